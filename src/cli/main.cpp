@@ -1,0 +1,22 @@
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.hpp"
+#include "core/version.hpp"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Quorvane: copy regions between Ultima Online map files, create and enlarge maps",
+               "quorvane-cli"};
+  app.set_version_flag("--version", quorvane::VersionText);
+  app.require_subcommand(1);
+
+  int exitCode = quorvane::cli::Done;
+  quorvane::cli::AddInfoCommand(app, exitCode);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? 0 : quorvane::cli::Usage;
+  }
+  return exitCode;
+}

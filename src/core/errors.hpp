@@ -1,0 +1,54 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quorvane {
+
+// Base of every error the engine throws, so that a front end can catch them in one place.
+class QuorvaneError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file that could not be opened or created for direct access. The desktop program turns it
+// into its "Error detected :" box, which names the operation and the file.
+class FileOpenError : public QuorvaneError {
+ public:
+  FileOpenError(std::string operation, std::string path, std::string reason = {});
+
+  const std::string& Operation() const noexcept { return operation_; }
+  const std::string& Path() const noexcept { return path_; }
+  const std::string& Reason() const noexcept { return reason_; }
+  // "Error detected :" CR LF operation CR LF "File : " path
+  std::string ReportText() const;
+
+ private:
+  std::string operation_;
+  std::string path_;
+  std::string reason_;
+};
+
+// A text that the strict integer parse refused.
+class ConversionError : public QuorvaneError {
+ public:
+  explicit ConversionError(const std::string& text);
+  const std::string& Text() const noexcept { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// A failed read, write, seek, close, load or save; the message names the file and the reason.
+class IoError : public QuorvaneError {
+ public:
+  using QuorvaneError::QuorvaneError;
+};
+
+// An input check refused the request; the message is meant for the user as it stands.
+class InputRefused : public QuorvaneError {
+ public:
+  using QuorvaneError::QuorvaneError;
+};
+
+}  // namespace quorvane

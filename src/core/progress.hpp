@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace quorvane {
+
+// One progress window: what a stage step shows while it works. The desktop program draws it,
+// the command line prints it, tests record it.
+class ProgressWindow {
+ public:
+  virtual ~ProgressWindow() = default;
+
+  // The information line.
+  virtual void SetInfo(const std::string& text) = 0;
+  // The second line (skipped tiles for the map copy).
+  virtual void SetSecondLine(const std::string& text) = 0;
+  // Bar at 0..100 and the percent text "<n> %".
+  virtual void SetPercent(int percent) = 0;
+  // The tool windows run their bar over their own range and write the percent text themselves.
+  virtual void SetBar(int position, int maximum) = 0;
+  virtual void SetPercentText(const std::string& text) = 0;
+  // Lets the front end handle pending events; the only point where anything else runs.
+  virtual void ProcessMessages() = 0;
+  // Keeps the window on screen with its last values, without handling events.
+  virtual void Linger(std::chrono::milliseconds duration) = 0;
+};
+
+// Makes one progress window per stage step; the window goes when the pointer is released.
+class ProgressWindows {
+ public:
+  virtual ~ProgressWindows() = default;
+  virtual std::unique_ptr<ProgressWindow> Open() = 0;
+};
+
+// For callers that want no progress at all.
+class SilentProgress final : public ProgressWindows {
+ public:
+  std::unique_ptr<ProgressWindow> Open() override;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,92 @@
+#include "core/recognition.hpp"
+
+#include <glob.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace quorvane {
+namespace {
+
+constexpr std::array<KnownMap, 7> MainRows = {{
+    {"map0.mul", 89'915'392, "Mondains Legacy", "7168x4096"},
+    {"map0.mul", 77'170'884, "Felucca+Trammel (Moria?)", "6144x4096"},
+    {"map0.mul", 77'070'336, "Felucca+Trammel", "6144x4096"},
+    {"map1.mul", 89'915'392, "Mondains Legacy (Patch 6.0.x.x)", "7168x4096"},
+    {"map2.mul", 11'289'600, "Ilshenar", "2304x1600"},
+    {"map3.mul", 16'056'320, "Malas", "2560x2048"},
+    {"map4.mul", 6'421'156, "Tokuno", "1448x1448"},
+}};
+
+constexpr std::array<KnownMap, 7> EnlargementRows = {{
+    {"map0.mul", 89'915'392, "Mondains Legacy", "7168x4096"},
+    {"map0.mul", 77'070'336, "Felucca+Trammel", "6144x4096"},
+    {"map0.mul", 77'108'927, "Felucca+Trammel (Unknown version)", "6144x4096"},
+    {"map1.mul", 89'915'392, "Mondains Legacy (Patch 6.0.x.x)", "7168x4096"},
+    {"map2.mul", 11'289'600, "Ilshenar", "2304x1600"},
+    {"map3.mul", 16'056'320, "Malas", "2560x2048"},
+    {"map4.mul", 6'421'156, "Tokuno", "1448x1448"},
+}};
+
+std::string BaseName(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const auto slash = p.find_last_of('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::optional<FileIdentity> IdentifyExact(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return FileIdentity{BaseName(path), size};
+}
+
+}  // namespace
+
+const RecognitionTable MainWindowMaps{MainRows, UnknownCustomName, "???"};
+const RecognitionTable EnlargementMaps{EnlargementRows, UnknownName, "???"};
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& pathText) {
+  if (pathText.empty()) return std::nullopt;
+  if (pathText.find_first_of("*?") == std::string::npos) return IdentifyExact(pathText);
+
+  // Only "*" and "?" are wildcards in a path text; glob's other specials are taken literally.
+  std::string pattern;
+  for (char c : pathText) {
+    if (c == '[' || c == ']' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  glob_t found{};
+  const int rc = ::glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found);
+  std::unique_ptr<glob_t, void (*)(glob_t*)> release(&found, ::globfree);
+  if (rc != 0 || found.gl_pathc == 0) return std::nullopt;
+  return IdentifyExact(found.gl_pathv[0]);
+}
+
+Recognition Recognise(const RecognitionTable& table, const std::optional<FileIdentity>& file) {
+  Recognition result{std::string(table.defaultName), std::string(table.defaultSizeText)};
+  if (!file) return result;
+  const std::string name = AsciiLower(file->name);
+  for (const auto& row : table.rows) {
+    if (name == row.fileName && file->size == row.fileSize) {
+      result.displayName = row.displayName;
+      result.sizeText = row.sizeText;
+    }
+  }
+  return result;
+}
+
+Recognition Recognise(const RecognitionTable& table, const std::string& pathText) {
+  return Recognise(table, IdentifyFile(pathText));
+}
+
+}  // namespace quorvane

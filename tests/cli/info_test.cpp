@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "cli/runcli.hpp"
+#include "support/fixtures.hpp"
+
+namespace quorvane::test {
+namespace {
+
+TEST(CliInfo, PrintsBothTables) {
+  TempDir dir;
+  MakeSparseFile(dir.File("map4.mul"), 6'421'156);
+  MakeSparseFile(dir.File("MAP0.MUL"), 77'108'927);
+
+  auto r = RunCli({"info", dir.File("map4.mul"), dir.File("MAP0.MUL")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir.File("map4.mul") + ": Tokuno, 1448x1448\n" + dir.File("MAP0.MUL") +
+                       ": Unknown (Custom), ???\n");
+
+  r = RunCli({"info", "--enlarge-table", dir.File("MAP0.MUL")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir.File("MAP0.MUL") + ": Felucca+Trammel (Unknown version), 6144x4096\n");
+}
+
+TEST(CliInfo, VersionAndUsage) {
+  auto r = RunCli({"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "2.2.0\n");
+  EXPECT_EQ(RunCli({"info"}).exitCode, 2);
+  EXPECT_EQ(RunCli({"no-such-command"}).exitCode, 2);
+  EXPECT_EQ(RunCli({}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "core/errors.hpp"
+#include "core/fileio.hpp"
+#include "support/fixtures.hpp"
+
+namespace quorvane {
+namespace {
+
+std::vector<std::byte> Bytes(std::size_t n, unsigned seed) {
+  std::vector<std::byte> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::byte>((i * 31 + seed) & 0xFF);
+  return v;
+}
+
+std::size_t EntriesIn(const std::filesystem::path& dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
+                                                std::filesystem::directory_iterator()));
+}
+
+// Limits the size of files this process may write, the one way to make a write fail that also
+// binds root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(WholeFile, SaveAndLoadRoundTripKeepingPermissions) {
+  test::TempDir dir;
+  const auto path = dir.File("map0.mul");
+  test::WriteBytes(path, Bytes(10, 1));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+  const auto data = Bytes(5000, 7);
+  SaveWholeFile(path, data);
+  EXPECT_EQ(LoadWholeFile(path), data);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file stays behind";
+}
+
+TEST(WholeFile, FailedSaveLeavesTheOldFileByteIdentical) {
+  test::TempDir dir;
+  const auto path = dir.File("map0.mul");
+  const auto old = Bytes(300, 3);
+  test::WriteBytes(path, old);
+  {
+    FileSizeLimit limit(1000);
+    EXPECT_THROW(SaveWholeFile(path, Bytes(4000, 9)), IoError);
+  }
+  EXPECT_EQ(test::ReadBytes(path), old);
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(WholeFile, SaveIntoMissingFolderAndLoadOfMissingFileAreIoErrors) {
+  test::TempDir dir;
+  EXPECT_THROW(SaveWholeFile(dir.File("no/such/folder/map0.mul"), Bytes(3, 1)), IoError);
+  try {
+    LoadWholeFile(dir.File("missing.mul"));
+    FAIL() << "loaded a missing file";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.mul"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+  }
+}
+
+TEST(WholeFile, SaveThroughASymbolicLinkReplacesTheFileItPointsAt) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("real.mul"), Bytes(5, 1));
+  std::filesystem::create_symlink(dir.File("real.mul"), dir.File("link.mul"));
+  SaveWholeFile(dir.File("link.mul"), Bytes(8, 2));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.mul")));
+  EXPECT_EQ(test::ReadBytes(dir.File("real.mul")), Bytes(8, 2));
+}
+
+TEST(DirectFile, ReadPastTheEndIsAnIoError) {
+  test::TempDir dir;
+  const auto path = dir.File("staidx0.mul");
+  test::WriteBytes(path, Bytes(20, 1));
+  auto file = DirectFile::Open(path, OpenMode::ReadOnly, "Read source static");
+  std::vector<std::byte> buf(12);
+  file.ReadAt(8, buf);
+  EXPECT_EQ(buf[0], Bytes(20, 1)[8]);
+  try {
+    file.ReadAt(12, buf);
+    FAIL() << "read past the end";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(file.ReadUpToAt(12, buf), 8u);
+}
+
+TEST(DirectFile, OpenFailureCarriesTheOperation) {
+  test::TempDir dir;
+  try {
+    DirectFile::Open(dir.File("missing.mul"), OpenMode::ReadWrite, "Read source map");
+    FAIL() << "opened a missing file";
+  } catch (const FileOpenError& e) {
+    EXPECT_EQ(e.Operation(), "Read source map");
+    EXPECT_EQ(e.Path(), dir.File("missing.mul"));
+    EXPECT_EQ(e.ReportText(), "Error detected :\r\nRead source map\r\nFile : " +
+                                  dir.File("missing.mul"));
+  }
+  EXPECT_THROW(DirectFile::Open(dir.Path().string(), OpenMode::ReadOnly, "x"), FileOpenError);
+}
+
+TEST(DirectFile, WritesGrowTheFileWithZeroGaps) {
+  test::TempDir dir;
+  const auto path = dir.File("new.mul");
+  auto file = DirectFile::Create(path, "Write map");
+  const std::byte three[3] = {std::byte{1}, std::byte{2}, std::byte{3}};
+  file.WriteAt(10, three);
+  EXPECT_EQ(file.Size(), 13u);
+  file.Close();
+  const auto bytes = test::ReadBytes(path);
+  ASSERT_EQ(bytes.size(), 13u);
+  EXPECT_EQ(bytes[0], std::byte{0});
+  EXPECT_EQ(bytes[12], std::byte{3});
+}
+
+TEST(AtomicFile, NothingStandsUnderTheTargetNameUntilCommit) {
+  test::TempDir dir;
+  const auto path = dir.File("map0.mul");
+  {
+    AtomicFile out(path, "Write map");
+    out.File().WriteAt(0, Bytes(100, 1));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  EXPECT_EQ(EntriesIn(dir.Path()), 0u) << "an abandoned file is removed";
+  {
+    AtomicFile out(path, "Write map");
+    out.File().WriteAt(0, Bytes(100, 1));
+    out.Commit();
+  }
+  EXPECT_EQ(test::ReadBytes(path), Bytes(100, 1));
+  EXPECT_THROW(AtomicFile(dir.File("no/folder/x.mul"), "Write map"), FileOpenError);
+}
+
+TEST(Files, SameFileSeesThroughDifferentNames) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.mul"), Bytes(4, 1));
+  test::WriteBytes(dir.File("b.mul"), Bytes(4, 1));
+  std::filesystem::create_hard_link(dir.File("a.mul"), dir.File("c.mul"));
+  EXPECT_TRUE(SameFile(dir.File("a.mul"), dir.File("c.mul")));
+  EXPECT_TRUE(SameFile(dir.File("a.mul"), (dir.Path() / "." / "a.mul").string()));
+  EXPECT_FALSE(SameFile(dir.File("a.mul"), dir.File("b.mul")));
+  EXPECT_FALSE(SameFile(dir.File("a.mul"), dir.File("missing.mul")));
+  EXPECT_TRUE(IsExistingFile(dir.File("a.mul")));
+  EXPECT_FALSE(IsExistingFile(dir.Path().string()));
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "core/recognition.hpp"
+#include "support/fixtures.hpp"
+
+namespace quorvane {
+namespace {
+
+struct Case {
+  const char* name;
+  std::uint64_t size;
+  const char* mainName;
+  const char* mainSize;
+  const char* enlargeName;
+  const char* enlargeSize;
+};
+
+// Identification is by name and size alone, so the tables are tested on identities directly.
+TEST(Recognition, BothTables) {
+  const Case cases[] = {
+      {"map0.mul", 89'915'392, "Mondains Legacy", "7168x4096", "Mondains Legacy", "7168x4096"},
+      {"MAP0.MUL", 77'070'336, "Felucca+Trammel", "6144x4096", "Felucca+Trammel", "6144x4096"},
+      {"Map0.Mul", 77'070'336, "Felucca+Trammel", "6144x4096", "Felucca+Trammel", "6144x4096"},
+      {"map0.mul", 77'170'884, "Felucca+Trammel (Moria?)", "6144x4096", "Unknown", "???"},
+      {"map0.mul", 77'108'927, "Unknown (Custom)", "???", "Felucca+Trammel (Unknown version)",
+       "6144x4096"},
+      {"map1.mul", 77'070'336, "Unknown (Custom)", "???", "Unknown", "???"},
+      {"map1.mul", 89'915'392, "Mondains Legacy (Patch 6.0.x.x)", "7168x4096",
+       "Mondains Legacy (Patch 6.0.x.x)", "7168x4096"},
+      {"map2.mul", 11'289'600, "Ilshenar", "2304x1600", "Ilshenar", "2304x1600"},
+      {"map3.mul", 16'056'320, "Malas", "2560x2048", "Malas", "2560x2048"},
+      {"map4.mul", 6'421'156, "Tokuno", "1448x1448", "Tokuno", "1448x1448"},
+      {"map4.mul", 6'421'157, "Unknown (Custom)", "???", "Unknown", "???"},
+      {"felucca.mul", 77'070'336, "Unknown (Custom)", "???", "Unknown", "???"},
+      {"map0.mul.bak", 77'070'336, "Unknown (Custom)", "???", "Unknown", "???"},
+      {"map0.mul", 77'070'336ULL + (1ULL << 32), "Unknown (Custom)", "???", "Unknown", "???"},
+  };
+  for (const auto& c : cases) {
+    const FileIdentity id{c.name, c.size};
+    const auto main = Recognise(MainWindowMaps, id);
+    EXPECT_EQ(main.displayName, c.mainName) << c.name << " " << c.size;
+    EXPECT_EQ(main.sizeText, c.mainSize) << c.name << " " << c.size;
+    const auto enlarge = Recognise(EnlargementMaps, id);
+    EXPECT_EQ(enlarge.displayName, c.enlargeName) << c.name << " " << c.size;
+    EXPECT_EQ(enlarge.sizeText, c.enlargeSize) << c.name << " " << c.size;
+  }
+  EXPECT_EQ(Recognise(MainWindowMaps, std::nullopt).displayName, "Unknown (Custom)");
+  EXPECT_EQ(Recognise(EnlargementMaps, std::nullopt).displayName, "Unknown");
+}
+
+TEST(Recognition, IdentifiesFilesOnDisk) {
+  test::TempDir dir;
+  test::MakeSparseFile(dir.File("MAP4.MUL"), 6'421'156);
+  std::filesystem::create_directory(dir.Path() / "map2.mul");
+
+  const auto r = Recognise(MainWindowMaps, dir.File("MAP4.MUL"));
+  EXPECT_EQ(r.displayName, "Tokuno");
+  EXPECT_EQ(r.sizeText, "1448x1448");
+
+  // A wildcard takes the first match; a folder is an entry but never a known map.
+  EXPECT_EQ(Recognise(MainWindowMaps, dir.File("*.MUL")).displayName, "Tokuno");
+  EXPECT_EQ(Recognise(MainWindowMaps, dir.File("MAP?.MUL")).sizeText, "1448x1448");
+  const auto folder = IdentifyFile(dir.File("map2.mul"));
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(folder->name, "map2.mul");
+  EXPECT_EQ(Recognise(MainWindowMaps, folder).sizeText, "???");
+
+  EXPECT_FALSE(IdentifyFile(dir.File("missing.mul")).has_value());
+  EXPECT_FALSE(IdentifyFile("").has_value());
+  EXPECT_EQ(Recognise(EnlargementMaps, dir.File("missing.mul")).displayName, "Unknown");
+}
+
+TEST(Recognition, AsciiLowerChangesOnlyAsciiLetters) {
+  EXPECT_EQ(AsciiLower("MAP0.MUL"), "map0.mul");
+  EXPECT_EQ(AsciiLower("\xC3\x89X"), "\xC3\x89x");
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,67 @@
+#include "support/fixtures.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "core/layout.hpp"
+
+namespace quorvane::test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::byte> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = static_cast<std::byte>(chars[i]);
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::byte>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void MakeSparseFile(const std::string& path, std::uint64_t size) {
+  std::filesystem::resize_file((std::ofstream(path, std::ios::binary), path), size);
+}
+
+std::vector<std::byte> PatternMap(int blocksAcross, int blocksPerColumn, std::uint32_t salt) {
+  const std::size_t size =
+      static_cast<std::size_t>(blocksAcross) * static_cast<std::size_t>(blocksPerColumn) *
+      MapBlockLayout::Size;
+  std::vector<std::byte> map(size);
+  std::mt19937 random(salt);
+  for (auto& b : map) b = static_cast<std::byte>(random() & 0xFFu);
+  return map;
+}
+
+Cell CellAt(const std::vector<std::byte>& map, int x, int y, int blocksPerColumn) {
+  const auto offset = static_cast<std::size_t>(CellOffset(x, y, blocksPerColumn));
+  return {ReadU16LE(&map.at(offset)), ReadI8(&map.at(offset + MapCellLayout::ZOffset))};
+}
+
+void SetCell(std::vector<std::byte>& map, int x, int y, int blocksPerColumn, Cell cell) {
+  const auto offset = static_cast<std::size_t>(CellOffset(x, y, blocksPerColumn));
+  WriteU16LE(&map.at(offset), cell.tile);
+  WriteI8(&map.at(offset + MapCellLayout::ZOffset), cell.z);
+}
+
+}  // namespace quorvane::test
