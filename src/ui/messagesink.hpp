@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quorvane::ui {
+
+// Every message box of the program goes through here, so that tests can take the texts
+// instead of blocking on a modal dialog.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  // A simple message window titled "Quorvane" with one OK button.
+  virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+  // The application's error message box titled "Quorvane"; a full stop is appended when the
+  // text's last character sorts after it.
+  virtual void ShowError(QWidget* parent, const QString& text) = 0;
+};
+
+MessageSink& Messages();
+// Replaces the sink (nullptr restores the real message boxes); returns the previous one.
+MessageSink* SetMessageSink(MessageSink* sink);
+
+// The full-stop rule of the error box.
+QString WithFullStop(const QString& text);
+
+}  // namespace quorvane::ui
