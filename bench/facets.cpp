@@ -1,0 +1,136 @@
+// Writes the synthetic full-size facets that `make bench` times the jobs on:
+//   source/    map0.mul (7168x4096), staidx0.mul and statics0.mul
+//   pristine/  the destination facet: map0.mul, staidx0.mul and statics0.mul of other bytes
+//   felucca/   map0.mul of 6144x4096, the enlargement's source
+// Fixed seeds: every run writes the same bytes.
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "benchfiles.hpp"
+#include "core/geometry.hpp"
+#include "core/layout.hpp"
+
+namespace quorvane::bench {
+namespace {
+
+// SplitMix64: tiny, fast and the same on every host.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint32_t Below(std::uint32_t n) {
+    return static_cast<std::uint32_t>((Next() >> 32) * n >> 32);
+  }
+  std::uint32_t U32() { return static_cast<std::uint32_t>(Next() >> 32); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Terrain that changes from cell to cell in tile and altitude, so that a copy that moves the
+// wrong cell shows; block headers hold arbitrary values, as real files do.
+std::vector<std::byte> MakeMap(const MapGeometry& geometry, std::uint64_t seed) {
+  Random random(seed);
+  std::vector<std::byte> map(static_cast<std::size_t>(geometry.mapFileBytes));
+  for (std::int64_t block = 0; block < geometry.blocks; ++block) {
+    std::byte* b = map.data() + block * static_cast<std::int64_t>(MapBlockLayout::Size);
+    WriteU32LE(b, random.U32());
+    for (std::size_t cell = 0; cell < MapBlockLayout::CellsPerBlock; ++cell) {
+      std::byte* c = b + MapBlockLayout::CellsOffset + cell * MapCellLayout::Size;
+      WriteU16LE(c + MapCellLayout::TileIdOffset, static_cast<std::uint16_t>(random.Below(16383)));
+      WriteI8(c + MapCellLayout::ZOffset, static_cast<std::int8_t>(random.Below(256) - 128));
+    }
+  }
+  return map;
+}
+
+struct Statics {
+  std::vector<std::byte> index;
+  std::vector<std::byte> data;
+};
+
+// Every block has its entry. Record counts follow a geometric spread of mean 8, cut at 40:
+// most blocks hold a few statics, some none, a few many. Blocks without statics carry the
+// all-ones entry that real index files use.
+Statics MakeStatics(const MapGeometry& geometry, std::uint64_t seed) {
+  constexpr std::uint32_t MaxRecords = 40;
+  Random random(seed);
+  Statics statics;
+  statics.index.resize(static_cast<std::size_t>(geometry.staticIndexBytes));
+  statics.data.reserve(static_cast<std::size_t>(geometry.blocks) * 9 * TStaticRecLayout::Size);
+  for (std::int64_t block = 0; block < geometry.blocks; ++block) {
+    std::uint32_t records = 0;
+    while (records < MaxRecords && random.Below(9) != 0) ++records;
+    std::byte* entry = statics.index.data() + block * static_cast<std::int64_t>(StaticIndexEntryLayout::Size);
+    if (records == 0) {
+      WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
+      WriteU32LE(entry + StaticIndexEntryLayout::LengthOffset, 0xFFFFFFFFu);
+      WriteU32LE(entry + StaticIndexEntryLayout::ExtraOffset, 0xFFFFFFFFu);
+      continue;
+    }
+    WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset,
+               static_cast<std::int32_t>(statics.data.size()));
+    WriteU32LE(entry + StaticIndexEntryLayout::LengthOffset,
+               records * static_cast<std::uint32_t>(TStaticRecLayout::Size));
+    WriteU32LE(entry + StaticIndexEntryLayout::ExtraOffset, random.Below(4) == 0 ? random.U32() : 0);
+    for (std::uint32_t r = 0; r < records; ++r) {
+      std::byte record[TStaticRecLayout::Size];
+      WriteU16LE(record, static_cast<std::uint16_t>(random.Below(0x4000)));  // tile
+      record[2] = static_cast<std::byte>(random.Below(8));                   // x in the block
+      record[3] = static_cast<std::byte>(random.Below(8));                   // y in the block
+      WriteI8(record + TStaticRecLayout::ZOffset, static_cast<std::int8_t>(random.Below(256) - 128));
+      WriteU16LE(record + 5, static_cast<std::uint16_t>(random.Below(4) == 0 ? random.Below(3000) : 0));
+      statics.data.insert(statics.data.end(), record, record + TStaticRecLayout::Size);
+    }
+  }
+  return statics;
+}
+
+void WriteFacet(const std::string& folder, const MapGeometry& geometry, std::uint64_t seed,
+                bool withStatics) {
+  MakeFolder(folder);
+  WriteFile(Join(folder, MapName), MakeMap(geometry, seed));
+  if (!withStatics) return;
+  const Statics statics = MakeStatics(geometry, seed + 1);
+  WriteFile(Join(folder, IndexName), statics.index);
+  WriteFile(Join(folder, StaticsName), statics.data);
+}
+
+int Run(const std::string& dataFolder) {
+  const auto start = std::chrono::steady_clock::now();
+  const MapGeometry& full = *FindGeometry("7168x4096");
+  const MapGeometry& felucca = *FindGeometry("6144x4096");
+  MakeFolder(dataFolder);
+  WriteFacet(Join(dataFolder, SourceFolder), full, 0x51ull, true);
+  WriteFacet(Join(dataFolder, PristineFolder), full, 0xD5ull, true);
+  WriteFacet(Join(dataFolder, SmallFolder), felucca, 0xFEull, false);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::cout << "Synthetic facets written to " << dataFolder << " in " << took.count() << " s\n";
+  return 0;
+}
+
+}  // namespace
+}  // namespace quorvane::bench
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: quorvane-bench-facets DATA-FOLDER\n";
+    return 2;
+  }
+  try {
+    return quorvane::bench::Run(argv[1]);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+}

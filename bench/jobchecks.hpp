@@ -1,0 +1,31 @@
+#pragma once
+
+// What each timed job must have written. A job that ends quickly but wrong is no result, so the
+// runner checks the first run of every job against these before it reports a time.
+// Each check returns an empty text when the files are right, otherwise the first difference.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvane::bench {
+
+// Full-map copy (0,0)-(7167,4095) to (0,0), altitudes kept: every cell of the source, every
+// block header of the destination as it was.
+std::string CheckMapCopy(const std::string& dataFolder);
+
+// Full-facet statics copy, altitudes kept: the destination statics file is the pristine one
+// followed by the appended runs; every destination entry points at a run equal to its source
+// block, empty source blocks give Lookup -1 and Length 0, Extra stays as it was.
+std::string CheckStaticsCopy(const std::string& dataFolder);
+// The bytes a statics copy writes: the new destination index and the grown destination statics.
+std::uint64_t StaticsCopyOutputBytes(const std::string& dataFolder);
+
+// Empty 7168x4096 facet: zero headers, every cell the given tile and altitude, an index of
+// 0xFF bytes and an empty statics file.
+std::string CheckCreated(const std::string& dataFolder, int tile, int z);
+
+// Enlargement of the 6144x4096 map: source cells in place, tile 0 altitude 0 elsewhere,
+// zero headers, 89,915,392 bytes.
+std::string CheckEnlarged(const std::string& dataFolder);
+
+}  // namespace quorvane::bench

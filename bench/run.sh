@@ -1,0 +1,27 @@
+#!/bin/sh
+# Runs the benchmark of a built tree: writes the synthetic facets into a temporary folder,
+# times every job against its floor, and removes the folder again, also when interrupted.
+#
+#   bench/run.sh [BUILD-FOLDER]      (default build-bench; `make bench` builds it first)
+#
+# QUORVANE_BENCH_TMP chooses where the temporary folder goes (default /var/tmp; about 1 GB).
+# QUORVANE_BENCH_PAIRS sets how often each job and its floor run (default 7, at least 5).
+set -eu
+
+build=${1:-build-bench}
+programs=$build/bench
+cli=$build/src/cli/quorvane-cli
+for program in "$programs/quorvane-bench-facets" "$programs/quorvane-bench-floor" "$programs/quorvane-bench"; do
+  if [ ! -x "$program" ]; then
+    echo "run.sh: $program is missing; build the bench preset first (make bench)" >&2
+    exit 2
+  fi
+done
+
+data=$(mktemp -d "${QUORVANE_BENCH_TMP:-/var/tmp}/quorvane-bench.XXXXXX")
+trap 'rm -rf "$data"' EXIT
+trap 'exit 130' INT TERM HUP
+
+"$programs/quorvane-bench-facets" "$data"
+"$programs/quorvane-bench" --cli "$cli" --floor "$programs/quorvane-bench-floor" --data "$data" \
+  --pairs "${QUORVANE_BENCH_PAIRS:-7}"

@@ -1,0 +1,448 @@
+// Times every job of `make bench` against its raw I/O floor and prints one line per job.
+//
+//   quorvane-bench --cli PATH --floor PATH --data FOLDER [--pairs N] [--timeout SECONDS]
+//
+// For each job: the job's destination files are put back to their pristine state and flushed
+// outside the timed part; then the job and its floor run interleaved (job, floor, job, floor
+// ...) and the medians are compared. The first run of every job is checked byte for byte, so a
+// job that is fast because it is wrong reports the fault instead of a time. Peak memory is the
+// job process's own maximum resident size (wait4).
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "benchfiles.hpp"
+#include "core/geometry.hpp"
+#include "jobchecks.hpp"
+
+namespace quorvane::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int MinimumPairs = 5;
+constexpr double SlowRunSeconds = 10.0;  // beyond this a job gets only the minimum of pairs
+constexpr double MiB = 1024.0 * 1024.0;
+constexpr int CreatedTile = 3;
+constexpr int CreatedZ = 5;
+
+struct Options {
+  std::string cli;
+  std::string floor;
+  std::string data;
+  int pairs = 7;
+  double timeoutSeconds = 60.0;
+};
+
+struct RunResult {
+  double seconds = 0;
+  std::uint64_t peakBytes = 0;
+  int exitCode = -1;  // -1 when the process did not exit normally
+  bool timedOut = false;
+};
+
+// Kills a process that runs longer than its time allows, without touching it otherwise.
+class Watchdog {
+ public:
+  Watchdog(pid_t pid, double seconds)
+      : thread_([this, pid, seconds] {
+          std::unique_lock lock(mutex_);
+          if (!wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; })) {
+            fired_ = true;
+            ::kill(pid, SIGKILL);
+          }
+        }) {}
+  ~Watchdog() { Stop(); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  // Returns whether the time ran out before the process ended.
+  bool Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+// Runs a program with its output in a log file, timing it from fork to reaping.
+RunResult RunTimed(const std::vector<std::string>& args, const std::string& logPath,
+                   double timeoutSeconds) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (log < 0) throw std::runtime_error("Cannot create " + logPath);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(input, 0);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    ::execv(argv[0], argv.data());
+    std::perror(argv[0]);
+    ::_exit(127);
+  }
+  ::close(log);
+  ::close(input);
+
+  Watchdog watchdog(pid, timeoutSeconds);
+  int status = 0;
+  struct rusage usage {};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("wait4 failed");
+  }
+  const auto end = std::chrono::steady_clock::now();
+
+  RunResult result;
+  result.timedOut = watchdog.Stop();
+  result.seconds = std::chrono::duration<double>(end - start).count();
+  result.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024u;  // kibibytes on Linux
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+std::string LastLines(const std::string& path, std::size_t count) {
+  std::vector<std::string> lines;
+  try {
+    const auto bytes = ReadFile(path);
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) lines.push_back(line);
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  std::string out;
+  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+    out += (out.empty() ? "" : " | ") + lines[i];
+  }
+  return out;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("Cannot open " + folder);
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+// Puts files back as the generator made them and removes anything else a run left in the
+// folder (a temporary file of a run that was killed, say).
+void ResetFolder(const std::string& folder, const std::string& pristineFolder,
+                 const std::vector<std::string>& restored) {
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(restored.begin(), restored.end(), name) == restored.end()) fs::remove_all(entry.path());
+  }
+  for (const auto& name : restored) {
+    fs::copy_file(Join(pristineFolder, name), Join(folder, name), fs::copy_options::overwrite_existing);
+  }
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Job {
+  std::string name;
+  std::string subcommand;
+  std::vector<std::string> neededOptions;  // the job is not available until the help lists them
+  std::vector<std::string> args;           // after the program path
+  std::function<void()> reset;
+  std::vector<std::string> floorInputs;
+  std::uint64_t floorOutputBytes = 0;
+  std::function<std::string()> check;
+  double ratioGoal = 0;
+  std::optional<std::uint64_t> memoryGoal;
+};
+
+std::vector<Job> MakeJobs(const Options& o) {
+  const std::string source = Join(o.data, SourceFolder);
+  const std::string pristine = Join(o.data, PristineFolder);
+  const std::string work = Join(o.data, WorkFolder);
+  const std::string small = Join(o.data, SmallFolder);
+  const std::string enlarged = Join(o.data, EnlargedFolder);
+  const std::string created = Join(o.data, CreatedFolder);
+  const auto mapBytes = static_cast<std::uint64_t>(LargestGeometry.mapFileBytes);
+  const auto indexBytes = static_cast<std::uint64_t>(LargestGeometry.staticIndexBytes);
+  const std::string data = o.data;
+
+  auto withMode = [](bool direct, std::vector<std::string> args) {
+    if (direct) args.emplace_back("--direct");
+    return args;
+  };
+  auto modeName = [](bool direct) { return std::string(direct ? ", direct" : ", whole-file"); };
+  auto modeOptions = [](bool direct, std::vector<std::string> options) {
+    if (direct) options.emplace_back("--direct");
+    return options;
+  };
+
+  std::vector<Job> jobs;
+  for (const bool direct : {false, true}) {
+    Job job;
+    job.name = "map copy 7168x4096" + modeName(direct);
+    job.subcommand = "copy";
+    job.neededOptions = modeOptions(direct, {"--map"});
+    job.args = withMode(direct, {"copy", "--src-map", Join(source, MapName), "--dst-map",
+                                 Join(work, MapName), "--region", "0,0,7167,4095", "--to", "0,0",
+                                 "--map", "--altitude", "keep", "--z", "0,0", "--quiet"});
+    job.reset = [=] { ResetFolder(work, pristine, {MapName, IndexName, StaticsName}); };
+    job.floorInputs = {Join(source, MapName), Join(work, MapName)};
+    job.floorOutputBytes = mapBytes;
+    job.check = [=] { return CheckMapCopy(data); };
+    job.ratioGoal = direct ? 3 : 8;
+    job.memoryGoal = direct ? std::uint64_t{64} << 20 : 2 * mapBytes + (std::uint64_t{32} << 20);
+    jobs.push_back(job);
+  }
+  const std::uint64_t staticsOutputBytes = StaticsCopyOutputBytes(o.data);
+  for (const bool direct : {false, true}) {
+    Job job;
+    job.name = "statics copy 7168x4096" + modeName(direct);
+    job.subcommand = "copy";
+    job.neededOptions = modeOptions(direct, {"--statics", "--src-staidx", "--dst-statics"});
+    job.args = withMode(
+        direct, {"copy", "--src-map", Join(source, MapName), "--dst-map", Join(work, MapName),
+                 "--region", "0,0,7167,4095", "--to", "0,0", "--statics", "--src-staidx",
+                 Join(source, IndexName), "--src-statics", Join(source, StaticsName),
+                 "--dst-staidx", Join(work, IndexName), "--dst-statics", Join(work, StaticsName),
+                 "--altitude", "keep", "--z", "0,0", "--quiet"});
+    job.reset = [=] { ResetFolder(work, pristine, {MapName, IndexName, StaticsName}); };
+    job.floorInputs = {Join(source, IndexName), Join(source, StaticsName), Join(work, IndexName),
+                       Join(work, StaticsName)};
+    job.floorOutputBytes = staticsOutputBytes;
+    job.check = [=] { return CheckStaticsCopy(data); };
+    job.ratioGoal = direct ? 4 : 8;
+    jobs.push_back(job);
+  }
+  for (const bool direct : {false, true}) {
+    Job job;
+    job.name = "create 7168x4096 map+statics" + modeName(direct);
+    job.subcommand = "create";
+    job.neededOptions = modeOptions(direct, {});
+    job.args = withMode(direct, {"create", "--size", "7168x4096", "--number", "0", "--tile",
+                                 std::to_string(CreatedTile), "--z", std::to_string(CreatedZ),
+                                 "--map", "--statics", "--out", created});
+    job.reset = [=] { ResetFolder(created, pristine, {}); };
+    job.floorOutputBytes = mapBytes + indexBytes;
+    job.check = [=] { return CheckCreated(data, CreatedTile, CreatedZ); };
+    job.ratioGoal = direct ? 3 : 8;
+    jobs.push_back(job);
+  }
+  for (const bool direct : {false, true}) {
+    Job job;
+    job.name = "enlarge 6144x4096" + modeName(direct);
+    job.subcommand = "enlarge";
+    job.neededOptions = modeOptions(direct, {});
+    job.args = withMode(direct, {"enlarge", Join(small, MapName), Join(enlarged, MapName)});
+    job.reset = [=] { ResetFolder(enlarged, pristine, {}); };
+    job.floorInputs = {Join(small, MapName)};
+    job.floorOutputBytes = mapBytes;
+    job.check = [=] { return CheckEnlarged(data); };
+    job.ratioGoal = direct ? 3 : 8;
+    jobs.push_back(job);
+  }
+  return jobs;
+}
+
+// Empty when the command line program offers the job, otherwise why not.
+std::string Unavailable(const Options& o, const Job& job) {
+  if (!Exists(o.cli)) return o.cli + " was not built";
+  const std::string log = Join(o.data, "help.log");
+  const RunResult help = RunTimed({o.cli, job.subcommand, "--help"}, log, 30);
+  const auto bytes = ReadFile(log);
+  const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // An unknown subcommand may still print the program's general help, so the usage line must
+  // name the subcommand itself.
+  bool hasSubcommand = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Usage:", 0) != 0) continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) hasSubcommand = hasSubcommand || word == job.subcommand;
+  }
+  if (help.exitCode != 0 || !hasSubcommand) {
+    return "quorvane-cli has no '" + job.subcommand + "' subcommand yet";
+  }
+  for (const auto& option : job.neededOptions) {
+    if (text.find(option) == std::string::npos) {
+      return "quorvane-cli " + job.subcommand + " has no " + option + " option yet";
+    }
+  }
+  return {};
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Pad(const std::string& text, std::size_t width, bool right = false) {
+  if (text.size() >= width) return text;
+  const std::string fill(width - text.size(), ' ');
+  return right ? fill + text : text + fill;
+}
+
+constexpr std::size_t NameWidth = 42;
+
+void PrintHeader(const Options& o) {
+  std::cout << "Each job " << o.pairs << " times interleaved with its floor (at least "
+            << MinimumPairs << " when a run takes over " << Fixed(SlowRunSeconds, 0)
+            << " s); medians; peak memory is the job's maximum resident size.\n"
+            << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
+            << Pad("ratio", 9, true) << "  " << Pad("goal", 14) << "peak memory\n";
+}
+
+void Report(const std::string& text) { std::cout << text << std::endl; }
+
+void RunJob(const Options& o, const Job& job) {
+  const std::string name = Pad(job.name, NameWidth);
+  if (const std::string why = Unavailable(o, job); !why.empty()) {
+    Report(name + "not available: " + why);
+    return;
+  }
+  std::vector<std::string> jobArgs = {o.cli};
+  jobArgs.insert(jobArgs.end(), job.args.begin(), job.args.end());
+  std::vector<std::string> floorArgs = {o.floor, Join(o.data, FloorFile),
+                                        std::to_string(job.floorOutputBytes)};
+  floorArgs.insert(floorArgs.end(), job.floorInputs.begin(), job.floorInputs.end());
+  const std::string jobLog = Join(o.data, "job.log");
+  const std::string floorLog = Join(o.data, "floor.log");
+
+  auto runFloor = [&] {
+    job.reset();
+    fs::remove(Join(o.data, FloorFile));
+    SyncFolder(o.data);
+    const RunResult floor = RunTimed(floorArgs, floorLog, o.timeoutSeconds);
+    if (floor.exitCode != 0) throw std::runtime_error("the floor failed: " + LastLines(floorLog, 3));
+    return floor.seconds;
+  };
+
+  std::vector<double> jobTimes;
+  std::vector<double> floorTimes;
+  std::uint64_t peak = 0;
+  int pairs = o.pairs;
+  bool timedOut = false;
+  for (int i = 0; i < pairs && !timedOut; ++i) {
+    job.reset();
+    SyncFolder(o.data);
+    const RunResult run = RunTimed(jobArgs, jobLog, o.timeoutSeconds);
+    peak = std::max(peak, run.peakBytes);
+    timedOut = run.timedOut;
+    if (timedOut) break;
+    if (run.exitCode != 0) {
+      Report(name + "FAILED (exit " + std::to_string(run.exitCode) + "): " + LastLines(jobLog, 3));
+      return;
+    }
+    if (i == 0) {
+      if (const std::string wrong = job.check(); !wrong.empty()) {
+        Report(name + "WRONG RESULT: " + wrong);
+        return;
+      }
+      if (run.seconds > SlowRunSeconds) pairs = std::min(pairs, MinimumPairs);
+    }
+    jobTimes.push_back(run.seconds);
+    floorTimes.push_back(runFloor());
+  }
+  // A run that had to be stopped gives a lower bound only; the floor still gets its runs.
+  while (timedOut && static_cast<int>(floorTimes.size()) < MinimumPairs) {
+    floorTimes.push_back(runFloor());
+  }
+
+  const double floorMedian = Median(floorTimes);
+  const double jobSeconds = timedOut ? o.timeoutSeconds : Median(jobTimes);
+  const double ratio = jobSeconds / floorMedian;
+  const bool ratioMet = !timedOut && ratio <= job.ratioGoal;
+  const std::string bound = timedOut ? "> " : "";
+  std::string line = name + Pad(bound + Fixed(jobSeconds, 3) + " s", 10, true) +
+                     Pad(Fixed(floorMedian, 3) + " s", 10, true) +
+                     Pad(bound + Fixed(ratio, 2) + "x", 9, true) + "  " +
+                     Pad("<= " + Fixed(job.ratioGoal, 0) + "x " + (ratioMet ? "ok" : "MISSED"), 14) +
+                     Fixed(static_cast<double>(peak) / MiB, 1) + " MiB";
+  if (job.memoryGoal) {
+    line += " (goal <= " + Fixed(static_cast<double>(*job.memoryGoal) / MiB, 1) + " MiB " +
+            (peak <= *job.memoryGoal ? "ok" : "MISSED") + ")";
+  }
+  if (timedOut) line += ", a run was stopped after " + Fixed(o.timeoutSeconds, 0) + " s";
+  Report(line);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag);
+    const std::string value = argv[++i];
+    if (flag == "--cli") o.cli = value;
+    else if (flag == "--floor") o.floor = value;
+    else if (flag == "--data") o.data = value;
+    else if (flag == "--pairs") o.pairs = std::max(MinimumPairs, std::stoi(value));
+    else if (flag == "--timeout") o.timeoutSeconds = std::stod(value);
+    else throw std::invalid_argument("unknown option " + flag);
+  }
+  if (o.cli.empty() || o.floor.empty() || o.data.empty()) {
+    throw std::invalid_argument("--cli, --floor and --data are required");
+  }
+  return o;
+}
+
+}  // namespace
+}  // namespace quorvane::bench
+
+int main(int argc, char** argv) {
+  using namespace quorvane::bench;
+  Options options;
+  try {
+    options = ParseOptions(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\nusage: quorvane-bench --cli PATH --floor PATH --data FOLDER"
+                             " [--pairs N] [--timeout SECONDS]\n";
+    return 2;
+  }
+  try {
+    PrintHeader(options);
+    for (const Job& job : MakeJobs(options)) RunJob(options, job);
+  } catch (const std::exception& e) {
+    std::cerr << "quorvane-bench: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
