@@ -324,9 +324,9 @@ std::string Pad(const std::string& text, std::size_t width, bool right = false) 
 constexpr std::size_t NameWidth = 42;
 
 void PrintHeader(const Options& o) {
-  std::cout << "Each job " << o.pairs << " times interleaved with its floor (at least "
-            << MinimumPairs << " when a run takes over " << Fixed(SlowRunSeconds, 0)
-            << " s); medians; peak memory is the job's maximum resident size.\n"
+  std::cout << "Each job runs " << o.pairs << " times interleaved with its floor ("
+            << MinimumPairs << " times when a run takes over " << Fixed(SlowRunSeconds, 0)
+            << " s); times are medians, peak memory the job's maximum resident size.\n"
             << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
             << Pad("ratio", 9, true) << "  " << Pad("goal", 14) << "peak memory\n";
 }
