@@ -14,9 +14,12 @@ namespace quorvane::test {
 namespace {
 
 const std::vector<std::string> ItemTexts = {
-    "(map0) 7168x4096 - Mondain's Legacy", "(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)",
-    "(map0) 6144x4096 - Felucca+Trammel",  "(map2) 2304x1600 - Ilshenar",
-    "(map3) 2560x2048 - Malas",            "(map4) 1448x1448 - Tokuno",
+    "(map0) 7168x4096 - Mondain's Legacy",
+    "(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)",
+    "(map0) 6144x4096 - Felucca+Trammel",
+    "(map2) 2304x1600 - Ilshenar",
+    "(map3) 2560x2048 - Malas",
+    "(map4) 1448x1448 - Tokuno",
 };
 
 TEST(CliCreate, MakesTheFilesOfTheItemInBothModes) {
@@ -34,9 +37,9 @@ TEST(CliCreate, MakesTheFilesOfTheItemInBothModes) {
     for (const bool direct : {false, true}) {
       SCOPED_TRACE(std::string(c.size) + (direct ? " direct" : " memory"));
       TempDir dir;
-      std::vector<std::string> args{"create", "--size", c.size,  "--number", c.number, "--tile",
-                                    "9999",   "--z",    "-1",    "--map",    "--statics",
-                                    "--out",  dir.Path().string()};
+      std::vector<std::string> args{
+          "create", "--size", c.size,  "--number",  c.number, "--tile",           "9999",
+          "--z",    "-1",     "--map", "--statics", "--out",  dir.Path().string()};
       if (direct) args.push_back("--direct");
       const auto r = RunCli(args);
       ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -85,7 +88,8 @@ TEST(CliCreate, RefusalsComeBeforeAnythingIsWritten) {
        "Tile ID must be between 0 and 16382!"},
       {{"--size", "1448x1448", "--number", "4", "--tile", "-1"},
        "Tile ID must be between 0 and 16382!"},
-      {{"--size", "1448x1448", "--number", "4", "--z", "abc"}, "'abc' is not a valid integer value"},
+      {{"--size", "1448x1448", "--number", "4", "--z", "abc"},
+       "'abc' is not a valid integer value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -22,7 +22,8 @@ const MapGeometry& Geometry(std::string_view sizeText) { return *FindGeometry(si
 
 // A source of the size's geometry whose every byte, headers included, is a function of its
 // offset, so that a misplaced cell or a copied header shows.
-std::vector<std::byte> WriteSource(const std::string& path, const MapGeometry& g, std::uint32_t salt) {
+std::vector<std::byte> WriteSource(const std::string& path, const MapGeometry& g,
+                                   std::uint32_t salt) {
   auto bytes = PatternMap(g.blocksAcross, g.blocksPerColumn, salt);
   WriteBytes(path, bytes);
   return bytes;
@@ -75,15 +76,15 @@ TEST(EnlargeChecks, RefusedSourcesWriteNothing) {
   MakeSparseFile(dir.File("map1.mul"), 77'070'336);  // a size known only as map0.mul
   for (const bool wholeFile : {true, false}) {
     RecordingProgress windows;
-    EXPECT_THROW(EnlargeMap(Request(dir.File("map0.mul"), dir.File("new.mul"), wholeFile),
-                            *windows.Open()),
-                 InputRefused);
-    EXPECT_THROW(EnlargeMap(Request(dir.File("map1.mul"), dir.File("new.mul"), wholeFile),
-                            *windows.Open()),
-                 InputRefused);
-    EXPECT_THROW(EnlargeMap(Request(dir.File("none.mul"), dir.File("new.mul"), wholeFile),
-                            *windows.Open()),
-                 InputRefused);
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("map0.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("map1.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("none.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
     EXPECT_TRUE(windows.Of("info").empty());
   }
   EXPECT_EQ(FolderEntries(dir.Path().string()), (std::vector<std::string>{"map0.mul", "map1.mul"}));
@@ -97,8 +98,8 @@ TEST(Enlarge, BothModesMatchTheCellByCellCopy) {
     const char* size;
     std::vector<bool> modes;
   };
-  for (const Case& c : {Case{"map4.mul", "1448x1448", {true, false}},
-                        Case{"map3.mul", "2560x2048", {true}}}) {
+  for (const Case& c :
+       {Case{"map4.mul", "1448x1448", {true, false}}, Case{"map3.mul", "2560x2048", {true}}}) {
     const MapGeometry& g = Geometry(c.size);
     TempDir dir;
     const auto source = WriteSource(dir.File(c.name), g, 7);

@@ -35,9 +35,11 @@ std::vector<std::byte> CellByCellEnlargement(const std::vector<std::byte>& sourc
   return map;
 }
 
-std::string Difference(const std::vector<std::byte>& actual, const std::vector<std::byte>& expected) {
+std::string Difference(const std::vector<std::byte>& actual,
+                       const std::vector<std::byte>& expected) {
   if (actual.size() != expected.size()) {
-    return "size " + std::to_string(actual.size()) + ", expected " + std::to_string(expected.size());
+    return "size " + std::to_string(actual.size()) + ", expected " +
+           std::to_string(expected.size());
   }
   const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
   if (a == actual.end()) return "";

@@ -21,7 +21,8 @@ std::vector<std::byte> CellByCellEnlargement(const std::vector<std::byte>& sourc
 
 // "" when equal, otherwise where they first differ; never prints the bytes themselves, which
 // can be 90 MB.
-std::string Difference(const std::vector<std::byte>& actual, const std::vector<std::byte>& expected);
+std::string Difference(const std::vector<std::byte>& actual,
+                       const std::vector<std::byte>& expected);
 
 // True when every byte is the value.
 bool AllBytesAre(const std::vector<std::byte>& bytes, std::byte value);
