@@ -296,6 +296,20 @@ TEST(EmptyMap, StaticsProgress) {
   }
 }
 
+// Direct mode writes a column of blocks at a time, not a cell at a time.
+TEST(EmptyMap, DirectModeWritesInBlockColumns) {
+  TempDir dir;
+  const auto before = SystemCalls();
+  if (!before) GTEST_SKIP() << "the system does not count read and write calls";
+  const auto request = Request(Tokuno, dir.Path().string(), false, "1", "2");
+  WriteMap(request);
+  WriteStatics(request);
+  const auto after = SystemCalls();
+  ASSERT_TRUE(after);
+  EXPECT_LE(after->writes - before->writes, 181 + 181 + 50);
+  EXPECT_EQ(UniformMapFault(LoadWholeFile(dir.File("map4.mul")), 2, 1), "");
+}
+
 TEST(EmptyMap, ExistingFilesAreReplaced) {
   for (const bool wholeFile : {true, false}) {
     SCOPED_TRACE(wholeFile ? "memory" : "direct");

@@ -122,6 +122,24 @@ TEST(Enlarge, BothModesMatchTheCellByCellCopy) {
   }
 }
 
+// The source goes over in runs of whole block columns and the new map is written in large
+// pieces: a read and a write per cell would be millions of calls here.
+TEST(Enlarge, ReadsAndWritesInBlockColumns) {
+  TempDir dir;
+  WriteSource(dir.File("map4.mul"), Geometry("1448x1448"), 4);
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "memory" : "direct");
+    const auto before = SystemCalls();
+    if (!before) GTEST_SKIP() << "the system does not count read and write calls";
+    Enlarge(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile));
+    const auto after = SystemCalls();
+    ASSERT_TRUE(after);
+    // 181 block columns of the source; 896 + 181 pieces of the new map in direct mode.
+    EXPECT_LE(after->reads - before->reads, 181 + 50);
+    EXPECT_LE(after->writes - before->writes, wholeFile ? 50 : 896 + 181 + 50);
+  }
+}
+
 // The odd 77,108,927-byte map0.mul: only its first 393,216 blocks count.
 TEST(Enlarge, LongSourceGivesOnlyItsGeometry) {
   TempDir dir;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "core/layout.hpp"
 
@@ -59,6 +60,19 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::optional<CallCounts> SystemCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  std::optional<long long> reads, writes;
+  while (io >> key >> value) {
+    if (key == "syscr:") reads = value;
+    if (key == "syscw:") writes = value;
+  }
+  if (!reads || !writes) return std::nullopt;
+  return CallCounts{*reads, *writes};
 }
 
 }  // namespace quorvane::test
