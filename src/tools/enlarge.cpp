@@ -1,6 +1,7 @@
 #include "tools/enlarge.hpp"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <vector>
@@ -86,6 +87,12 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
   // In direct mode the new file would be written while the source is still to be read.
   if (!wholeFile && SameFile(request.sourcePath, request.newPath)) {
     throw InputRefused(std::string(NewMapIsSourceMessage));
+  }
+
+  // Found only at the final rename otherwise, after all the work.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(request.newPath, ignored)) {
+    throw InputRefused(std::string(NewMapIsFolderMessage));
   }
 
   NewMap map(request.newPath, wholeFile);

@@ -199,6 +199,14 @@ TEST(EmptyMap, AltitudeIsCheckedBeforeTileAndRefusalsWriteNothing) {
   }
 }
 
+// The statics writer reads neither field: with a refused altitude the window still writes them.
+TEST(EmptyMap, StaticsDoNotDependOnTheCellFields) {
+  TempDir dir;
+  WriteStatics(Request(Tokuno, dir.Path().string(), true, "200", "abc"));
+  EXPECT_EQ(FolderEntries(dir.Path().string()),
+            (std::vector<std::string>{"staidx4.mul", "statics4.mul"}));
+}
+
 TEST(EmptyMap, ConversionErrorNamesTheText) {
   TempDir dir;
   try {
