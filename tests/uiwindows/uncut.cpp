@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 
 namespace quorvane::test {
@@ -30,7 +32,14 @@ QStringList CutTexts(QWidget* window) {
   }
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (button->text().isEmpty()) continue;
-    check(button, button->sizeHint().width(), button->sizeHint().height());
+    if (qobject_cast<QPushButton*>(button) != nullptr) {
+      // Push buttons ask for a wide minimum in some styles; what matters is the text and margins.
+      const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+      const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+      check(button, text.width() + 2 * margin, text.height());
+    } else {
+      check(button, button->sizeHint().width(), button->sizeHint().height());
+    }
   }
   for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
     check(box, box->fontMetrics().horizontalAdvance(box->title()), 0);
