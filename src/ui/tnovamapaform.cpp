@@ -30,6 +30,8 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner) : QDialog(owner), ui_(std::make_uni
     ui_->MapaVyber->addItem(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
   }
   ui_->MapaVyber->setCurrentIndex(-1);
+  // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
+  ui_->Dokonceno->setMinimumWidth(ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
   ui_->Vyska->installEventFilter(this);
   ui_->Podklad->installEventFilter(this);
   connect(ui_->Vytvorit, &QPushButton::clicked, this, &TNovaMapaForm::VytvoritClick);

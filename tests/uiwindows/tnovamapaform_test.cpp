@@ -173,6 +173,10 @@ class TNovaMapaFormTest : public QObject {
     QTest::addRow("no size chosen") << noItem << false << QStringList{"message: " + Q(quorvane::NoMapSizeMessage)}
                                     << QStringList{} << "Information :";
 
+    Setup neither;
+    neither.map = false;
+    QTest::addRow("neither box ticked") << neither << true << QStringList{} << QStringList{} << "Done.";
+
     Setup both;
     both.altitude = "200";
     both.tile = "-1";
@@ -288,6 +292,22 @@ class TNovaMapaFormTest : public QObject {
     Fill(again, Setup{});
     PressCreate(again);
     QCOMPARE(chooser.Asked().last(), "folder " + Folder(dir));
+  }
+
+  void theStaticsTickIsReadAfterTheMap() {
+    TempDir dir;
+    RecordingSink sink;
+    ScriptedChooser chooser;
+    chooser.Answer(Folder(dir));
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    form.show();
+    Fill(form, Setup{});
+    // Ticked by the user while the map is being written.
+    QTimer::singleShot(0, &form, [&] { Child<QCheckBox>(form, "CheckBox2")->setChecked(true); });
+    PressCreate(form);
+    QVERIFY(sink.Shown().isEmpty());
+    QCOMPARE(FilesIn(dir), (QStringList{"map4.mul", "staidx4.mul", "statics4.mul"}));
   }
 
   void aFileThatCannotBeCreatedClosesTheWindow() {
