@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
 
   int exitCode = quorvane::cli::Done;
   quorvane::cli::AddInfoCommand(app, exitCode);
+  quorvane::cli::AddCopyCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);
