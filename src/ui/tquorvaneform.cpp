@@ -1,5 +1,6 @@
 #include "ui/tquorvaneform.hpp"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,6 +17,10 @@
 #include <new>
 #include <string>
 
+#include "copy/coordinatechecks.hpp"
+#include "copy/copychecks.hpp"
+#include "copy/copycommand.hpp"
+#include "copy/skiplist.hpp"
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/recognition.hpp"
@@ -33,6 +38,13 @@ std::string FileName(const QString& path) { return QFile::encodeName(path).toStd
 
 QColor TextColour(const QLineEdit* field) {
   return field->palette().color(QPalette::Active, QPalette::Text);
+}
+
+bool IsRed(const QLineEdit* field) { return TextColour(field) == FieldRed; }
+
+// The system's window-text colour of an edit field.
+QColor NormalColour(const QLineEdit* field) {
+  return QApplication::palette(field).color(QPalette::Active, QPalette::Text);
 }
 
 void SetTextColour(QLineEdit* field, const QColor& colour) {
@@ -121,6 +133,16 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->CilStaidx, &QToolButton::clicked, this, guarded(&TQuorvaneForm::CilStaidxClick));
   connect(ui_->CilStatics, &QToolButton::clicked, this, guarded(&TQuorvaneForm::CilStaticsClick));
 
+  connect(ui_->ZAX, &QLineEdit::textChanged, this, guarded(&TQuorvaneForm::ZAXChange));
+  connect(ui_->ZAY, &QLineEdit::textChanged, this, guarded(&TQuorvaneForm::ZAYChange));
+  connect(ui_->ZBX, &QLineEdit::textChanged, this, guarded(&TQuorvaneForm::ZBXChange));
+  connect(ui_->ZBY, &QLineEdit::textChanged, this, guarded(&TQuorvaneForm::ZBYChange));
+  connect(ui_->CAX, &QLineEdit::textChanged, this, guarded(&TQuorvaneForm::CAXChange));
+  connect(ui_->CAY, &QLineEdit::textChanged, this, guarded(&TQuorvaneForm::CAYChange));
+
+  // COPY enables itself again whatever happens, so it takes no part in the common wrapper.
+  connect(ui_->Kopirovat, &QPushButton::clicked, this, &TQuorvaneForm::KopirovatClick);
+
   connect(copyMode_, &QButtonGroup::idClicked, this,
           [this](int item) { Guarded([this, item] { TypKopirovaniClick(item); }); });
   connect(ui_->CheckBox1, &QCheckBox::clicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
@@ -149,6 +171,14 @@ void TQuorvaneForm::FormCreate() {
   ui_->ChangelogCesky->setVisible(IsExistingFile(FileName(ProgramFile("changelog.txt"))));
   ui_->ChangelogEnglish->setVisible(
       IsExistingFile(FileName(ProgramFile("changelog_english.txt"))));
+
+  // The list loses its "none" item, the box keeps the text.
+  ui_->PreskocitID->clear();
+  for (const std::string& name : ListSkipListNames(FileName(DefinitionsPath()))) {
+    ui_->PreskocitID->addItem(QString::fromStdString(name));
+  }
+  ui_->PreskocitID->setCurrentIndex(-1);
+  ui_->PreskocitID->setEditText(QStringLiteral("none"));
 
   const PathSettings paths =
       SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig).Load();
@@ -245,6 +275,43 @@ void TQuorvaneForm::CilStaticsClick() {
   PickInto(ui_->CCestaStatics, DestinationTitle, StaticsFilter);
 }
 
+// ---- Coordinate checks --------------------------------------------------------------------
+
+QLineEdit* TQuorvaneForm::CoordinateEdit(CoordinateField field) const {
+  switch (field) {
+    case CoordinateField::X1: return ui_->ZAX;
+    case CoordinateField::Y1: return ui_->ZAY;
+    case CoordinateField::X2: return ui_->ZBX;
+    case CoordinateField::Y2: return ui_->ZBY;
+    case CoordinateField::DestX: return ui_->CAX;
+    case CoordinateField::DestY: return ui_->CAY;
+  }
+  return ui_->ZAX;
+}
+
+void TQuorvaneForm::CheckCoordinateField(CoordinateField changed) {
+  QLineEdit* field = CoordinateEdit(changed);
+  // Putting "0" back is a change of its own and runs this check for it first.
+  if (field->text().isEmpty()) field->setText(QStringLiteral("0"));
+  const CoordinateOutcome outcome = CheckCoordinate(
+      changed, [this](CoordinateField f) { return CoordinateEdit(f)->text().toStdString(); },
+      ui_->ZRozmerMapy->text().toStdString(), ui_->CRozmerMapy->text().toStdString());
+  if (outcome.changedFieldRed) {
+    SetTextColour(field, *outcome.changedFieldRed ? FieldRed : NormalColour(field));
+  }
+  if (outcome.destFieldRed) {
+    QLineEdit* dest = CoordinateEdit(outcome.destField);
+    SetTextColour(dest, *outcome.destFieldRed ? FieldRed : NormalColour(dest));
+  }
+}
+
+void TQuorvaneForm::ZAXChange() { CheckCoordinateField(CoordinateField::X1); }
+void TQuorvaneForm::ZAYChange() { CheckCoordinateField(CoordinateField::Y1); }
+void TQuorvaneForm::ZBXChange() { CheckCoordinateField(CoordinateField::X2); }
+void TQuorvaneForm::ZBYChange() { CheckCoordinateField(CoordinateField::Y2); }
+void TQuorvaneForm::CAXChange() { CheckCoordinateField(CoordinateField::DestX); }
+void TQuorvaneForm::CAYChange() { CheckCoordinateField(CoordinateField::DestY); }
+
 // ---- Key filters ----------------------------------------------------------------------------
 
 bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event) {
@@ -296,6 +363,63 @@ void TQuorvaneForm::CheckBox1Click() {
   } else if (CopyModeCount() == 2) {
     ui_->TypKopirovani2->setHidden(false);
   }
+}
+
+// ---- COPY ---------------------------------------------------------------------------------
+
+CopyWindowState TQuorvaneForm::ReadCopyWindowState() const {
+  const auto text = [](const QLineEdit* field) { return field->text().toStdString(); };
+  CopyWindowState s;
+  s.sourceMapPath = FileName(ui_->ZdrojCesta->text());
+  s.destMapPath = FileName(ui_->CilCesta->text());
+  s.sourceStaidxPath = FileName(ui_->ZCestaStaidx->text());
+  s.sourceStaticsPath = FileName(ui_->ZCestaStatics->text());
+  s.destStaidxPath = FileName(ui_->CCestaStaidx->text());
+  s.destStaticsPath = FileName(ui_->CCestaStatics->text());
+  s.x1Text = text(ui_->ZAX);
+  s.y1Text = text(ui_->ZAY);
+  s.x2Text = text(ui_->ZBX);
+  s.y2Text = text(ui_->ZBY);
+  s.destXText = text(ui_->CAX);
+  s.destYText = text(ui_->CAY);
+  s.z1Text = text(ui_->CAZ1);
+  s.z2Text = text(ui_->CAZ2);
+  s.sourceCustomHeightText = text(ui_->SCMapY);
+  s.destCustomHeightText = text(ui_->DCMapY);
+  s.modeIndex = SelectedCopyMode();
+  s.copyMap = ui_->CheckBox2->isChecked();
+  s.copyStatics = ui_->CheckBox1->isChecked();
+  s.wholeFile = ui_->CheckBox3->isChecked();
+  s.skipListName = ui_->PreskocitID->currentText().toStdString();
+  s.sourceMapName = ui_->ZJmenoMapy->text().toStdString();
+  s.destMapName = ui_->CJmenoMapy->text().toStdString();
+  s.sourceSizeText = ui_->ZRozmerMapy->text().toStdString();
+  s.destSizeText = ui_->CRozmerMapy->text().toStdString();
+  s.fieldsValid = true;
+  for (const QLineEdit* field : {ui_->ZAX, ui_->ZAY, ui_->ZBX, ui_->ZBY, ui_->CAX, ui_->CAY,
+                                 ui_->ZdrojCesta, ui_->CilCesta}) {
+    if (IsRed(field)) s.fieldsValid = false;
+  }
+  s.definitionsPath = FileName(DefinitionsPath());
+  return s;
+}
+
+void TQuorvaneForm::KopirovatClick() {
+  ui_->Kopirovat->setEnabled(false);
+  copying_ = true;
+  Guarded([this] {
+    // The request is taken now; edits made while the stages run do not reach it.
+    const CopyRequest request = CheckCopyRequest(ReadCopyWindowState());
+    if (progress_ != nullptr) {
+      RunCopy(request, *progress_);
+    } else {
+      SilentProgress windows;
+      RunCopy(request, windows);
+    }
+  });
+  copying_ = false;
+  ui_->Kopirovat->setEnabled(true);
+  if (endAfterCopy_) QCoreApplication::quit();
 }
 
 // ---- Menu -----------------------------------------------------------------------------------

@@ -18,6 +18,8 @@ class TQuorvaneForm;
 namespace quorvane {
 class FileOpenError;
 class ProgressWindows;
+enum class CoordinateField;
+struct CopyWindowState;
 }  // namespace quorvane
 
 namespace quorvane::ui {
@@ -106,7 +108,9 @@ class TQuorvaneForm : public QMainWindow {
 
   void PickInto(QLineEdit* field, const QString& title, const QString& filter);
   void ColourPath(QLineEdit* field);
-  void CheckCoordinateField(int field);
+  QLineEdit* CoordinateEdit(CoordinateField field) const;
+  void CheckCoordinateField(CoordinateField changed);
+  CopyWindowState ReadCopyWindowState() const;
   int CopyModeCount() const;
   int SelectedCopyMode() const;
   QString DefinitionsPath() const;

@@ -32,6 +32,12 @@ void Sparse(const QString& path, std::uint64_t size) {
 
 QString Label(const QWidget& form, const char* name) { return Find<QLabel>(form, name)->text(); }
 
+QStringList Items(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
 // The copy modes the list offers, as the user sees them.
 QStringList Modes(const QWidget& form) {
   QStringList modes;
@@ -60,6 +66,35 @@ class UrlCatcher : public QObject {
  public slots:
   void Open(const QUrl& url) { opened << url; }
 };
+
+// One map file of each known size, and a name for an unknown one, each in its own folder.
+QString MapOfSize(const ProgramFolder& folder, const QString& sizeText) {
+  struct Known {
+    const char* sizeText;
+    const char* name;
+    std::uint64_t bytes;
+  };
+  static constexpr Known known[] = {{"7168x4096", "map0.mul", 89'915'392},
+                                    {"6144x4096", "map0.mul", 77'070'336},
+                                    {"2304x1600", "map2.mul", IlshenarBytes},
+                                    {"2560x2048", "map3.mul", MalasBytes},
+                                    {"1448x1448", "map4.mul", TokunoBytes}};
+  for (const Known& k : known) {
+    if (sizeText != QLatin1String(k.sizeText)) continue;
+    const QString path = folder.File(sizeText + "/" + k.name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFileInfo::exists(path)) Sparse(path, k.bytes);
+    return path;
+  }
+  return folder.File(QStringLiteral("unknown/map9.mul"));
+}
+
+// "red" or "normal" for a coordinate field.
+QString ColourName(const QLineEdit* field) {
+  if (TextColour(field) == Red) return QStringLiteral("red");
+  if (TextColour(field) == NormalColour()) return QStringLiteral("normal");
+  return TextColour(field).name();
+}
 
 }  // namespace
 
@@ -110,6 +145,22 @@ class TQuorvaneFormTest : public QObject {
     // Nothing is written at start.
     QVERIFY(!QFileInfo::exists(folder.Places().settingsBesideProgram));
     QVERIFY(!QFileInfo::exists(folder.Places().settingsInUserConfig));
+  }
+
+  void skipListNames() {
+    ProgramFolder folder;
+    {
+      TQuorvaneForm form(folder.Places());
+      auto* box = Find<QComboBox>(form, "PreskocitID");
+      QCOMPARE(Items(box), QStringList());
+      QCOMPARE(box->currentText(), QStringLiteral("none"));
+    }
+    folder.Write("definitions.ini", "[A]\nMap=1, 2\n[B]\nMap=$11\n");
+    TQuorvaneForm form(folder.Places());
+    auto* box = Find<QComboBox>(form, "PreskocitID");
+    QVERIFY(box->isEditable());
+    QCOMPARE(Items(box), QStringList({"A", "B"}));
+    QCOMPARE(box->currentText(), QStringLiteral("none"));
   }
 
   void fixedSizeWithRoomForTheClientArea() {
@@ -260,6 +311,126 @@ class TQuorvaneFormTest : public QObject {
     }
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Tokuno"));
     QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Tokuno"));
+  }
+
+  // Each step sets one field's text as typing or pasting would; the colours are then compared.
+  void coordinateChecks_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const char* source, const char* destination,
+                        const QStringList& steps, const QStringList& expected) {
+      QTest::newRow(name) << QString::fromLatin1(source) << QString::fromLatin1(destination)
+                          << steps << expected;
+    };
+    row("X1 last column", "7168x4096", "???", {"ZAX=7167"}, {"ZAX=normal", "CAX=normal"});
+    row("X1 past the width", "7168x4096", "???", {"ZAX=7168"}, {"ZAX=red", "CAX=normal"});
+    row("Y1 last row", "7168x4096", "???", {"ZAY=4095"}, {"ZAY=normal"});
+    row("Y1 past the height", "7168x4096", "???", {"ZAY=4096"}, {"ZAY=red"});
+    row("X2 past a square map", "1448x1448", "???", {"ZBX=1448"}, {"ZBX=red"});
+    row("X2 on its edge", "1448x1448", "???", {"ZBX=1448", "ZBX=1447"}, {"ZBX=normal"});
+    row("Y2 past a square map", "1448x1448", "???", {"ZBY=1448"}, {"ZBY=red"});
+    row("Y2 on its edge", "1448x1448", "???", {"ZBY=1447"}, {"ZBY=normal"});
+    row("other width", "6144x4096", "???", {"ZAX=6144", "ZBX=6143"},
+        {"ZAX=red", "ZBX=normal"});
+    row("X1 against the destination width", "???", "2304x1600", {"ZAX=2304"},
+        {"ZAX=normal", "CAX=red"});
+    row("X1 back inside the destination", "???", "2304x1600", {"ZAX=2304", "ZAX=2303"},
+        {"CAX=normal"});
+    row("X1 colours X whatever it holds", "???", "2304x1600", {"CAX=2304", "ZAX=5"},
+        {"CAX=normal"});
+    row("extent past the destination", "7168x4096", "2304x1600", {"ZAX=100", "ZBX=2500"},
+        {"ZBX=normal", "CAX=red"});
+    row("destination X on the edge", "7168x4096", "2304x1600",
+        {"ZAX=100", "ZBX=300", "CAX=2103"}, {"CAX=normal"});
+    row("destination X past the edge", "7168x4096", "2304x1600",
+        {"ZAX=100", "ZBX=300", "CAX=2104"}, {"CAX=red"});
+    row("destination Y past the edge", "7168x4096", "2560x2048", {"ZBY=2", "CAY=2046"},
+        {"CAY=red"});
+    row("Y extent equal to the height", "1448x1448", "2560x2048", {"ZAY=0", "ZBY=2048"},
+        {"ZBY=red", "CAY=red"});
+    row("Y extent in a tall source", "7168x4096", "2560x2048", {"ZAY=0", "ZBY=2048"},
+        {"ZBY=normal", "CAY=red"});
+    row("negative extent passes", "1448x1448", "2304x1600", {"ZAX=500", "CAX=2303", "ZBX=10"},
+        {"ZBX=normal", "CAX=normal"});
+    row("destination tests have no lower bound", "???", "2304x1600", {"ZAX=500", "ZBX=10",
+        "CAX=2303"}, {"CAX=normal"});
+    row("last check of X wins", "7168x4096", "2304x1600", {"ZAX=2400", "CAX=5"},
+        {"ZAX=normal", "CAX=normal"});
+    row("unknown maps colour nothing", "???", "???", {"ZAX=9999", "ZBY=9999", "CAX=9999"},
+        {"ZAX=normal", "ZBY=normal", "CAX=normal"});
+    row("emptied field is 0 again", "1448x1448", "???", {"ZAX=9999", "ZAX="},
+        {"ZAX=normal"});
+  }
+
+  void coordinateChecks() {
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, source));
+    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, destination));
+    QCOMPARE(Label(form, "ZRozmerMapy"), source);
+    QCOMPARE(Label(form, "CRozmerMapy"), destination);
+
+    for (const QString& step : steps) {
+      const QStringList parts = step.split('=');
+      Find<QLineEdit>(form, parts[0].toLatin1().constData())->setText(parts[1]);
+    }
+    for (const QString& want : expected) {
+      const QStringList parts = want.split('=');
+      const auto* field = Find<QLineEdit>(form, parts[0].toLatin1().constData());
+      QVERIFY2(ColourName(field) == parts[1], qPrintable(want + " but " + ColourName(field)));
+    }
+    QCOMPARE(Find<QLineEdit>(form, "ZAX")->text().isEmpty(), false);
+    QVERIFY(sink.shown.empty());
+  }
+
+  void coordinateColoursOutliveAMapChange() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    auto* x1 = Find<QLineEdit>(form, "ZAX");
+    auto* destX = Find<QLineEdit>(form, "CAX");
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
+    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, "1448x1448"));
+    x1->setText(QStringLiteral("2000"));
+    QCOMPARE(ColourName(x1), QStringLiteral("red"));
+    QCOMPARE(ColourName(destX), QStringLiteral("red"));
+
+    // A larger destination map does not recolour anything by itself.
+    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, "7168x4096"));
+    QCOMPARE(ColourName(destX), QStringLiteral("red"));
+
+    // With an unknown source, editing X1 keeps its colour; the destination test still runs.
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "???"));
+    x1->setText(QStringLiteral("5"));
+    QCOMPARE(ColourName(x1), QStringLiteral("red"));
+    QCOMPARE(ColourName(destX), QStringLiteral("normal"));
+  }
+
+  void coordinateTextThatIsNoNumber() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
+    auto* x2 = Find<QLineEdit>(form, "ZBX");
+    x2->setText(QStringLiteral("9999"));
+    QCOMPARE(ColourName(x2), QStringLiteral("red"));
+    // Pasted text passes the key filter; the check stops at the conversion.
+    x2->setText(QStringLiteral("12a"));
+    QCOMPARE(sink.Texts(), QStringList("'12a' is not a valid integer value."));
+    QVERIFY(sink.shown[0].error);
+    QCOMPARE(ColourName(x2), QStringLiteral("red"));
+    // X2's check converts X1 as well.
+    Find<QLineEdit>(form, "ZAX")->setText(QStringLiteral("$"));
+    sink.shown.clear();
+    x2->setText(QStringLiteral("10"));
+    QCOMPARE(sink.Texts(), QStringList("'$' is not a valid integer value."));
   }
 
   void keyFilters_data() {
