@@ -2,6 +2,7 @@
 
 int RunSettingsTests(int argc, char** argv);
 int RunMainWindowTests(int argc, char** argv);
+int RunCopyWindowTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
   int failed = 0;
   failed += RunSettingsTests(argc, argv);
   failed += RunMainWindowTests(argc, argv);
+  failed += RunCopyWindowTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }
