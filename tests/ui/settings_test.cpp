@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTest>
 
@@ -10,6 +11,15 @@ class SettingsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void placesOfTheRunningProgram() {
+    const ProgramPlaces places = DefaultProgramPlaces();
+    QCOMPARE(places.programFolder, QCoreApplication::applicationDirPath());
+    QCOMPARE(places.settingsBesideProgram,
+             QCoreApplication::applicationFilePath() + QStringLiteral(".ini"));
+    QVERIFY(places.settingsInUserConfig.endsWith(
+        QStringLiteral("/Quorvane/quorvane_ui_tests.ini")));
+  }
+
   void missingFileGivesDefaults() {
     ProgramFolder folder;
     const ProgramPlaces places = folder.Places();
