@@ -1,5 +1,6 @@
 #include "copy/mapcopy.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -71,24 +72,43 @@ struct CellCopier {
   // of x's block column, dst those of the destination area in dx's block column.
   void Column(const Area& s, const std::byte* src, std::int64_t x, const Area& d, std::byte* dst,
               std::int64_t dx) {
-    const std::int64_t sx = x % 8, ddx = dx % 8;
-    const std::int64_t sFirst = s.FirstBlockRow(), dFirst = d.FirstBlockRow();
-    for (std::int64_t y = s.y0, dy = d.y0; y <= s.y1; ++y, ++dy) {
-      const auto so = static_cast<std::size_t>((y / 8 - sFirst) * BlockBytes + CellsStart +
-                                               ((y % 8) * 8 + sx) * CellBytes);
-      const auto dOff = static_cast<std::size_t>((dy / 8 - dFirst) * BlockBytes + CellsStart +
-                                                 ((dy % 8) * 8 + ddx) * CellBytes);
-      const std::byte* from = src + so;
-      std::byte* to = dst + dOff;
-      if (skip != nullptr && skip->Skips(ReadU16LE(from))) {
-        ++skipped;
-        continue;
+    const bool keep = mode == AltitudeMode::KeepAltitude;
+    if (skip == nullptr && keep) return ColumnOf<false, true>(s, src, x, d, dst, dx);
+    if (skip == nullptr) return ColumnOf<false, false>(s, src, x, d, dst, dx);
+    if (keep) return ColumnOf<true, true>(s, src, x, d, dst, dx);
+    return ColumnOf<true, false>(s, src, x, d, dst, dx);
+  }
+
+  template <bool Skipping, bool Keeping>
+  void ColumnOf(const Area& s, const std::byte* src, std::int64_t x, const Area& d, std::byte* dst,
+                std::int64_t dx) {
+    constexpr std::int64_t RowBytes = 8 * CellBytes;
+    // Runs of rows that stay inside one block on both sides, where cells lie one row apart.
+    std::int64_t y = s.y0, dy = d.y0;
+    while (y <= s.y1) {
+      const std::int64_t run = std::min({8 - y % 8, 8 - dy % 8, s.y1 - y + 1});
+      const std::byte* from = src + ((y / 8 - s.FirstBlockRow()) * BlockBytes + CellsStart +
+                                     ((y % 8) * 8 + x % 8) * CellBytes);
+      std::byte* to = dst + ((dy / 8 - d.FirstBlockRow()) * BlockBytes + CellsStart +
+                             ((dy % 8) * 8 + dx % 8) * CellBytes);
+      for (std::int64_t i = 0; i < run; ++i, from += RowBytes, to += RowBytes) {
+        if constexpr (Skipping) {
+          if (skip->Skips(ReadU16LE(from))) {
+            ++skipped;
+            continue;
+          }
+        }
+        to[0] = from[0];
+        to[1] = from[1];
+        if constexpr (Keeping) {
+          to[2] = from[2];
+        } else {
+          WriteI8(to + MapCellLayout::ZOffset,
+                  NewAltitude(mode, ReadI8(from + MapCellLayout::ZOffset), z1, z2));
+        }
       }
-      to[0] = from[0];
-      to[1] = from[1];
-      const auto z = ReadI8(from + MapCellLayout::ZOffset);
-      WriteI8(to + MapCellLayout::ZOffset,
-              mode == AltitudeMode::KeepAltitude ? z : NewAltitude(mode, z, z1, z2));
+      y += run;
+      dy += run;
     }
   }
 
