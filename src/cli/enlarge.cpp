@@ -1,10 +1,11 @@
+#include "tools/enlarge.hpp"
+
 #include <memory>
 #include <string>
 
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
 #include "core/recognition.hpp"
-#include "tools/enlarge.hpp"
 
 namespace quorvane::cli {
 
@@ -19,8 +20,7 @@ void AddEnlargeCommand(CLI::App& app, int& exitCode) {
   auto* cmd = app.add_subcommand("enlarge", "Enlarge a known map to 7168x4096 (statics untouched)");
   cmd->add_option("SOURCE", options->source, "Map file to enlarge (map0.mul to map4.mul)")
       ->required();
-  cmd->add_option("DEST", options->dest, "New map file; an existing file is replaced")
-      ->required();
+  cmd->add_option("DEST", options->dest, "New map file; an existing file is replaced")->required();
   cmd->add_flag("--direct", options->direct,
                 "Write directly into the new file instead of building it in memory");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");

@@ -113,8 +113,7 @@ void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress) {
   const std::vector<std::byte> column = MapBlockColumn(geometry, cell);
   for (int x = 0; x < geometry.width; ++x) {
     if (x % MapBlockLayout::CellsAcross == 0) {
-      const auto offset =
-          static_cast<std::size_t>(x / MapBlockLayout::CellsAcross) * column.size();
+      const auto offset = static_cast<std::size_t>(x / MapBlockLayout::CellsAcross) * column.size();
       if (wholeFile) {
         std::memcpy(buffer->Data() + offset, column.data(), column.size());
       } else {
@@ -171,8 +170,7 @@ void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress) {
   for (int c = 0; c < geometry.blocksAcross; ++c) {
     const std::size_t offset = static_cast<std::size_t>(c) * column.size();
     if (wholeFile) {
-      std::copy(column.begin(), column.end(),
-                buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+      std::copy(column.begin(), column.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
     } else {
       file->File().WriteAt(offset, column);
     }

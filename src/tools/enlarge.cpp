@@ -1,6 +1,7 @@
 #include "tools/enlarge.hpp"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <vector>
@@ -18,7 +19,7 @@ namespace {
 constexpr int MessageEveryColumns = 20;
 
 std::string Percent(std::int64_t position, std::int64_t divisor) {
-  return std::to_string(position * 100 / divisor) + "%)";
+  return std::to_string(position * 100 / divisor) + "%";
 }
 
 // The enlargement window has no "Error detected :" box: a file that cannot be made or opened
@@ -33,7 +34,8 @@ class NewMap {
  public:
   NewMap(const std::string& path, bool wholeFile) : path_(path) {
     if (wholeFile) {
-      buffer_ = std::make_unique<ZeroBuffer>(static_cast<std::size_t>(LargestGeometry.mapFileBytes));
+      buffer_ =
+          std::make_unique<ZeroBuffer>(static_cast<std::size_t>(LargestGeometry.mapFileBytes));
     } else {
       try {
         file_ = std::make_unique<AtomicFile>(path, "Create map");
@@ -87,10 +89,18 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
     throw InputRefused(std::string(NewMapIsSourceMessage));
   }
 
+  // Found only at the final rename otherwise, after all the work.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(request.newPath, ignored)) {
+    throw InputRefused(std::string(NewMapIsFolderMessage));
+  }
+
   NewMap map(request.newPath, wholeFile);
   constexpr std::size_t BlockSize = MapBlockLayout::Size;
-  const std::size_t targetColumnBytes = static_cast<std::size_t>(target.blocksPerColumn) * BlockSize;
-  const std::size_t sourceColumnBytes = static_cast<std::size_t>(source.blocksPerColumn) * BlockSize;
+  const std::size_t targetColumnBytes =
+      static_cast<std::size_t>(target.blocksPerColumn) * BlockSize;
+  const std::size_t sourceColumnBytes =
+      static_cast<std::size_t>(source.blocksPerColumn) * BlockSize;
 
   // First pass: tile 0, altitude 0 everywhere, a column of blocks at a time. The buffer starts
   // zero, so only a file needs the bytes written.
@@ -104,7 +114,8 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
                 blankColumn);
     }
     progress.SetBar(x, target.width);
-    progress.SetInfo("Creating map with size of Mondains Legacy (" + Percent(x, target.width));
+    progress.SetInfo("Creating map with size of Mondains Legacy (" + Percent(x, target.width) +
+                     ")");
     if (++counter == MessageEveryColumns) {
       progress.ProcessMessages();
       counter = 0;
@@ -138,7 +149,7 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
       map.Write(blockColumn * targetColumnBytes, run);
     }
     progress.SetBar(x, lastColumn);
-    progress.SetInfo("Copying source map (" + Percent(x, lastColumn));
+    progress.SetInfo("Copying source map (" + Percent(x, lastColumn) + ")");
     if (++counter == MessageEveryColumns) {
       progress.ProcessMessages();
       counter = 0;

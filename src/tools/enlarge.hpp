@@ -23,6 +23,9 @@ inline constexpr std::string_view NewMapIsSourceMessage =
     "The new map cannot replace its own source unless it is created in memory! "
     "Choose another file or tick \"Create map in memory\".";
 
+inline constexpr std::string_view NewMapIsFolderMessage =
+    "The new map must be a file name, not a folder!";
+
 // Refuses a source that is already of the largest size, then one that is not recognised
 // (InputRefused). Reads no file.
 void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText);

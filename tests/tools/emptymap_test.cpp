@@ -199,6 +199,14 @@ TEST(EmptyMap, AltitudeIsCheckedBeforeTileAndRefusalsWriteNothing) {
   }
 }
 
+// The statics writer reads neither field: with a refused altitude the window still writes them.
+TEST(EmptyMap, StaticsDoNotDependOnTheCellFields) {
+  TempDir dir;
+  WriteStatics(Request(Tokuno, dir.Path().string(), true, "200", "abc"));
+  EXPECT_EQ(FolderEntries(dir.Path().string()),
+            (std::vector<std::string>{"staidx4.mul", "statics4.mul"}));
+}
+
 TEST(EmptyMap, ConversionErrorNamesTheText) {
   TempDir dir;
   try {
@@ -294,6 +302,20 @@ TEST(EmptyMap, StaticsProgress) {
     // After every column, besides the three information lines.
     EXPECT_EQ(windows.Of("messages").size(), 181u + 3u);
   }
+}
+
+// Direct mode writes a column of blocks at a time, not a cell at a time.
+TEST(EmptyMap, DirectModeWritesInBlockColumns) {
+  TempDir dir;
+  const auto before = SystemCalls();
+  if (!before) GTEST_SKIP() << "the system does not count read and write calls";
+  const auto request = Request(Tokuno, dir.Path().string(), false, "1", "2");
+  WriteMap(request);
+  WriteStatics(request);
+  const auto after = SystemCalls();
+  ASSERT_TRUE(after);
+  EXPECT_LE(after->writes - before->writes, 181 + 181 + 50);
+  EXPECT_EQ(UniformMapFault(LoadWholeFile(dir.File("map4.mul")), 2, 1), "");
 }
 
 TEST(EmptyMap, ExistingFilesAreReplaced) {

@@ -22,7 +22,8 @@ const MapGeometry& Geometry(std::string_view sizeText) { return *FindGeometry(si
 
 // A source of the size's geometry whose every byte, headers included, is a function of its
 // offset, so that a misplaced cell or a copied header shows.
-std::vector<std::byte> WriteSource(const std::string& path, const MapGeometry& g, std::uint32_t salt) {
+std::vector<std::byte> WriteSource(const std::string& path, const MapGeometry& g,
+                                   std::uint32_t salt) {
   auto bytes = PatternMap(g.blocksAcross, g.blocksPerColumn, salt);
   WriteBytes(path, bytes);
   return bytes;
@@ -75,15 +76,15 @@ TEST(EnlargeChecks, RefusedSourcesWriteNothing) {
   MakeSparseFile(dir.File("map1.mul"), 77'070'336);  // a size known only as map0.mul
   for (const bool wholeFile : {true, false}) {
     RecordingProgress windows;
-    EXPECT_THROW(EnlargeMap(Request(dir.File("map0.mul"), dir.File("new.mul"), wholeFile),
-                            *windows.Open()),
-                 InputRefused);
-    EXPECT_THROW(EnlargeMap(Request(dir.File("map1.mul"), dir.File("new.mul"), wholeFile),
-                            *windows.Open()),
-                 InputRefused);
-    EXPECT_THROW(EnlargeMap(Request(dir.File("none.mul"), dir.File("new.mul"), wholeFile),
-                            *windows.Open()),
-                 InputRefused);
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("map0.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("map1.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("none.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
     EXPECT_TRUE(windows.Of("info").empty());
   }
   EXPECT_EQ(FolderEntries(dir.Path().string()), (std::vector<std::string>{"map0.mul", "map1.mul"}));
@@ -97,8 +98,8 @@ TEST(Enlarge, BothModesMatchTheCellByCellCopy) {
     const char* size;
     std::vector<bool> modes;
   };
-  for (const Case& c : {Case{"map4.mul", "1448x1448", {true, false}},
-                        Case{"map3.mul", "2560x2048", {true}}}) {
+  for (const Case& c :
+       {Case{"map4.mul", "1448x1448", {true, false}}, Case{"map3.mul", "2560x2048", {true}}}) {
     const MapGeometry& g = Geometry(c.size);
     TempDir dir;
     const auto source = WriteSource(dir.File(c.name), g, 7);
@@ -118,6 +119,24 @@ TEST(Enlarge, BothModesMatchTheCellByCellCopy) {
       EXPECT_NE(ReadU32LE(&source[0]), 0u);
       EXPECT_EQ(LoadWholeFile(dir.File(c.name)), source);
     }
+  }
+}
+
+// The source goes over in runs of whole block columns and the new map is written in large
+// pieces: a read and a write per cell would be millions of calls here.
+TEST(Enlarge, ReadsAndWritesInBlockColumns) {
+  TempDir dir;
+  WriteSource(dir.File("map4.mul"), Geometry("1448x1448"), 4);
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "memory" : "direct");
+    const auto before = SystemCalls();
+    if (!before) GTEST_SKIP() << "the system does not count read and write calls";
+    Enlarge(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile));
+    const auto after = SystemCalls();
+    ASSERT_TRUE(after);
+    // 181 block columns of the source; 896 + 181 pieces of the new map in direct mode.
+    EXPECT_LE(after->reads - before->reads, 181 + 50);
+    EXPECT_LE(after->writes - before->writes, wholeFile ? 50 : 896 + 181 + 50);
   }
 }
 

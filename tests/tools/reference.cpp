@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "core/layout.hpp"
 
@@ -35,9 +36,11 @@ std::vector<std::byte> CellByCellEnlargement(const std::vector<std::byte>& sourc
   return map;
 }
 
-std::string Difference(const std::vector<std::byte>& actual, const std::vector<std::byte>& expected) {
+std::string Difference(const std::vector<std::byte>& actual,
+                       const std::vector<std::byte>& expected) {
   if (actual.size() != expected.size()) {
-    return "size " + std::to_string(actual.size()) + ", expected " + std::to_string(expected.size());
+    return "size " + std::to_string(actual.size()) + ", expected " +
+           std::to_string(expected.size());
   }
   const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
   if (a == actual.end()) return "";
@@ -57,6 +60,19 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::optional<CallCounts> SystemCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  std::optional<long long> reads, writes;
+  while (io >> key >> value) {
+    if (key == "syscr:") reads = value;
+    if (key == "syscw:") writes = value;
+  }
+  if (!reads || !writes) return std::nullopt;
+  return CallCounts{*reads, *writes};
 }
 
 }  // namespace quorvane::test

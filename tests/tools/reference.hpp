@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,13 +22,22 @@ std::vector<std::byte> CellByCellEnlargement(const std::vector<std::byte>& sourc
 
 // "" when equal, otherwise where they first differ; never prints the bytes themselves, which
 // can be 90 MB.
-std::string Difference(const std::vector<std::byte>& actual, const std::vector<std::byte>& expected);
+std::string Difference(const std::vector<std::byte>& actual,
+                       const std::vector<std::byte>& expected);
 
 // True when every byte is the value.
 bool AllBytesAre(const std::vector<std::byte>& bytes, std::byte value);
 
 // Names in a folder, sorted; to show that nothing (not even a temporary file) was left behind.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// The read and write system calls this process has made so far; nothing where the system does
+// not count them.
+struct CallCounts {
+  long long reads;
+  long long writes;
+};
+std::optional<CallCounts> SystemCalls();
 
 // A progress window whose n-th ProcessMessages fails, as an error in the middle of the work.
 class FailingWindow final : public ProgressWindow {
