@@ -1,6 +1,10 @@
 #include "copy/staticindex.hpp"
 
+#include <algorithm>
 #include <array>
+#include <type_traits>
+#include <vector>
+#include <memory>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -38,6 +42,22 @@ std::uint64_t BytesOf(const IndexGeometry& geometry) {
          static_cast<unsigned>(geometry.rows) * EntrySize;
 }
 
+// Index files are read and written in pieces of about this size, from start to end.
+constexpr std::size_t PieceTarget = 1 << 20;
+
+int ColumnsPerPiece(const IndexGeometry& g) {
+  const std::size_t column = static_cast<std::size_t>(g.rows) * EntrySize;
+  return static_cast<int>(std::max<std::size_t>(1, PieceTarget / column));
+}
+
+std::size_t PieceBytes(const IndexGeometry& g, int columns) {
+  return static_cast<std::size_t>(columns) * static_cast<std::size_t>(g.rows) * EntrySize;
+}
+
+std::uint64_t ColumnOffset(const IndexGeometry& g, int column) {
+  return PieceBytes(g, column);
+}
+
 // Percent after column c of a pass over `columns` columns; the last column shows 100.
 int ColumnPercent(int column, int columns) {
   return columns <= 1 ? 100 : column * 100 / (columns - 1);
@@ -61,8 +81,12 @@ void RequireLength(const DirectFile& file, std::uint64_t size, const IndexGeomet
 
 }  // namespace
 
+static_assert(std::is_trivially_copyable_v<StaticIndexEntry> &&
+              std::is_trivially_destructible_v<StaticIndexEntry>);
+
 StaticIndexTable::StaticIndexTable()
-    : entries_(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows)) {}
+    : memory_(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) *
+              sizeof(StaticIndexEntry)) {}
 
 std::size_t StaticIndexTable::Index(int column, int row) {
   return static_cast<std::size_t>(column) * static_cast<std::size_t>(Rows) +
@@ -125,19 +149,23 @@ IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
                                                         : "Reading destination file: Staidx") +
                   std::string(DigitOf(sizeText)) + ".mul");
   DirectFile file = OpenIndex(role, path);
-  const std::uint64_t size = file.Size();
-  const IndexGeometry geometry = ChooseIndexGeometry(role, sizeText, blocksPerColumn, size);
-  RequireLength(file, size, geometry);
+  const std::uint64_t fileBytes = file.Size();
+  const IndexGeometry geometry = ChooseIndexGeometry(role, sizeText, blocksPerColumn, fileBytes);
+  RequireLength(file, fileBytes, geometry);
 
-  // One read of everything the geometry covers; what the file holds beyond it is not read.
-  std::vector<std::byte> bytes(static_cast<std::size_t>(BytesOf(geometry)));
-  file.ReadAt(0, bytes);
-
-  const std::byte* p = bytes.data();
-  for (int c = 0; c < geometry.columns; ++c) {
-    for (int r = 0; r < geometry.rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
-    window->SetPercent(ColumnPercent(c, geometry.columns));
-    window->ProcessMessages();
+  // Read in pieces of whole columns, from the start; what the file holds beyond the geometry
+  // is not read.
+  const int perPiece = ColumnsPerPiece(geometry);
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(geometry, perPiece));
+  for (int first = 0; first < geometry.columns; first += perPiece) {
+    const int last = std::min(first + perPiece, geometry.columns);
+    file.ReadAt(ColumnOffset(geometry, first), {piece.get(), PieceBytes(geometry, last - first)});
+    const std::byte* p = piece.get();
+    for (int c = first; c < last; ++c) {
+      for (int r = 0; r < geometry.rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
+      window->SetPercent(ColumnPercent(c, geometry.columns));
+      window->ProcessMessages();
+    }
   }
   window.reset();
   file.Close();
@@ -150,14 +178,19 @@ void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry
   window->SetInfo("Writing destination file: Staidx" + geometry.digit + ".mul");
   AtomicFile out(path, "Write destination static");
 
-  std::vector<std::byte> bytes(static_cast<std::size_t>(BytesOf(geometry)));
-  std::byte* p = bytes.data();
-  for (int c = 0; c < geometry.columns; ++c) {
-    for (int r = 0; r < geometry.rows; ++r, p += EntrySize) WriteIndexEntry(p, table.At(c, r));
-    window->SetPercent(ColumnPercent(c, geometry.columns));
-    window->ProcessMessages();
+  const int perPiece = ColumnsPerPiece(geometry);
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(geometry, perPiece));
+  for (int first = 0; first < geometry.columns; first += perPiece) {
+    const int last = std::min(first + perPiece, geometry.columns);
+    std::byte* p = piece.get();
+    for (int c = first; c < last; ++c) {
+      for (int r = 0; r < geometry.rows; ++r, p += EntrySize) WriteIndexEntry(p, table.At(c, r));
+      window->SetPercent(ColumnPercent(c, geometry.columns));
+      window->ProcessMessages();
+    }
+    out.File().WriteAt(ColumnOffset(geometry, first),
+                       {piece.get(), PieceBytes(geometry, last - first)});
   }
-  out.File().WriteAt(0, bytes);
   window.reset();
   out.Commit();
 }
@@ -176,24 +209,31 @@ void RepairStaticIndexFile(const std::string& path, ProgressWindows& progress) {
   window->ProcessMessages();
 
   const std::uint64_t n = file.Size() / EntrySize;
-  std::vector<std::byte> bytes(static_cast<std::size_t>(n * EntrySize));
-  file.ReadAt(0, bytes);
+  const std::uint64_t perPiece = PieceTarget / EntrySize;
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(
+      static_cast<std::size_t>(std::min(n, perPiece) * EntrySize));
 
   // The bar only moves when its value changes, so it is set once per step rather than per entry.
   int shown = -1;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const int percent = static_cast<int>(i * 100 / n);
-    if (percent != shown) {
-      window->SetPercent(percent);
-      shown = percent;
+  for (std::uint64_t first = 0; first < n; first += perPiece) {
+    const std::uint64_t count = std::min(perPiece, n - first);
+    const std::span<std::byte> bytes(piece.get(), static_cast<std::size_t>(count * EntrySize));
+    file.ReadAt(first * EntrySize, bytes);
+    for (std::uint64_t i = first; i < first + count; ++i) {
+      const int percent = static_cast<int>(i * 100 / n);
+      if (percent != shown) {
+        window->SetPercent(percent);
+        shown = percent;
+      }
+      std::byte* entry = bytes.data() + (i - first) * EntrySize;
+      if (ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset) == 0) {
+        WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset,
+                   StaticIndexEntryLayout::NoStatics);
+      }
     }
-    std::byte* entry = bytes.data() + i * EntrySize;
-    if (ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset) == 0) {
-      WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
-    }
+    // Written in place: whatever part of a write lands, every entry still means what it meant.
+    file.WriteAt(first * EntrySize, bytes);
   }
-  // Written in place: whatever part of this write lands, every entry still means what it meant.
-  file.WriteAt(0, bytes);
   file.Close();
   window.reset();
 }

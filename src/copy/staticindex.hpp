@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "copy/largebuffer.hpp"
 #include "core/geometry.hpp"
 #include "core/progress.hpp"
 
@@ -30,12 +30,18 @@ class StaticIndexTable {
 
   StaticIndexTable();
 
-  StaticIndexEntry& At(int column, int row) { return entries_[Index(column, row)]; }
-  const StaticIndexEntry& At(int column, int row) const { return entries_[Index(column, row)]; }
+  StaticIndexEntry& At(int column, int row) { return Entries()[Index(column, row)]; }
+  const StaticIndexEntry& At(int column, int row) const {
+    return const_cast<StaticIndexTable*>(this)->Entries()[Index(column, row)];
+  }
 
  private:
   static std::size_t Index(int column, int row);
-  std::vector<StaticIndexEntry> entries_;
+  StaticIndexEntry* Entries() {
+    return static_cast<StaticIndexEntry*>(static_cast<void*>(memory_.Data()));
+  }
+  // Zero-filled by the system; the parts a smaller map never loads are never touched.
+  LargeBuffer memory_;
 };
 
 // How much of an index file is read or written, and the digit its progress texts show.

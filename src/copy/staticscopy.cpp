@@ -8,6 +8,7 @@
 #include <string>
 
 #include "copy/altitude.hpp"
+#include "copy/largebuffer.hpp"
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/layout.hpp"
@@ -27,7 +28,7 @@ constexpr std::uint64_t LargestLookup = std::numeric_limits<std::int32_t>::max()
 constexpr std::uint64_t ReadGap = 16 * 1024;
 constexpr std::uint64_t LargestReadSpan = 4 * 1024 * 1024;
 constexpr std::size_t LargestPrefetch = 16 * 1024 * 1024;
-constexpr std::size_t AppendBatch = 4 * 1024 * 1024;
+constexpr std::size_t AppendBatch = 1024 * 1024;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -128,25 +129,36 @@ DirectFile OpenDestStatics(const CopyRequest& r) {
                      "Read destination static index");
 }
 
-std::vector<std::byte> ReadWhole(const DirectFile& file) {
-  std::vector<std::byte> bytes(static_cast<std::size_t>(file.Size()));
-  file.ReadAt(0, bytes);
-  return bytes;
+LargeBuffer ReadWhole(const DirectFile& file) {
+  LargeBuffer whole(static_cast<std::size_t>(file.Size()));
+  file.ReadAt(0, whole.Bytes());
+  return whole;
+}
+
+// The whole-file save of the destination statics: what it held, then what was appended,
+// through a temporary file that replaces it only when complete.
+void SaveStatics(const std::string& path, std::span<const std::byte> before,
+                 std::span<const std::byte> appended) {
+  try {
+    AtomicFile out(path, "Save");
+    out.File().WriteAt(0, before);
+    out.File().WriteAt(before.size(), appended);
+    out.Commit();
+  } catch (const FileOpenError& e) {
+    throw IoError("Cannot create file " + Quoted(path) + ". " + e.Reason());
+  }
 }
 
 class MemorySource final : public StaticsSource {
  public:
-  // The data may be the destination buffer itself; only its first `size` bytes are source.
-  MemorySource(const std::vector<std::byte>& bytes, std::uint64_t size)
-      : bytes_(bytes), size_(size) {}
-  std::uint64_t Size() const override { return size_; }
+  explicit MemorySource(std::span<const std::byte> bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
   void Read(std::uint64_t offset, std::span<std::byte> out) override {
     std::memcpy(out.data(), bytes_.data() + offset, out.size());
   }
 
  private:
-  const std::vector<std::byte>& bytes_;
-  std::uint64_t size_;
+  std::span<const std::byte> bytes_;
 };
 
 class FileSource final : public StaticsSource {
@@ -161,7 +173,7 @@ class FileSource final : public StaticsSource {
     if (it != spans_.begin()) {
       const Span& s = *std::prev(it);
       if (offset + out.size() <= s.offset + s.size) {
-        std::memcpy(out.data(), buffer_.data() + s.at + (offset - s.offset), out.size());
+        std::memcpy(out.data(), buffer_.get() + s.at + (offset - s.offset), out.size());
         return;
       }
     }
@@ -172,7 +184,6 @@ class FileSource final : public StaticsSource {
   // the prefetch buffer are left to Read.
   void Prefetch(std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
     spans_.clear();
-    buffer_.clear();
     if (ranges.empty()) return;
     std::sort(ranges.begin(), ranges.end());
     std::vector<Span> merged;
@@ -189,12 +200,19 @@ class FileSource final : public StaticsSource {
       }
     }
     merged.push_back(current);
-    for (Span s : merged) {
-      if (buffer_.size() + s.size > LargestPrefetch) continue;
-      s.at = buffer_.size();
-      buffer_.resize(buffer_.size() + static_cast<std::size_t>(s.size));
-      file_.ReadAt(s.offset, std::span(buffer_).subspan(s.at, static_cast<std::size_t>(s.size)));
-      spans_.push_back(s);
+    std::size_t total = 0;
+    for (Span& span : merged) {
+      if (total + span.size > LargestPrefetch) continue;
+      span.at = total;
+      total += static_cast<std::size_t>(span.size);
+      spans_.push_back(span);
+    }
+    if (total > capacity_) {
+      buffer_ = std::make_unique_for_overwrite<std::byte[]>(total);
+      capacity_ = total;
+    }
+    for (const Span& span : spans_) {
+      file_.ReadAt(span.offset, {buffer_.get() + span.at, static_cast<std::size_t>(span.size)});
     }
   }
 
@@ -207,19 +225,28 @@ class FileSource final : public StaticsSource {
   const DirectFile& file_;
   std::uint64_t size_;
   std::vector<Span> spans_;  // in ascending offsets, not overlapping
-  std::vector<std::byte> buffer_;
+  std::unique_ptr<std::byte[]> buffer_;
+  std::size_t capacity_ = 0;
 };
 
+// The destination in whole-file mode: its loaded bytes stay as they are, the appended ones are
+// collected after them and both are saved together.
 class MemoryDestination final : public StaticsDestination {
  public:
-  explicit MemoryDestination(std::vector<std::byte>& bytes) : bytes_(bytes) {}
-  std::uint64_t End() const override { return bytes_.size(); }
+  MemoryDestination(std::uint64_t loaded, LargeBuffer& appended)
+      : loaded_(loaded), appended_(appended) {}
+  std::uint64_t End() const override { return loaded_ + used_; }
   void Append(std::span<const std::byte> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    if (used_ + bytes.size() > appended_.Size()) appended_.Resize(used_ + bytes.size());
+    std::memcpy(appended_.Data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
   }
+  std::span<const std::byte> Appended() const { return appended_.Bytes().first(used_); }
 
  private:
-  std::vector<std::byte>& bytes_;
+  std::uint64_t loaded_;
+  LargeBuffer& appended_;
+  std::size_t used_ = 0;
 };
 
 class FileDestination final : public StaticsDestination {
@@ -263,19 +290,30 @@ void AppendNumber(std::string& text, std::int64_t value) {
   text.append(digits, result.ptr);
 }
 
-// "Copying statics (1024/512)-(2048/1024)"
-void CopyingText(std::string& text, std::int64_t bx, std::int64_t by, std::int64_t dbx,
-                 std::int64_t dby) {
-  text.assign("Copying statics (");
-  AppendNumber(text, bx * 8);
-  text += '/';
-  AppendNumber(text, by * 8);
-  text += ")-(";
-  AppendNumber(text, dbx * 8);
-  text += '/';
-  AppendNumber(text, dby * 8);
-  text += ')';
-}
+// "Copying statics (1024/512)-(2048/1024)", built once per block and so kept cheap: the parts
+// that belong to the column are made once per column.
+class CopyingText {
+ public:
+  void StartColumn(std::int64_t bx, std::int64_t dbx) {
+    source_.assign("Copying statics (");
+    AppendNumber(source_, bx * 8);
+    source_ += '/';
+    dest_.assign(")-(");
+    AppendNumber(dest_, dbx * 8);
+    dest_ += '/';
+  }
+  const std::string& For(std::int64_t by, std::int64_t dby) {
+    text_.assign(source_);
+    AppendNumber(text_, by * 8);
+    text_.append(dest_);
+    AppendNumber(text_, dby * 8);
+    text_ += ')';
+    return text_;
+  }
+
+ private:
+  std::string source_, dest_, text_;
+};
 
 }  // namespace
 
@@ -338,17 +376,20 @@ void CopyStaticBlocks(const CopyRequest& request, ProgressWindows& progress) {
   StaticBlock block;
   auto window = progress.Open();
 
-  // Whole-file mode: both statics in memory. When source and destination are one file, the
-  // destination buffer serves as the source too: appends never touch the bytes below the
-  // original end, which are all that source entries can point at.
-  std::vector<std::byte> sourceBytes;
-  std::vector<std::byte> destBytes;
+  // Whole-file mode: both statics in memory. When source and destination are one file, it is
+  // loaded once: appends never touch the bytes below its original end, which are all that
+  // source entries can point at.
+  LargeBuffer sourceBytes;
+  LargeBuffer destBytes;
+  bool shared = false;
+  LargeBuffer appendedBytes;
   std::unique_ptr<DirectFile> sourceFile;
   std::unique_ptr<DirectFile> destFile;
   std::unique_ptr<StaticsSource> source;
   std::unique_ptr<StaticsDestination> dest;
   FileSource* fileSource = nullptr;
   FileDestination* fileDest = nullptr;
+  MemoryDestination* memoryDest = nullptr;
 
   if (request.wholeFile) {
     window->SetInfo("Loading source statics into memory ...");
@@ -357,16 +398,13 @@ void CopyStaticBlocks(const CopyRequest& request, ProgressWindows& progress) {
     window->SetInfo("Loading destination statics into memory ...");
     window->ProcessMessages();
     const DirectFile file = OpenDestStatics(request);
-    const bool shared = SameFile(request.sourceStaticsPath, request.destStaticsPath);
-    if (shared) {
-      destBytes = std::move(sourceBytes);
-      sourceBytes = {};
-    } else {
-      destBytes = ReadWhole(file);
-    }
-    const std::vector<std::byte>& from = shared ? destBytes : sourceBytes;
-    source = std::make_unique<MemorySource>(from, from.size());
-    dest = std::make_unique<MemoryDestination>(destBytes);
+    shared = SameFile(request.sourceStaticsPath, request.destStaticsPath);
+    if (!shared) destBytes = ReadWhole(file);
+    source = std::make_unique<MemorySource>(sourceBytes.Bytes());
+    auto d = std::make_unique<MemoryDestination>(shared ? sourceBytes.Size() : destBytes.Size(),
+                                                 appendedBytes);
+    memoryDest = d.get();
+    dest = std::move(d);
   } else {
     sourceFile = std::make_unique<DirectFile>(OpenSourceStatics(request));
     destFile = std::make_unique<DirectFile>(OpenDestStatics(request));
@@ -391,12 +429,13 @@ void CopyStaticBlocks(const CopyRequest& request, ProgressWindows& progress) {
   const std::uint64_t appended =
       CheckSourceEntries(region, sourceTable, source->Size(), request.sourceStaticsPath);
   CheckGrowth(dest->End(), appended, request.destStaticsPath);
-  if (request.wholeFile) destBytes.reserve(destBytes.size() + static_cast<std::size_t>(appended));
+  if (request.wholeFile) appendedBytes = LargeBuffer(static_cast<std::size_t>(appended));
 
-  std::string info;
+  CopyingText info;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
   for (std::int64_t bx = region.x1b; bx <= region.x2b; ++bx) {
     const std::int64_t dbx = bx - region.x1b + region.dxb;
+    info.StartColumn(bx, dbx);
     if (fileSource) {
       ranges.clear();
       for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
@@ -409,8 +448,7 @@ void CopyStaticBlocks(const CopyRequest& request, ProgressWindows& progress) {
     }
     for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
       const std::int64_t dby = by - region.y1b + region.dyb;
-      CopyingText(info, bx, by, dbx, dby);
-      window->SetInfo(info);
+      window->SetInfo(info.For(by, dby));
       ReadStaticBlock(sourceTable.At(static_cast<int>(bx), static_cast<int>(by)), block, *source);
       ApplyAltitude(block, request);
       AppendStaticBlock(destTable.At(static_cast<int>(dbx), static_cast<int>(dby)), block, *dest);
@@ -423,13 +461,15 @@ void CopyStaticBlocks(const CopyRequest& request, ProgressWindows& progress) {
   // The statics are complete on disk before the index that points into them is replaced, so
   // that a failure at any step leaves an index whose every entry points at sound data.
   if (request.wholeFile) {
-    source.reset();
-    dest.reset();
-    sourceBytes = {};
     window->SetInfo("Saving destination statics ...");
     window->ProcessMessages();
-    SaveWholeFile(request.destStaticsPath, destBytes);
-    destBytes = {};
+    SaveStatics(request.destStaticsPath, shared ? sourceBytes.Bytes() : destBytes.Bytes(),
+                memoryDest->Appended());
+    source.reset();
+    dest.reset();
+    sourceBytes = LargeBuffer();
+    destBytes = LargeBuffer();
+    appendedBytes = LargeBuffer();
     window->SetInfo("Saving staidx file");
     window->ProcessMessages();
     SaveStaticIndexTable(request.destStaidxPath, destGeometry, destTable, progress);
