@@ -15,5 +15,8 @@ int RunGuarded(const std::function<void()>& work);
 
 // Each subcommand registers itself and sets `exitCode` when it has run.
 void AddInfoCommand(CLI::App& app, int& exitCode);
+void AddCopyCommand(CLI::App& app, int& exitCode);
+void AddCreateCommand(CLI::App& app, int& exitCode);
+void AddEnlargeCommand(CLI::App& app, int& exitCode);
 
 }  // namespace quorvane::cli

@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
 
   int exitCode = quorvane::cli::Done;
   quorvane::cli::AddInfoCommand(app, exitCode);
+  quorvane::cli::AddCopyCommand(app, exitCode);
+  quorvane::cli::AddCreateCommand(app, exitCode);
+  quorvane::cli::AddEnlargeCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);

@@ -25,6 +25,7 @@ class TerminalWindow final : public ProgressWindow {
     }
   }
   void SetSecondLine(const std::string& text) override {
+    if (text == second_) return;
     second_ = text;
     if (terminal_) Draw();
   }

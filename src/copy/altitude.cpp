@@ -15,7 +15,8 @@ std::int32_t DrawAltitude(std::int32_t a, std::int32_t b) {
   if (a != b) {
     const std::int64_t lo = std::min(a, b);
     const std::int64_t hi = std::max(a, b);
-    value = static_cast<std::int32_t>(lo + ProgramRandom().Below(static_cast<std::uint32_t>(hi - lo)));
+    value =
+        static_cast<std::int32_t>(lo + ProgramRandom().Below(static_cast<std::uint32_t>(hi - lo)));
   }
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   ProgramRandom().Reseed(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks)));

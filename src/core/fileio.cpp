@@ -1,6 +1,7 @@
 #include "core/fileio.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,21 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// A whole map is tens of megabytes: touched page by page, the fresh buffer's zero-fill costs
+// several times the read itself, while large pages make it nearly free. Only a hint.
+void AdviseLargePages(std::byte* data, std::size_t bytes) {
+  constexpr std::size_t Worthwhile = std::size_t{4} << 20;
+  if (bytes < Worthwhile) return;
+  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize;
+  const std::uintptr_t end = (start + bytes) / pageSize * pageSize;
+  if (end > first) {
+    [[maybe_unused]] const int ignored =
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+}
+
 }  // namespace
 
 std::vector<std::byte> LoadWholeFile(const std::string& path) {
@@ -62,8 +78,11 @@ std::vector<std::byte> LoadWholeFile(const std::string& path) {
       throw IoError("Cannot open file " + Quoted(path) + ". " + e.Reason());
     }
   }();
-  const std::uint64_t size = file.Size();
-  std::vector<std::byte> data(static_cast<std::size_t>(size));
+  const auto size = static_cast<std::size_t>(file.Size());
+  std::vector<std::byte> data;
+  data.reserve(size);
+  AdviseLargePages(data.data(), data.capacity());
+  data.resize(size);
   file.ReadAt(0, data);
   file.Close();
   return data;
@@ -80,7 +99,8 @@ void SaveWholeFile(const std::string& path, std::span<const std::byte> data) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -139,8 +159,8 @@ std::uint64_t DirectFile::Size() const {
 std::size_t DirectFile::ReadUpToAt(std::uint64_t offset, std::span<std::byte> out) const {
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("Reading from");
@@ -161,8 +181,8 @@ void DirectFile::ReadAt(std::uint64_t offset, std::span<std::byte> out) const {
 void DirectFile::WriteAt(std::uint64_t offset, std::span<const std::byte> data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                               static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("Writing to");

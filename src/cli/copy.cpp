@@ -1,0 +1,133 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/commands.hpp"
+#include "cli/terminalprogress.hpp"
+#include "copy/coordinatechecks.hpp"
+#include "copy/copychecks.hpp"
+#include "copy/copycommand.hpp"
+#include "core/fileio.hpp"
+#include "core/intparse.hpp"
+#include "core/recognition.hpp"
+
+namespace quorvane::cli {
+namespace {
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+// A list of exactly `count` numbers; each is parsed later with the strict parse.
+CLI::Validator CommaList(std::size_t count, const std::string& shape) {
+  return CLI::Validator(
+      [count, shape](std::string& text) -> std::string {
+        return SplitCommas(text).size() == count ? std::string() : "expected " + shape;
+      },
+      shape);
+}
+
+std::string DefinitionsBesideProgram() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "definitions.ini";
+  return (program.parent_path() / "definitions.ini").string();
+}
+
+}  // namespace
+
+void AddCopyCommand(CLI::App& app, int& exitCode) {
+  struct Options {
+    std::string sourceMap, destMap, region, to;
+    bool map = false;
+    std::string altitude = "keep";
+    std::string z = "0,0";
+    std::string skipList = "none";
+    std::string definitions = DefinitionsBesideProgram();
+    std::string sourceHeight = "0", destHeight = "0";
+    bool direct = false;
+    bool quiet = false;
+  };
+  auto o = std::make_shared<Options>();
+  auto* cmd =
+      app.add_subcommand("copy", "Copy a region of map cells from one map file into another");
+  cmd->add_option("--src-map", o->sourceMap, "Source map file")->required();
+  cmd->add_option("--dst-map", o->destMap, "Destination map file")->required();
+  cmd->add_option("--region", o->region, "Source region, both corners included")
+      ->required()
+      ->check(CommaList(4, "X1,Y1,X2,Y2"));
+  cmd->add_option("--to", o->to, "Destination cell of corner (X1,Y1)")
+      ->required()
+      ->check(CommaList(2, "X,Y"));
+  cmd->add_flag("--map", o->map, "Copy map cells");
+  cmd->add_option("--altitude", o->altitude, "Altitude of the copied cells")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"keep", "fixed", "add"}));
+  cmd->add_option("--z", o->z, "Altitude bounds Z1,Z2")
+      ->capture_default_str()
+      ->check(CommaList(2, "Z1,Z2"));
+  cmd->add_option("--skip-list", o->skipList, "Skip list (a section of the definitions)")
+      ->capture_default_str();
+  cmd->add_option("--definitions", o->definitions, "Skip-list file")->capture_default_str();
+  cmd->add_option("--src-height", o->sourceHeight, "Height of an unrecognised source map")
+      ->capture_default_str();
+  cmd->add_option("--dst-height", o->destHeight, "Height of an unrecognised destination map")
+      ->capture_default_str();
+  cmd->add_flag("--direct", o->direct, "Work in the files themselves instead of in memory");
+  cmd->add_flag("--quiet", o->quiet, "No progress output");
+
+  cmd->callback([o, &exitCode] {
+    exitCode = RunGuarded([&] {
+      const auto region = SplitCommas(o->region);
+      const auto to = SplitCommas(o->to);
+      const auto z = SplitCommas(o->z);
+
+      CopyWindowState state;
+      state.sourceMapPath = o->sourceMap;
+      state.destMapPath = o->destMap;
+      state.x1Text = region[0];
+      state.y1Text = region[1];
+      state.x2Text = region[2];
+      state.y2Text = region[3];
+      state.destXText = to[0];
+      state.destYText = to[1];
+      state.z1Text = z[0];
+      state.z2Text = z[1];
+      state.sourceCustomHeightText = o->sourceHeight;
+      state.destCustomHeightText = o->destHeight;
+      state.modeIndex = o->altitude == "keep" ? 0 : (o->altitude == "fixed" ? 1 : 2);
+      state.copyMap = o->map;
+      state.wholeFile = !o->direct;
+      state.skipListName = o->skipList;
+      state.definitionsPath = o->definitions;
+
+      const Recognition source = Recognise(MainWindowMaps, o->sourceMap);
+      const Recognition dest = Recognise(MainWindowMaps, o->destMap);
+      state.sourceMapName = source.displayName;
+      state.sourceSizeText = source.sizeText;
+      state.destMapName = dest.displayName;
+      state.destSizeText = dest.sizeText;
+
+      // The window shows a bad coordinate or a missing map in red; here the same tests decide.
+      state.fieldsValid =
+          IsExistingFile(o->sourceMap) && IsExistingFile(o->destMap) &&
+          !AnyCoordinateRed(ParseInt(region[0]), ParseInt(region[1]), ParseInt(region[2]),
+                            ParseInt(region[3]), ParseInt(to[0]), ParseInt(to[1]),
+                            state.sourceSizeText, state.destSizeText);
+
+      const CopyRequest request = CheckCopyRequest(state);
+      TerminalProgress progress(o->quiet);
+      RunCopy(request, progress);
+    });
+  });
+}
+
+}  // namespace quorvane::cli

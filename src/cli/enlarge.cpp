@@ -1,0 +1,39 @@
+#include "tools/enlarge.hpp"
+
+#include <memory>
+#include <string>
+
+#include "cli/commands.hpp"
+#include "cli/terminalprogress.hpp"
+#include "core/recognition.hpp"
+
+namespace quorvane::cli {
+
+void AddEnlargeCommand(CLI::App& app, int& exitCode) {
+  struct Options {
+    std::string source;
+    std::string dest;
+    bool direct = false;
+    bool quiet = false;
+  };
+  auto options = std::make_shared<Options>();
+  auto* cmd = app.add_subcommand("enlarge", "Enlarge a known map to 7168x4096 (statics untouched)");
+  cmd->add_option("SOURCE", options->source, "Map file to enlarge (map0.mul to map4.mul)")
+      ->required();
+  cmd->add_option("DEST", options->dest, "New map file; an existing file is replaced")->required();
+  cmd->add_flag("--direct", options->direct,
+                "Write directly into the new file instead of building it in memory");
+  cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");
+  cmd->callback([options, &exitCode] {
+    exitCode = RunGuarded([&] {
+      const Recognition source = Recognise(EnlargementMaps, options->source);
+      CheckEnlargeSource(source.displayName, source.sizeText);
+      EnlargeRequest request{options->source, source.displayName, source.sizeText, options->dest,
+                             !options->direct};
+      TerminalProgress windows(options->quiet);
+      EnlargeMap(request, *windows.Open());
+    });
+  });
+}
+
+}  // namespace quorvane::cli

@@ -1,0 +1,68 @@
+#include "copy/copychecks.hpp"
+
+#include "core/errors.hpp"
+#include "core/geometry.hpp"
+#include "core/intparse.hpp"
+#include "core/recognition.hpp"
+
+namespace quorvane {
+namespace {
+
+std::int32_t ParseAltitudeBound(const std::string& text) {
+  const std::int32_t z = ParseInt(text);
+  if (z < -128 || z > 127) throw InputRefused("Z altitude must be between -128 and 127!");
+  return z;
+}
+
+// The custom height is parsed even for a recognised map, whose SizeText then wins.
+std::int32_t BlocksPerColumn(const std::string& mapName, const std::string& customHeightText,
+                             const std::string& sizeText, const char* refusal) {
+  if (mapName == UnknownCustomName && customHeightText == "0") throw InputRefused(refusal);
+  const std::int32_t custom = ParseInt(customHeightText) / 8;
+  if (const MapGeometry* g = FindGeometry(sizeText)) return g->blocksPerColumn;
+  return custom;
+}
+
+}  // namespace
+
+CopyRequest CheckCopyRequest(const CopyWindowState& s) {
+  if (!s.fieldsValid) throw InputRefused("Some coordinates are wrong!");
+  if (s.modeIndex < 0 || s.modeIndex > 2) throw InputRefused("You must select Copy mode!");
+
+  CopyRequest r;
+  r.mode = static_cast<AltitudeMode>(s.modeIndex);
+  r.z1 = ParseAltitudeBound(s.z1Text);
+  r.z2 = ParseAltitudeBound(s.z2Text);
+  r.sourceBlocksPerColumn =
+      BlocksPerColumn(s.sourceMapName, s.sourceCustomHeightText, s.sourceSizeText,
+                      "Cannot copy from unknown source map!");
+  r.destBlocksPerColumn = BlocksPerColumn(s.destMapName, s.destCustomHeightText, s.destSizeText,
+                                          "Cannot copy from unknown destination map!");
+  r.x1 = ParseInt(s.x1Text);
+  r.y1 = ParseInt(s.y1Text);
+  r.x2 = ParseInt(s.x2Text);
+  r.y2 = ParseInt(s.y2Text);
+  r.destX = ParseInt(s.destXText);
+  r.destY = ParseInt(s.destYText);
+  if (r.x1 > r.x2 || r.y1 > r.y2) throw InputRefused("X1 and Y1 cannot be bigger than X2 and Y2!");
+  if (r.x1 == 0 && r.y1 == 0 && r.x2 == 0 && r.y2 == 0) {
+    throw InputRefused("Coordinates X1,Y1,X2,Y2 cannot be 0!");
+  }
+
+  r.sourceMapPath = s.sourceMapPath;
+  r.destMapPath = s.destMapPath;
+  r.sourceStaidxPath = s.sourceStaidxPath;
+  r.sourceStaticsPath = s.sourceStaticsPath;
+  r.destStaidxPath = s.destStaidxPath;
+  r.destStaticsPath = s.destStaticsPath;
+  r.copyMap = s.copyMap;
+  r.copyStatics = s.copyStatics;
+  r.wholeFile = s.wholeFile;
+  r.skipListName = s.skipListName;
+  r.definitionsPath = s.definitionsPath;
+  r.sourceSizeText = s.sourceSizeText;
+  r.destSizeText = s.destSizeText;
+  return r;
+}
+
+}  // namespace quorvane

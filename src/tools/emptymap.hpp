@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/progress.hpp"
+
+namespace quorvane {
+
+// One item of the empty map window's size list.
+struct EmptyMapItem {
+  std::string_view text;         // as the list shows it
+  std::string_view mapFileName;  // the map file it writes
+  std::string_view sizeText;     // its geometry
+  int number;                    // n of staidx<n>.mul and statics<n>.mul
+};
+
+// The six items of the size list, in their order.
+const std::array<EmptyMapItem, 6>& EmptyMapItems();
+
+// What the empty map window (or the command line) asks for. The texts are parsed strictly when a
+// writer starts, as the fields would be.
+struct EmptyMapRequest {
+  int item = -1;  // index into EmptyMapItems(); -1 while none is chosen
+  std::string altitudeText = "0";
+  std::string tileText = "0";
+  std::string folder;
+  bool wholeFile = true;  // build the file in memory and save it whole
+};
+
+inline constexpr std::string_view AltitudeRangeMessage = "Z altitude must be between -128 and 127!";
+inline constexpr std::string_view TileRangeMessage = "Tile ID must be between 0 and 16382!";
+inline constexpr std::string_view NoMapSizeMessage =
+    "No map size selected! Choose one of the sizes in the list first.";
+
+// Refuses a request without a size item (InputRefused): the writers would have no file name,
+// geometry or number for it.
+void CheckEmptyMapItem(const EmptyMapRequest& request);
+
+// Parses and range-checks altitude and tile, the altitude first; InputRefused with the range
+// message, ConversionError for a text that is no integer. Writes nothing.
+struct EmptyMapCell {
+  int altitude;
+  int tile;
+};
+EmptyMapCell CheckEmptyMapCell(const EmptyMapRequest& request);
+
+// Writes the item's map file into the folder, every cell holding the tile and altitude.
+// Nothing is written when a check refuses. A map file that cannot be created is a FileOpenError
+// named "Write map".
+void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress);
+
+// Writes staidx<n>.mul (every entry empty) and an empty statics<n>.mul into the folder. A static
+// index file that cannot be created is a FileOpenError named "Write destination static".
+void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress);
+
+// The folder, a path separator and the file name.
+std::string PathInFolder(const std::string& folder, std::string_view fileName);
+
+}  // namespace quorvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/progress.hpp"
+
+namespace quorvane {
+
+// What the enlargement window (or the command line) took when the work started.
+struct EnlargeRequest {
+  std::string sourcePath;
+  std::string sourceName;      // display name of the source's recognition
+  std::string sourceSizeText;  // SizeText of the source's recognition
+  std::string newPath;
+  bool wholeFile = true;  // build the new map in memory and save it whole
+};
+
+inline constexpr std::string_view AlreadyLargestMessage = "Source map have Mondain's Legacy size!";
+inline constexpr std::string_view UnrecognisedSourceMessage =
+    "Source map is not recognised! Choose a map0.mul to map4.mul of a known size.";
+inline constexpr std::string_view NewMapIsSourceMessage =
+    "The new map cannot replace its own source unless it is created in memory! "
+    "Choose another file or tick \"Create map in memory\".";
+
+inline constexpr std::string_view NewMapIsFolderMessage =
+    "The new map must be a file name, not a folder!";
+
+// Refuses a source that is already of the largest size, then one that is not recognised
+// (InputRefused). Reads no file.
+void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText);
+
+// Makes a 7168x4096 map holding the source's cells at their coordinates and tile 0, altitude 0
+// everywhere else, with zero block headers. Nothing stands under the new name before the whole
+// map is written. Refusals are InputRefused; file failures are IoError.
+void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress);
+
+}  // namespace quorvane

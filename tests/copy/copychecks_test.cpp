@@ -1,0 +1,294 @@
+#include "copy/copychecks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/errors.hpp"
+
+namespace quorvane {
+namespace {
+
+// A window that passes every check: two recognised maps and a small region.
+CopyWindowState GoodState() {
+  CopyWindowState s;
+  s.sourceMapPath = "/maps/map2.mul";
+  s.destMapPath = "/maps/map4.mul";
+  s.sourceStaidxPath = "/maps/staidx2.mul";
+  s.sourceStaticsPath = "/maps/statics2.mul";
+  s.destStaidxPath = "/maps/staidx4.mul";
+  s.destStaticsPath = "/maps/statics4.mul";
+  s.x1Text = "8";
+  s.y1Text = "16";
+  s.x2Text = "23";
+  s.y2Text = "31";
+  s.destXText = "100";
+  s.destYText = "200";
+  s.z1Text = "-5";
+  s.z2Text = "7";
+  s.modeIndex = 2;
+  s.copyMap = true;
+  s.copyStatics = true;
+  s.wholeFile = false;
+  s.skipListName = "Set1";
+  s.sourceMapName = "Ilshenar";
+  s.destMapName = "Tokuno";
+  s.sourceSizeText = "2304x1600";
+  s.destSizeText = "1448x1448";
+  s.definitionsPath = "/opt/quorvane/definitions.ini";
+  return s;
+}
+
+TEST(CheckCopyRequest, FillsEveryField) {
+  const CopyRequest r = CheckCopyRequest(GoodState());
+  EXPECT_EQ(r.sourceMapPath, "/maps/map2.mul");
+  EXPECT_EQ(r.destMapPath, "/maps/map4.mul");
+  EXPECT_EQ(r.sourceStaidxPath, "/maps/staidx2.mul");
+  EXPECT_EQ(r.sourceStaticsPath, "/maps/statics2.mul");
+  EXPECT_EQ(r.destStaidxPath, "/maps/staidx4.mul");
+  EXPECT_EQ(r.destStaticsPath, "/maps/statics4.mul");
+  EXPECT_EQ(r.x1, 8);
+  EXPECT_EQ(r.y1, 16);
+  EXPECT_EQ(r.x2, 23);
+  EXPECT_EQ(r.y2, 31);
+  EXPECT_EQ(r.destX, 100);
+  EXPECT_EQ(r.destY, 200);
+  EXPECT_EQ(r.mode, AltitudeMode::AddAltitude);
+  EXPECT_EQ(r.z1, -5);
+  EXPECT_EQ(r.z2, 7);
+  EXPECT_TRUE(r.copyMap);
+  EXPECT_TRUE(r.copyStatics);
+  EXPECT_FALSE(r.wholeFile);
+  EXPECT_EQ(r.skipListName, "Set1");
+  EXPECT_EQ(r.definitionsPath, "/opt/quorvane/definitions.ini");
+  EXPECT_EQ(r.sourceSizeText, "2304x1600");
+  EXPECT_EQ(r.destSizeText, "1448x1448");
+  EXPECT_EQ(r.sourceBlocksPerColumn, 200);
+  EXPECT_EQ(r.destBlocksPerColumn, 181);
+}
+
+using Change = std::function<void(CopyWindowState&)>;
+
+// Each case breaks the good state in one or more ways; when several checks would fail, the
+// earliest in the command's order speaks.
+TEST(CheckCopyRequest, RefusalsInOrder) {
+  const std::string Wrong = "Some coordinates are wrong!";
+  const std::string NoMode = "You must select Copy mode!";
+  const std::string BadZ = "Z altitude must be between -128 and 127!";
+  const std::string UnknownSource = "Cannot copy from unknown source map!";
+  const std::string UnknownDest = "Cannot copy from unknown destination map!";
+  const std::string Order = "X1 and Y1 cannot be bigger than X2 and Y2!";
+  const std::string Zero = "Coordinates X1,Y1,X2,Y2 cannot be 0!";
+  const auto unknownSource = [](CopyWindowState& s) {
+    s.sourceMapName = "Unknown (Custom)";
+    s.sourceSizeText = "???";
+    s.sourceCustomHeightText = "0";
+  };
+  const auto unknownDest = [](CopyWindowState& s) {
+    s.destMapName = "Unknown (Custom)";
+    s.destSizeText = "???";
+    s.destCustomHeightText = "0";
+  };
+  struct Case {
+    const char* what;
+    Change change;
+    std::string message;  // empty: a ConversionError naming `text`
+    std::string text = {};
+  };
+  const Case cases[] = {
+      {"red field", [](auto& s) { s.fieldsValid = false; }, Wrong},
+      {"red field before everything else",
+       [&](auto& s) {
+         s.fieldsValid = false;
+         s.modeIndex = -1;
+         s.z1Text = "junk";
+       },
+       Wrong},
+      {"no mode", [](auto& s) { s.modeIndex = -1; }, NoMode},
+      {"no mode before a bad Z",
+       [](auto& s) {
+         s.modeIndex = -1;
+         s.z1Text = "500";
+       },
+       NoMode},
+      {"Z1 too low", [](auto& s) { s.z1Text = "-129"; }, BadZ},
+      {"Z1 too high", [](auto& s) { s.z1Text = "128"; }, BadZ},
+      {"Z2 too high", [](auto& s) { s.z2Text = "128"; }, BadZ},
+      {"Z1 refused before Z2 is parsed",
+       [](auto& s) {
+         s.z1Text = "128";
+         s.z2Text = "x";
+       },
+       BadZ},
+      {"Z bounds tested in keep mode too",
+       [](auto& s) {
+         s.modeIndex = 0;
+         s.z2Text = "-200";
+       },
+       BadZ},
+      {"Z1 not a number", [](auto& s) { s.z1Text = "5a"; }, "", "5a"},
+      {"Z2 not a number after a good Z1", [](auto& s) { s.z2Text = ""; }, "", ""},
+      {"unknown source", unknownSource, UnknownSource},
+      {"unknown source before unknown destination",
+       [&](auto& s) {
+         unknownSource(s);
+         unknownDest(s);
+       },
+       UnknownSource},
+      {"unknown destination", unknownDest, UnknownDest},
+      {"custom height parsed for a recognised source",
+       [](auto& s) { s.sourceCustomHeightText = "1600px"; }, "", "1600px"},
+      {"custom height parsed for a recognised destination",
+       [](auto& s) { s.destCustomHeightText = ""; }, "", ""},
+      {"source custom height before the destination's",
+       [](auto& s) {
+         s.sourceCustomHeightText = "a";
+         s.destCustomHeightText = "b";
+       },
+       "", "a"},
+      {"\" 0\" is not the refused text, and parses",
+       [&](auto& s) {
+         unknownSource(s);
+         s.sourceCustomHeightText = " 0";
+         s.x1Text = "?";
+       },
+       "", "?"},
+      {"X1 parsed first",
+       [](auto& s) {
+         s.x1Text = "a";
+         s.y1Text = "b";
+       },
+       "", "a"},
+      {"then Y1",
+       [](auto& s) {
+         s.y1Text = "b";
+         s.x2Text = "c";
+       },
+       "", "b"},
+      {"then X2",
+       [](auto& s) {
+         s.x2Text = "c";
+         s.y2Text = "d";
+       },
+       "", "c"},
+      {"then Y2",
+       [](auto& s) {
+         s.y2Text = "d";
+         s.destXText = "e";
+       },
+       "", "d"},
+      {"then destination X",
+       [](auto& s) {
+         s.destXText = "e";
+         s.destYText = "f";
+       },
+       "", "e"},
+      {"then destination Y",
+       [](auto& s) {
+         s.destYText = "f";
+         s.x1Text = "99";
+       },
+       "", "f"},
+      {"X1 beyond X2",
+       [](auto& s) {
+         s.x1Text = "10";
+         s.x2Text = "9";
+       },
+       Order},
+      {"Y1 beyond Y2", [](auto& s) { s.y1Text = "40"; }, Order},
+      {"all four zero", [](auto& s) { s.x1Text = s.y1Text = s.x2Text = s.y2Text = "0"; }, Zero},
+      {"hexadecimal zeros are zeros too",
+       [](auto& s) {
+         s.x1Text = "$0";
+         s.y1Text = "0x0";
+         s.x2Text = "-0";
+         s.y2Text = " +0";
+       },
+       Zero},
+  };
+  for (const Case& c : cases) {
+    CopyWindowState s = GoodState();
+    c.change(s);
+    try {
+      CheckCopyRequest(s);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const InputRefused& e) {
+      EXPECT_EQ(e.what(), c.message) << c.what;
+    } catch (const ConversionError& e) {
+      EXPECT_TRUE(c.message.empty()) << c.what << ": " << e.what();
+      EXPECT_EQ(e.Text(), c.text) << c.what;
+    }
+  }
+}
+
+TEST(CheckCopyRequest, PassingEdges) {
+  struct Case {
+    const char* what;
+    Change change;
+  };
+  const Case cases[] = {
+      {"Z bounds at the limits",
+       [](auto& s) {
+         s.z1Text = "-128";
+         s.z2Text = "127";
+       }},
+      {"one column, rows 0 to 5",
+       [](auto& s) {
+         s.x1Text = s.y1Text = s.x2Text = "0";
+         s.y2Text = "5";
+       }},
+      {"nothing to copy", [](auto& s) { s.copyMap = s.copyStatics = false; }},
+      {"statics paths are not checked", [](auto& s) { s.sourceStaidxPath = ""; }},
+  };
+  for (const Case& c : cases) {
+    CopyWindowState s = GoodState();
+    c.change(s);
+    EXPECT_NO_THROW(CheckCopyRequest(s)) << c.what;
+  }
+}
+
+TEST(CheckCopyRequest, BlocksPerColumn) {
+  struct Case {
+    const char* mapName;
+    const char* sizeText;
+    const char* customHeight;
+    std::int32_t blocksPerColumn;
+  };
+  const Case cases[] = {
+      {"Unknown (Custom)", "???", "1600", 200},
+      {"Unknown (Custom)", "???", "1604", 200},  // whole blocks only
+      {"Unknown (Custom)", "???", "7", 0},       // left to the copy to refuse
+      {"Mondains Legacy", "7168x4096", "8", 512},
+      {"Felucca+Trammel", "6144x4096", "0", 512},
+      {"Ilshenar", "2304x1600", "4096", 200},
+      {"Malas", "2560x2048", "0", 256},
+      {"Tokuno", "1448x1448", "0", 181},
+      {"Some name", "???", "64", 8},  // a name other than the unknown one takes the custom value
+  };
+  for (const Case& c : cases) {
+    CopyWindowState s = GoodState();
+    s.sourceMapName = s.destMapName = c.mapName;
+    s.sourceSizeText = s.destSizeText = c.sizeText;
+    s.sourceCustomHeightText = s.destCustomHeightText = c.customHeight;
+    const CopyRequest r = CheckCopyRequest(s);
+    EXPECT_EQ(r.sourceBlocksPerColumn, c.blocksPerColumn) << c.sizeText << " " << c.customHeight;
+    EXPECT_EQ(r.destBlocksPerColumn, c.blocksPerColumn) << c.sizeText << " " << c.customHeight;
+  }
+}
+
+TEST(CheckCopyRequest, ModeIndex) {
+  const std::pair<int, AltitudeMode> modes[] = {{0, AltitudeMode::KeepAltitude},
+                                                {1, AltitudeMode::FixedAltitude},
+                                                {2, AltitudeMode::AddAltitude}};
+  for (const auto& [index, mode] : modes) {
+    CopyWindowState s = GoodState();
+    s.modeIndex = index;
+    EXPECT_EQ(CheckCopyRequest(s).mode, mode);
+  }
+  CopyWindowState s = GoodState();
+  s.modeIndex = 3;
+  EXPECT_THROW(CheckCopyRequest(s), InputRefused);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,271 @@
+#include "tools/enlarge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/fileio.hpp"
+#include "core/geometry.hpp"
+#include "core/layout.hpp"
+#include "core/recognition.hpp"
+#include "support/fixtures.hpp"
+#include "support/recordingprogress.hpp"
+#include "tools/reference.hpp"
+
+namespace quorvane::test {
+namespace {
+
+const MapGeometry& Geometry(std::string_view sizeText) { return *FindGeometry(sizeText); }
+
+// A source of the size's geometry whose every byte, headers included, is a function of its
+// offset, so that a misplaced cell or a copied header shows.
+std::vector<std::byte> WriteSource(const std::string& path, const MapGeometry& g,
+                                   std::uint32_t salt) {
+  auto bytes = PatternMap(g.blocksAcross, g.blocksPerColumn, salt);
+  WriteBytes(path, bytes);
+  return bytes;
+}
+
+EnlargeRequest Request(const std::string& source, const std::string& newPath, bool wholeFile) {
+  const Recognition r = Recognise(EnlargementMaps, source);
+  return {source, r.displayName, r.sizeText, newPath, wholeFile};
+}
+
+void Enlarge(const EnlargeRequest& request) {
+  SilentProgress windows;
+  EnlargeMap(request, *windows.Open());
+}
+
+TEST(EnlargeChecks, LargestSizeFirstThenUnrecognised) {
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* refusal;  // nullptr when accepted
+  };
+  const Case cases[] = {
+      {"Mondains Legacy", "7168x4096", "Source map have Mondain's Legacy size!"},
+      {"Mondains Legacy (Patch 6.0.x.x)", "7168x4096", "Source map have Mondain's Legacy size!"},
+      {"Unknown", "7168x4096", "Source map have Mondain's Legacy size!"},
+      {"Unknown", "???", UnrecognisedSourceMessage.data()},
+      {"Unknown", "1448x1448", UnrecognisedSourceMessage.data()},
+      {"Tokuno", "???", UnrecognisedSourceMessage.data()},
+      {"Tokuno", "1448x1448", nullptr},
+      {"Felucca+Trammel (Unknown version)", "6144x4096", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.size);
+    if (c.refusal == nullptr) {
+      EXPECT_NO_THROW(CheckEnlargeSource(c.name, c.size));
+      continue;
+    }
+    try {
+      CheckEnlargeSource(c.name, c.size);
+      ADD_FAILURE() << "accepted";
+    } catch (const InputRefused& e) {
+      EXPECT_STREQ(e.what(), c.refusal);
+    }
+  }
+}
+
+TEST(EnlargeChecks, RefusedSourcesWriteNothing) {
+  TempDir dir;
+  MakeSparseFile(dir.File("map0.mul"), 89'915'392);  // Mondains Legacy already
+  MakeSparseFile(dir.File("map1.mul"), 77'070'336);  // a size known only as map0.mul
+  for (const bool wholeFile : {true, false}) {
+    RecordingProgress windows;
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("map0.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("map1.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
+    EXPECT_THROW(
+        EnlargeMap(Request(dir.File("none.mul"), dir.File("new.mul"), wholeFile), *windows.Open()),
+        InputRefused);
+    EXPECT_TRUE(windows.Of("info").empty());
+  }
+  EXPECT_EQ(FolderEntries(dir.Path().string()), (std::vector<std::string>{"map0.mul", "map1.mul"}));
+}
+
+// Both modes give the map of the cell-by-cell algorithm: the source's cells at their
+// coordinates, tile 0 altitude 0 elsewhere, every header zero although the source's are not.
+TEST(Enlarge, BothModesMatchTheCellByCellCopy) {
+  struct Case {
+    const char* name;
+    const char* size;
+    std::vector<bool> modes;
+  };
+  for (const Case& c :
+       {Case{"map4.mul", "1448x1448", {true, false}}, Case{"map3.mul", "2560x2048", {true}}}) {
+    const MapGeometry& g = Geometry(c.size);
+    TempDir dir;
+    const auto source = WriteSource(dir.File(c.name), g, 7);
+    const auto expected = CellByCellEnlargement(source, g);
+    for (const bool wholeFile : c.modes) {
+      SCOPED_TRACE(std::string(c.size) + (wholeFile ? " memory" : " direct"));
+      Enlarge(Request(dir.File(c.name), dir.File("new.mul"), wholeFile));
+      const auto made = LoadWholeFile(dir.File("new.mul"));
+      EXPECT_EQ(made.size(), 89'915'392u);
+      EXPECT_EQ(Difference(made, expected), "");
+      const int right = g.width - 1;
+      const int bottom = g.height - 1;
+      EXPECT_EQ(CellAt(made, right, bottom, 512), CellAt(source, right, bottom, g.blocksPerColumn));
+      EXPECT_EQ(CellAt(made, g.width, 0, 512), (Cell{0, 0}));
+      EXPECT_EQ(CellAt(made, 0, g.height, 512), (Cell{0, 0}));
+      EXPECT_EQ(ReadU32LE(&made[0]), 0u);
+      EXPECT_NE(ReadU32LE(&source[0]), 0u);
+      EXPECT_EQ(LoadWholeFile(dir.File(c.name)), source);
+    }
+  }
+}
+
+// The source goes over in runs of whole block columns and the new map is written in large
+// pieces: a read and a write per cell would be millions of calls here.
+TEST(Enlarge, ReadsAndWritesInBlockColumns) {
+  TempDir dir;
+  WriteSource(dir.File("map4.mul"), Geometry("1448x1448"), 4);
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "memory" : "direct");
+    const auto before = SystemCalls();
+    if (!before) GTEST_SKIP() << "the system does not count read and write calls";
+    Enlarge(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile));
+    const auto after = SystemCalls();
+    ASSERT_TRUE(after);
+    // 181 block columns of the source; 896 + 181 pieces of the new map in direct mode.
+    EXPECT_LE(after->reads - before->reads, 181 + 50);
+    EXPECT_LE(after->writes - before->writes, wholeFile ? 50 : 896 + 181 + 50);
+  }
+}
+
+// The odd 77,108,927-byte map0.mul: only its first 393,216 blocks count.
+TEST(Enlarge, LongSourceGivesOnlyItsGeometry) {
+  TempDir dir;
+  const std::string path = dir.File("map0.mul");
+  MakeSparseFile(path, 77'108'927);
+  {
+    auto file = DirectFile::Open(path, OpenMode::ReadWrite, "test");
+    const std::vector<std::byte> cell{std::byte{0x34}, std::byte{0x12}, std::byte{0x80}};
+    file.WriteAt(static_cast<std::uint64_t>(CellOffset(6143, 4095, 512)), cell);
+    file.WriteAt(static_cast<std::uint64_t>(CellOffset(17, 4000, 512)), cell);
+    file.WriteAt(77'070'336 + 4, cell);  // past the geometry, where column 6144 would start
+    file.WriteAt(77'108'927 - 3, cell);
+  }
+  EXPECT_EQ(Recognise(EnlargementMaps, path).sizeText, "6144x4096");
+  Enlarge(Request(path, dir.File("new.mul"), false));
+  std::vector<std::byte> expected(89'915'392);
+  SetCell(expected, 6143, 4095, 512, {0x1234, -128});
+  SetCell(expected, 17, 4000, 512, {0x1234, -128});
+  EXPECT_EQ(Difference(LoadWholeFile(dir.File("new.mul")), expected), "");
+}
+
+TEST(Enlarge, Progress) {
+  TempDir dir;
+  WriteSource(dir.File("map4.mul"), Geometry("1448x1448"), 1);
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "memory" : "direct");
+    RecordingProgress windows;
+    EnlargeMap(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile), *windows.Open());
+
+    const auto infos = windows.Of("info");
+    ASSERT_EQ(infos.size(), 1u + 7168u + 1u + 1448u + (wholeFile ? 2u : 1u));
+    EXPECT_EQ(infos[0], "");
+    EXPECT_EQ(infos[1], "Creating map with size of Mondains Legacy (0%)");
+    EXPECT_EQ(infos[3585], "Creating map with size of Mondains Legacy (50%)");
+    EXPECT_EQ(infos[7168], "Creating map with size of Mondains Legacy (99%)");
+    EXPECT_EQ(infos[7169], "Done");
+    EXPECT_EQ(infos[7170], "Copying source map (0%)");
+    EXPECT_EQ(infos[7170 + 1447], "Copying source map (100%)");
+    if (wholeFile) {
+      EXPECT_EQ(infos[infos.size() - 2], "Saving map file");
+    }
+    EXPECT_EQ(infos.back(), "Done");
+
+    const auto bars = windows.Of("bar");
+    ASSERT_EQ(bars.size(), 1u + 7168u + 1u + 1448u + 1u);
+    EXPECT_EQ(bars[0], "0/7168");
+    EXPECT_EQ(bars[7168], "7167/7168");
+    EXPECT_EQ(bars[7169], "0/1447");
+    EXPECT_EQ(bars[7170 + 1447], "1447/1447");
+    EXPECT_EQ(bars.back(), "0/1447");
+
+    // Every 20 columns of each pass, once between the passes, once before the save.
+    EXPECT_EQ(windows.Of("messages").size(), 358u + 1u + 72u + (wholeFile ? 1u : 0u));
+    EXPECT_TRUE(windows.Of("percenttext").empty());
+  }
+}
+
+// Direct mode would write the new map while its source is still to be read.
+TEST(Enlarge, NewFileThatIsTheSourceIsRefusedInDirectMode) {
+  TempDir dir;
+  const MapGeometry& g = Geometry("1448x1448");
+  const auto source = WriteSource(dir.File("map4.mul"), g, 3);
+  std::filesystem::create_hard_link(dir.File("map4.mul"), dir.File("link.mul"));
+  for (const std::string& newPath :
+       {dir.File("map4.mul"), dir.Path().string() + "/./map4.mul", dir.File("link.mul")}) {
+    SCOPED_TRACE(newPath);
+    RecordingProgress windows;
+    try {
+      EnlargeMap(Request(dir.File("map4.mul"), newPath, false), *windows.Open());
+      ADD_FAILURE() << "not refused";
+    } catch (const InputRefused& e) {
+      EXPECT_EQ(e.what(), NewMapIsSourceMessage);
+    }
+    EXPECT_TRUE(windows.Of("info").empty());
+    EXPECT_EQ(LoadWholeFile(dir.File("map4.mul")), source);
+    EXPECT_EQ(FolderEntries(dir.Path().string()),
+              (std::vector<std::string>{"link.mul", "map4.mul"}));
+  }
+  // In memory the source is read completely before the save replaces it.
+  Enlarge(Request(dir.File("map4.mul"), dir.File("map4.mul"), true));
+  EXPECT_EQ(Difference(LoadWholeFile(dir.File("map4.mul")), CellByCellEnlargement(source, g)), "");
+  EXPECT_EQ(LoadWholeFile(dir.File("link.mul")), source);
+}
+
+TEST(Enlarge, FailureLeavesNoHalfWrittenFile) {
+  TempDir dir;
+  WriteSource(dir.File("map4.mul"), Geometry("1448x1448"), 5);
+  const std::vector<std::byte> old(1000, std::byte{0x42});
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "memory" : "direct");
+    WriteBytes(dir.File("new.mul"), old);
+    FailingWindow window(358 + 1 + 10);  // during the second pass
+    EXPECT_THROW(EnlargeMap(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile), window),
+                 std::runtime_error);
+    EXPECT_EQ(ReadBytes(dir.File("new.mul")), old);
+
+    // A source gone after it was recognised is found after the first pass.
+    auto request = Request(dir.File("map4.mul"), dir.File("fresh.mul"), wholeFile);
+    request.sourcePath = dir.File("gone.mul");
+    EXPECT_THROW(Enlarge(request), IoError);
+    EXPECT_EQ(FolderEntries(dir.Path().string()),
+              (std::vector<std::string>{"map4.mul", "new.mul"}));
+  }
+}
+
+TEST(Enlarge, SourceShorterThanItsGeometryFails) {
+  TempDir dir;
+  auto bytes = PatternMap(181, 181, 9);
+  bytes.resize(bytes.size() - 1);
+  WriteBytes(dir.File("short.mul"), bytes);
+  for (const bool wholeFile : {true, false}) {
+    EXPECT_THROW(
+        Enlarge({dir.File("short.mul"), "Tokuno", "1448x1448", dir.File("new.mul"), wholeFile}),
+        IoError);
+  }
+  EXPECT_EQ(FolderEntries(dir.Path().string()), std::vector<std::string>{"short.mul"});
+}
+
+TEST(Enlarge, NewFileThatCannotBeCreatedIsAnIoError) {
+  TempDir dir;
+  WriteSource(dir.File("map4.mul"), Geometry("1448x1448"), 2);
+  for (const bool wholeFile : {true, false}) {
+    EXPECT_THROW(Enlarge(Request(dir.File("map4.mul"), dir.File("no/new.mul"), wholeFile)),
+                 IoError);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::test

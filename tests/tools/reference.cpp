@@ -1,0 +1,78 @@
+#include "tools/reference.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/layout.hpp"
+
+namespace quorvane::test {
+
+std::vector<std::byte> CellByCellEmptyMap(const MapGeometry& geometry, std::uint16_t tile,
+                                          std::int8_t z) {
+  std::vector<std::byte> map(static_cast<std::size_t>(geometry.mapFileBytes));
+  for (int x = 0; x < geometry.width; ++x) {
+    for (int y = 0; y < geometry.height; ++y) {
+      const auto offset = static_cast<std::size_t>(CellOffset(x, y, geometry.blocksPerColumn));
+      WriteU16LE(&map[offset], tile);
+      WriteI8(&map[offset + MapCellLayout::ZOffset], z);
+    }
+  }
+  return map;
+}
+
+std::vector<std::byte> CellByCellEnlargement(const std::vector<std::byte>& source,
+                                             const MapGeometry& sourceGeometry) {
+  const MapGeometry& large = LargestGeometry;
+  std::vector<std::byte> map(static_cast<std::size_t>(large.mapFileBytes));
+  for (int x = 0; x < sourceGeometry.width; ++x) {
+    for (int y = 0; y < sourceGeometry.height; ++y) {
+      const auto from = static_cast<std::size_t>(CellOffset(x, y, sourceGeometry.blocksPerColumn));
+      const auto to = static_cast<std::size_t>(CellOffset(x, y, large.blocksPerColumn));
+      std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(from), MapCellLayout::Size,
+                  map.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+  }
+  return map;
+}
+
+std::string Difference(const std::vector<std::byte>& actual,
+                       const std::vector<std::byte>& expected) {
+  if (actual.size() != expected.size()) {
+    return "size " + std::to_string(actual.size()) + ", expected " +
+           std::to_string(expected.size());
+  }
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+  if (a == actual.end()) return "";
+  return "first difference at offset " + std::to_string(a - actual.begin()) + ": " +
+         std::to_string(std::to_integer<int>(*a)) + ", expected " +
+         std::to_string(std::to_integer<int>(*e));
+}
+
+bool AllBytesAre(const std::vector<std::byte>& bytes, std::byte value) {
+  return std::all_of(bytes.begin(), bytes.end(), [value](std::byte b) { return b == value; });
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<CallCounts> SystemCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  std::optional<long long> reads, writes;
+  while (io >> key >> value) {
+    if (key == "syscr:") reads = value;
+    if (key == "syscw:") writes = value;
+  }
+  if (!reads || !writes) return std::nullopt;
+  return CallCounts{*reads, *writes};
+}
+
+}  // namespace quorvane::test
