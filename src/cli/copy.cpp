@@ -80,7 +80,7 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
         std::tuple{"--dst-statics", &o->destStatics, "Destination statics file"}}) {
     statics->needs(cmd->add_option(flag, *path, what));
   }
-  cmd->add_option("--altitude", o->altitude, "Altitude of the copied cells")
+  cmd->add_option("--altitude", o->altitude, "Altitude of the copied cells and statics")
       ->capture_default_str()
       ->check(CLI::IsMember({"keep", "fixed", "add"}));
   cmd->add_option("--z", o->z, "Altitude bounds Z1,Z2")
