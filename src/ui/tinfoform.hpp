@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TInfoForm;
+}
+
+namespace quorvane::ui {
+
+// The about window: the program's name, its version, the acknowledgements and two links to the
+// documents shipped beside the program.
+class TInfoForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TInfoForm(QWidget* owner);
+  ~TInfoForm() override;
+
+  // The documents the two links open, in the program's own folder.
+  static QString ReadmePath();
+  static QString ChangeLogPath();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private slots:
+  void Odkaz1Click();
+  void Label1Click();
+  void TlacitkoOKClick();
+
+ private:
+  void FormCreate();
+
+  std::unique_ptr<Ui::TInfoForm> ui_;
+};
+
+}  // namespace quorvane::ui

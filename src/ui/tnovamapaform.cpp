@@ -1,0 +1,155 @@
+#include "ui/tnovamapaform.hpp"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <new>
+
+#include "core/errors.hpp"
+#include "tools/emptymap.hpp"
+#include "ui/dialogchooser.hpp"
+#include "ui/messagesink.hpp"
+#include "ui/numberkeys.hpp"
+#include "ui_tnovamapaform.h"
+
+namespace quorvane::ui {
+namespace {
+
+// Lives for the whole run, shared by every empty map window; not kept in the settings.
+QString& Remembered() {
+  static QString folder;
+  return folder;
+}
+
+}  // namespace
+
+TNovaMapaForm::TNovaMapaForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TNovaMapaForm>()) {
+  ui_->setupUi(this);
+  for (const EmptyMapItem& item : EmptyMapItems()) {
+    ui_->MapaVyber->addItem(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+  }
+  ui_->MapaVyber->setCurrentIndex(-1);
+  // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
+  ui_->Dokonceno->setMinimumWidth(ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+  ui_->Vyska->installEventFilter(this);
+  ui_->Podklad->installEventFilter(this);
+  connect(ui_->Vytvorit, &QPushButton::clicked, this, &TNovaMapaForm::VytvoritClick);
+}
+
+TNovaMapaForm::~TNovaMapaForm() = default;
+
+QString TNovaMapaForm::RememberedFolder() { return Remembered(); }
+
+bool TNovaMapaForm::VyskaKeyPress(const QKeyEvent& key) { return PassesNumberKey(key); }
+
+bool TNovaMapaForm::PodkladKeyPress(const QKeyEvent& key) { return PassesNumberKey(key); }
+
+bool TNovaMapaForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (watched == ui_->Vyska && !VyskaKeyPress(key)) return true;
+    if (watched == ui_->Podklad && !PodkladKeyPress(key)) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+EmptyMapRequest TNovaMapaForm::Request(const QString& folder) const {
+  EmptyMapRequest request;
+  request.item = ui_->MapaVyber->currentIndex();
+  request.altitudeText = ui_->Vyska->text().toStdString();
+  request.tileText = ui_->Podklad->text().toStdString();
+  request.folder = folder.toStdString();
+  request.wholeFile = ui_->CheckBox3->isChecked();
+  return request;
+}
+
+void TNovaMapaForm::VytvoritClick() {
+  if (working_) return;
+  // Without a size there is nothing to write: say so before asking for a folder.
+  try {
+    CheckEmptyMapItem(Request(QString()));
+  } catch (const InputRefused& refused) {
+    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
+    return;
+  }
+  const std::optional<QString> chosen = Dialogs().ChooseFolder(this, Remembered());
+  if (!chosen) return;
+  Remembered() = *chosen;
+  const QString folder = *chosen;
+
+  working_ = true;
+  ui_->Vytvorit->setEnabled(false);
+  bool closeNow = false;
+  try {
+    if (ui_->CheckBox1->isChecked()) {
+      try {
+        UlozitMapu(Request(folder), *this);
+      } catch (const InputRefused& refused) {
+        // A refused altitude or tile stops only the map; the statics are still made.
+        Messages().ShowMessage(this, QString::fromStdString(refused.what()));
+      }
+    }
+    ProcessMessages();
+    if (ui_->CheckBox2->isChecked()) UlozitStatiku(Request(folder), *this);
+    ProcessMessages();
+    ui_->Information->setText(QStringLiteral("Done."));
+  } catch (const FileOpenError& failed) {
+    Messages().ShowMessage(this, QString::fromStdString(failed.ReportText()));
+    closeNow = true;
+  } catch (const InputRefused& refused) {
+    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
+  } catch (const std::bad_alloc&) {
+    Messages().ShowError(this, QStringLiteral("Out of memory"));
+  } catch (const std::exception& failed) {
+    Messages().ShowError(this, QString::fromStdString(failed.what()));
+  }
+  // Create is enabled again after an error too: the fields can be corrected and tried again.
+  ui_->Vytvorit->setEnabled(true);
+  working_ = false;
+  if (closeNow || closeWhenDone_) QDialog::reject();
+}
+
+void TNovaMapaForm::reject() {
+  // Closing while files are being written waits for the writing to end.
+  if (working_) {
+    closeWhenDone_ = true;
+    return;
+  }
+  QDialog::reject();
+}
+
+void TNovaMapaForm::closeEvent(QCloseEvent* event) {
+  if (working_) {
+    closeWhenDone_ = true;
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TNovaMapaForm::SetInfo(const std::string& text) { ui_->Information->setText(QString::fromStdString(text)); }
+
+// The window has no second line.
+void TNovaMapaForm::SetSecondLine(const std::string&) {}
+
+void TNovaMapaForm::SetPercent(int percent) {
+  SetBar(percent, 100);
+  SetPercentText(std::to_string(percent) + " %");
+}
+
+void TNovaMapaForm::SetBar(int position, int maximum) {
+  if (ui_->ProgressBar->maximum() != maximum) ui_->ProgressBar->setRange(0, maximum);
+  ui_->ProgressBar->setValue(position);
+}
+
+void TNovaMapaForm::SetPercentText(const std::string& text) { ui_->Dokonceno->setText(QString::fromStdString(text)); }
+
+void TNovaMapaForm::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TNovaMapaForm::Linger(std::chrono::milliseconds duration) {
+  repaint();
+  QThread::msleep(static_cast<unsigned long>(duration.count()));
+}
+
+}  // namespace quorvane::ui

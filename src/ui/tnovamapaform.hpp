@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "core/progress.hpp"
+
+class QKeyEvent;
+
+namespace Ui {
+class TNovaMapaForm;
+}
+
+namespace quorvane {
+struct EmptyMapRequest;
+}
+
+namespace quorvane::ui {
+
+// The empty map window: writes a map of one of the six sizes filled with one tile and altitude,
+// and/or empty statics files, into a chosen folder. It shows its own progress.
+class TNovaMapaForm : public QDialog, private quorvane::ProgressWindow {
+  Q_OBJECT
+
+ public:
+  explicit TNovaMapaForm(QWidget* owner);
+  ~TNovaMapaForm() override;
+
+  // The folder chosen last in any empty map window of this run; empty until one is chosen.
+  static QString RememberedFolder();
+
+ public slots:
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  void VytvoritClick();
+
+ private:
+  // Key filters of the two number fields: true when the key may reach the field.
+  static bool VyskaKeyPress(const QKeyEvent& key);
+  static bool PodkladKeyPress(const QKeyEvent& key);
+
+  // What the fields say now; each writer takes it when it starts.
+  EmptyMapRequest Request(const QString& folder) const;
+
+  void SetInfo(const std::string& text) override;
+  void SetSecondLine(const std::string& text) override;
+  void SetPercent(int percent) override;
+  void SetBar(int position, int maximum) override;
+  void SetPercentText(const std::string& text) override;
+  void ProcessMessages() override;
+  void Linger(std::chrono::milliseconds duration) override;
+
+  std::unique_ptr<Ui::TNovaMapaForm> ui_;
+  bool working_ = false;
+  bool closeWhenDone_ = false;
+};
+
+}  // namespace quorvane::ui

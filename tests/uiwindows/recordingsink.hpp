@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "ui/messagesink.hpp"
+
+namespace quorvane::test {
+
+// Takes the place of the message boxes while it lives: keeps every text as "message: ..." or
+// "error: ...", in order.
+class RecordingSink final : public ui::MessageSink {
+ public:
+  RecordingSink();
+  ~RecordingSink() override;
+  RecordingSink(const RecordingSink&) = delete;
+  RecordingSink& operator=(const RecordingSink&) = delete;
+
+  void ShowMessage(QWidget* parent, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& text) override;
+
+  const QStringList& Shown() const { return shown_; }
+  void Clear() { shown_.clear(); }
+
+ private:
+  QStringList shown_;
+  ui::MessageSink* previous_;
+};
+
+}  // namespace quorvane::test

@@ -1,0 +1,33 @@
+#include "scriptedchooser.hpp"
+
+namespace quorvane::test {
+
+ScriptedChooser::ScriptedChooser() : previous_(ui::SetDialogChooser(this)) {}
+
+ScriptedChooser::~ScriptedChooser() { ui::SetDialogChooser(previous_); }
+
+std::optional<QString> ScriptedChooser::Next(const QString& question) {
+  if (answers_.empty()) {
+    asked_ << QStringLiteral("unexpected ") + question;
+    return std::nullopt;
+  }
+  asked_ << question;
+  const Reply reply = answers_.front();
+  answers_.pop_front();
+  if (!reply.chosen) return std::nullopt;
+  return reply.path;
+}
+
+std::optional<QString> ScriptedChooser::ChooseFolder(QWidget*, const QString& startFolder) {
+  return Next(QStringLiteral("folder ") + startFolder);
+}
+
+std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter) {
+  return Next(QStringLiteral("open ") + filter);
+}
+
+std::optional<QString> ScriptedChooser::ChooseSaveFile(QWidget*, const QString& fileName, const QString& filter) {
+  return Next(QStringLiteral("save ") + fileName + QStringLiteral(" ") + filter);
+}
+
+}  // namespace quorvane::test

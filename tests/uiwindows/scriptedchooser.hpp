@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+#include "ui/dialogchooser.hpp"
+
+namespace quorvane::test {
+
+// Answers the file and folder dialogs from a script while it lives and notes each question as
+// "folder <start>", "open <filter>" or "save <name> <filter>". An unscripted question fails the
+// test by being answered with a cancel and noted as "unexpected ...".
+class ScriptedChooser final : public ui::DialogChooser {
+ public:
+  ScriptedChooser();
+  ~ScriptedChooser() override;
+  ScriptedChooser(const ScriptedChooser&) = delete;
+  ScriptedChooser& operator=(const ScriptedChooser&) = delete;
+
+  // The next answers, in order.
+  void Answer(const QString& path) { answers_.push_back({true, path}); }
+  void Cancel() { answers_.push_back({false, QString()}); }
+
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override;
+  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter) override;
+  std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName, const QString& filter) override;
+
+  const QStringList& Asked() const { return asked_; }
+  bool AllAnswered() const { return answers_.empty(); }
+
+ private:
+  std::optional<QString> Next(const QString& question);
+
+  struct Reply {
+    bool chosen;
+    QString path;
+  };
+  std::deque<Reply> answers_;
+  QStringList asked_;
+  ui::DialogChooser* previous_;
+};
+
+}  // namespace quorvane::test

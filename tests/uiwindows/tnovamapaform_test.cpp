@@ -1,0 +1,386 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QToolButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <filesystem>
+
+#include "recordingsink.hpp"
+#include "scriptedchooser.hpp"
+#include "support/fixtures.hpp"
+#include "tools/emptymap.hpp"
+#include "ui/tnovamapaform.hpp"
+#include "uncut.hpp"
+
+using quorvane::test::CellAt;
+using quorvane::test::ReadBytes;
+using quorvane::test::RecordingSink;
+using quorvane::test::ScriptedChooser;
+using quorvane::test::TempDir;
+using quorvane::ui::TNovaMapaForm;
+
+// The window as a test sets it up: a size, the two fields and the three boxes.
+struct Setup {
+  int item = 5;
+  QString altitude = QStringLiteral("0");
+  QString tile = QStringLiteral("0");
+  bool map = true;
+  bool statics = false;
+  bool inMemory = true;
+};
+
+Q_DECLARE_METATYPE(Setup)
+
+namespace {
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+template <typename T>
+T* Child(QWidget& form, const char* name) {
+  T* child = form.findChild<T*>(name);
+  if (child == nullptr) qFatal("no control %s", name);
+  return child;
+}
+
+void Fill(QWidget& form, const Setup& setup) {
+  Child<QComboBox>(form, "MapaVyber")->setCurrentIndex(setup.item);
+  Child<QLineEdit>(form, "Vyska")->setText(setup.altitude);
+  Child<QLineEdit>(form, "Podklad")->setText(setup.tile);
+  Child<QCheckBox>(form, "CheckBox1")->setChecked(setup.map);
+  Child<QCheckBox>(form, "CheckBox2")->setChecked(setup.statics);
+  Child<QCheckBox>(form, "CheckBox3")->setChecked(setup.inMemory);
+}
+
+void PressCreate(QWidget& form) { QTest::mouseClick(Child<QPushButton>(form, "Vytvorit"), Qt::LeftButton); }
+
+QStringList FilesIn(const TempDir& dir) {
+  QStringList names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names << QString::fromStdString(entry.path().filename().string());
+  }
+  names.sort();
+  return names;
+}
+
+QString Folder(const TempDir& dir) { return QString::fromStdString(dir.Path().string()); }
+
+}  // namespace
+
+class TNovaMapaFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void windowAndControlsAtStart() {
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane - Empty map/Statics"));
+    auto* sizes = Child<QComboBox>(form, "MapaVyber");
+    QCOMPARE(sizes->count(), 6);
+    QCOMPARE(sizes->itemText(0), QStringLiteral("(map0) 7168x4096 - Mondain's Legacy"));
+    QCOMPARE(sizes->itemText(1), QStringLiteral("(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)"));
+    QCOMPARE(sizes->itemText(5), QStringLiteral("(map4) 1448x1448 - Tokuno"));
+    QCOMPARE(sizes->currentIndex(), -1);
+    QVERIFY(sizes->isEditable());
+    for (const char* name : {"Vyska", "Podklad"}) {
+      QCOMPARE(Child<QLineEdit>(form, name)->text(), QStringLiteral("0"));
+      QCOMPARE(Child<QLineEdit>(form, name)->maxLength(), 4);
+    }
+    QCOMPARE(Child<QLabel>(form, "VelikostText")->text(), QStringLiteral("Select map size :"));
+    QCOMPARE(Child<QLabel>(form, "CAZ1Text")->text(), QStringLiteral("Altitude (Z) :"));
+    QCOMPARE(Child<QLabel>(form, "Label1")->text(), QStringLiteral("Tile ID :"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox1")->text(), QStringLiteral("Map"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox2")->text(), QStringLiteral("Statics"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox3")->text(), QStringLiteral("Create in memory"));
+    QVERIFY(!Child<QCheckBox>(form, "CheckBox1")->isChecked());
+    QVERIFY(!Child<QCheckBox>(form, "CheckBox2")->isChecked());
+    QVERIFY(Child<QCheckBox>(form, "CheckBox3")->isChecked());
+    QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("Create"));
+    QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
+    QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
+    QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100 %"));
+    QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 0);
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(), qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    // The longest list item shows whole in the closed list.
+    QVERIFY(sizes->width() >= sizes->fontMetrics().horizontalAdvance(sizes->itemText(1)));
+    quorvane::test::SaveGrab(&form, QStringLiteral("tnovamapaform.png"));
+
+    QStringList order;
+    QWidget* focus = sizes;
+    for (int i = 0; i < 7; ++i) {
+      order << focus->objectName();
+      focus = focus->nextInFocusChain();
+      // Inner parts of a control (the list's own edit line) carry no name.
+      while (!(focus->focusPolicy() & Qt::TabFocus) || !focus->isVisible() || focus->objectName().isEmpty()) {
+        focus = focus->nextInFocusChain();
+      }
+    }
+    QCOMPARE(order, (QStringList{"MapaVyber", "Vyska", "Podklad", "CheckBox1", "CheckBox2", "CheckBox3", "Vytvorit"}));
+  }
+
+  void keyFiltersLetOnlyDigitsAndMinusBeTyped_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    for (const char* field : {"Vyska", "Podklad"}) {
+      QTest::addRow("%s digits", field) << QString(field) << "0127" << "0127";
+      QTest::addRow("%s letters and signs", field) << QString(field) << "a1+b 2.x" << "12";
+      QTest::addRow("%s minus anywhere", field) << QString(field) << "1-2-" << "1-2-";
+      QTest::addRow("%s hexadecimal prefix", field) << QString(field) << "$x1F" << "1";
+    }
+  }
+
+  void keyFiltersLetOnlyDigitsAndMinusBeTyped() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* edit = Child<QLineEdit>(form, qPrintable(field));
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), shown);
+    // Backspace is let through; a pasted text is not filtered (the parse refuses it later).
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), shown.chopped(1));
+    edit->clear();
+    edit->insert(QStringLiteral("ab"));
+    QCOMPARE(edit->text(), QStringLiteral("ab"));
+  }
+
+  void refusals_data() {
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<bool>("asksFolder");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("information");
+
+    Setup noItem;
+    noItem.item = -1;
+    noItem.statics = true;
+    QTest::addRow("no size chosen") << noItem << false << QStringList{"message: " + Q(quorvane::NoMapSizeMessage)}
+                                    << QStringList{} << "Information :";
+
+    Setup neither;
+    neither.map = false;
+    QTest::addRow("neither box ticked") << neither << true << QStringList{} << QStringList{} << "Done.";
+
+    Setup both;
+    both.altitude = "200";
+    both.tile = "-1";
+    QTest::addRow("altitude before tile") << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
+                                          << QStringList{} << "Done.";
+    Setup tile;
+    tile.tile = "-1";
+    QTest::addRow("tile") << tile << true << QStringList{"message: " + Q(quorvane::TileRangeMessage)} << QStringList{}
+                          << "Done.";
+    Setup statics;
+    statics.altitude = "128";
+    statics.statics = true;
+    QTest::addRow("statics still made") << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
+                                        << QStringList{"staidx4.mul", "statics4.mul"} << "Done.";
+    Setup minus;
+    minus.altitude = "-";
+    minus.statics = true;
+    QTest::addRow("a lone minus") << minus << true << QStringList{"error: '-' is not a valid integer value"}
+                                  << QStringList{} << "Information :";
+    Setup inner;
+    inner.tile = "1-2";
+    QTest::addRow("a minus inside") << inner << true << QStringList{"error: '1-2' is not a valid integer value"}
+                                    << QStringList{} << "Information :";
+  }
+
+  void refusals() {
+    QFETCH(Setup, setup);
+    QFETCH(bool, asksFolder);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, files);
+    QFETCH(QString, information);
+    TempDir dir;
+    RecordingSink sink;
+    ScriptedChooser chooser;
+    if (asksFolder) chooser.Answer(Folder(dir));
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    form.show();
+    Fill(form, setup);
+    PressCreate(form);
+    QCOMPARE(sink.Shown(), shown);
+    QCOMPARE(chooser.Asked().size(), asksFolder ? 1 : 0);
+    QVERIFY(chooser.AllAnswered());
+    QCOMPARE(FilesIn(dir), files);
+    QCOMPARE(Child<QLabel>(form, "Information")->text(), information);
+    QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
+    QVERIFY(form.isVisible());
+  }
+
+  void cancellingTheFolderChooserChangesNothing() {
+    TempDir dir;
+    RecordingSink sink;
+    ScriptedChooser chooser;
+    chooser.Cancel();
+    const QString remembered = TNovaMapaForm::RememberedFolder();
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    Setup setup;
+    setup.statics = true;
+    Fill(form, setup);
+    PressCreate(form);
+    QCOMPARE(chooser.Asked(), QStringList{"folder " + remembered});
+    QCOMPARE(TNovaMapaForm::RememberedFolder(), remembered);
+    QVERIFY(sink.Shown().isEmpty());
+    QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
+    QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
+  }
+
+  void createsTokunoMapAndStaticsAndRemembersTheFolder() {
+    TempDir dir;
+    RecordingSink sink;
+    ScriptedChooser chooser;
+    chooser.Answer(Folder(dir));
+    QWidget owner;
+    {
+      TNovaMapaForm form(&owner);
+      form.show();
+      Setup setup;
+      setup.altitude = "-1";
+      setup.tile = "9999";
+      setup.statics = true;
+      Fill(form, setup);
+      // Seen from inside the work: Create is disabled while the files are written.
+      QList<bool> enabledWhileWorking;
+      QTimer::singleShot(0, &form, [&] { enabledWhileWorking << Child<QPushButton>(form, "Vytvorit")->isEnabled(); });
+      PressCreate(form);
+      QCOMPARE(enabledWhileWorking, QList<bool>{false});
+      QVERIFY(sink.Shown().isEmpty());
+      QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Done."));
+      QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100%"));
+      QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
+    }
+    QCOMPARE(FilesIn(dir), (QStringList{"map4.mul", "staidx4.mul", "statics4.mul"}));
+    const auto map = ReadBytes(dir.File("map4.mul"));
+    QCOMPARE(map.size(), std::size_t{6'421'156});
+    // Headers stay zero; every cell holds tile 9999 at altitude -1 (0F 27 FF).
+    QCOMPARE(int(map[0]) | int(map[3]) | int(map[196]) | int(map[map.size() - 196]), 0);
+    QCOMPARE(int(map[4]), 0x0F);
+    QCOMPARE(int(map[5]), 0x27);
+    QCOMPARE(int(map[6]), 0xFF);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1447, 1447}, std::pair{700, 3}}) {
+      QVERIFY(CellAt(map, x, y, 181) == (quorvane::test::Cell{9999, -1}));
+    }
+    const auto index = ReadBytes(dir.File("staidx4.mul"));
+    QCOMPARE(index.size(), std::size_t{393'132});
+    QVERIFY(std::all_of(index.begin(), index.end(), [](std::byte b) { return b == std::byte{0xFF}; }));
+    QCOMPARE(ReadBytes(dir.File("statics4.mul")).size(), std::size_t{0});
+
+    // A new window of the same run opens the chooser on that folder.
+    QCOMPARE(TNovaMapaForm::RememberedFolder(), Folder(dir));
+    chooser.Cancel();
+    TNovaMapaForm again(&owner);
+    Fill(again, Setup{});
+    PressCreate(again);
+    QCOMPARE(chooser.Asked().last(), "folder " + Folder(dir));
+  }
+
+  void theStaticsTickIsReadAfterTheMap() {
+    TempDir dir;
+    RecordingSink sink;
+    ScriptedChooser chooser;
+    chooser.Answer(Folder(dir));
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    form.show();
+    Fill(form, Setup{});
+    // Ticked by the user while the map is being written.
+    QTimer::singleShot(0, &form, [&] { Child<QCheckBox>(form, "CheckBox2")->setChecked(true); });
+    PressCreate(form);
+    QVERIFY(sink.Shown().isEmpty());
+    QCOMPARE(FilesIn(dir), (QStringList{"map4.mul", "staidx4.mul", "statics4.mul"}));
+  }
+
+  void aFileThatCannotBeCreatedClosesTheWindow() {
+    TempDir dir;
+    RecordingSink sink;
+    ScriptedChooser chooser;
+    const QString missing = Folder(dir) + QStringLiteral("/gone");
+    chooser.Answer(missing);
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Setup setup;
+    setup.statics = true;
+    setup.inMemory = false;
+    Fill(form, setup);
+    PressCreate(form);
+    QCOMPARE(sink.Shown(), QStringList{"message: Error detected :\r\nWrite map\r\nFile : " + missing + "/map4.mul"});
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QVERIFY(FilesIn(dir).isEmpty());
+  }
+
+  void theRealFolderChooserOffersNoNewFolder() {
+    RecordingSink sink;
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    form.show();
+    Setup setup;
+    setup.statics = true;
+    Fill(form, setup);
+    QStringList seen;
+    QTimer::singleShot(0, &form, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) {
+        seen << QStringLiteral("no dialog");
+        return;
+      }
+      seen << QString::number(dialog->fileMode());
+      auto* newFolder = dialog->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+      seen << (newFolder != nullptr && newFolder->isEnabled() ? QStringLiteral("new folder offered")
+                                                              : QStringLiteral("no new folder"));
+      dialog->reject();
+    });
+    PressCreate(form);
+    QCOMPARE(seen, (QStringList{QString::number(QFileDialog::Directory), "no new folder"}));
+    QVERIFY(sink.Shown().isEmpty());
+    QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
+  }
+
+  void closingWhileWorkingWaitsForTheEnd() {
+    TempDir dir;
+    RecordingSink sink;
+    ScriptedChooser chooser;
+    chooser.Answer(Folder(dir));
+    QWidget owner;
+    TNovaMapaForm form(&owner);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Fill(form, Setup{});
+    Child<QCheckBox>(form, "CheckBox2")->setChecked(true);
+    bool visibleAfterClose = false;
+    QTimer::singleShot(0, &form, [&] {
+      form.close();
+      visibleAfterClose = form.isVisible();
+    });
+    PressCreate(form);
+    QVERIFY(visibleAfterClose);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(ReadBytes(dir.File("map4.mul")).size(), std::size_t{6'421'156});
+    QCOMPARE(ReadBytes(dir.File("staidx4.mul")).size(), std::size_t{393'132});
+  }
+};
+
+QTEST_MAIN(TNovaMapaFormTest)
+#include "tnovamapaform_test.moc"

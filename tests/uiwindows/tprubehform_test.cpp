@@ -1,0 +1,170 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QtTest>
+
+#include "ui/tprubehform.hpp"
+#include "uncut.hpp"
+
+using quorvane::ui::PrubehProgress;
+using quorvane::ui::TPrubehForm;
+
+namespace {
+
+QList<TPrubehForm*> OpenForms() {
+  QList<TPrubehForm*> forms;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* form = qobject_cast<TPrubehForm*>(w)) forms << form;
+  }
+  return forms;
+}
+
+QString LabelText(QWidget* form, const char* name) {
+  auto* label = form->findChild<QLabel*>(name);
+  return label != nullptr ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+// The label's text fits in the label, so nothing is cut off.
+bool ShowsWhole(QWidget* form, const char* name) {
+  auto* label = form->findChild<QLabel*>(name);
+  return label != nullptr && label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
+         label->geometry().right() <= form->width();
+}
+
+}  // namespace
+
+class TPrubehFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    main_ = std::make_unique<QWidget>();
+    main_->setGeometry(300, 200, 600, 400);
+    main_->show();
+  }
+  void cleanup() { main_.reset(); }
+
+  void opensShownWithItsInitialTexts() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    const auto forms = OpenForms();
+    QCOMPARE(forms.size(), 1);
+    TPrubehForm* form = forms.front();
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->isModal());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Quorvane - Progress ..."));
+    QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(form->windowFlags() & Qt::WindowSystemMenuHint));
+    auto* bar = form->findChild<QProgressBar*>("ProgressBar");
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(LabelText(form, "ProcentText"), QStringLiteral("100%"));
+    QCOMPARE(LabelText(form, "Label1"), QStringLiteral("Informace:"));
+    QCOMPARE(LabelText(form, "Preskoceno"), QStringLiteral("Skiped IDs:"));
+    QVERIFY(form->width() >= 210);
+    QVERIFY(form->height() >= 53);
+    QVERIFY2(quorvane::test::CutTexts(form).isEmpty(), qPrintable(quorvane::test::CutTexts(form).join(", ")));
+    quorvane::test::SaveGrab(form, QStringLiteral("tprubehform.png"));
+    // Centred over the main window, give or take the rounding of a half.
+    const QPoint offset = form->geometry().center() - main_->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
+  }
+
+  void showsWhatTheEngineSets() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    TPrubehForm* form = OpenForms().front();
+    window->SetInfo("Copying map ...");
+    window->SetSecondLine("Skiped IDs: 12");
+    window->SetPercent(37);
+    QCOMPARE(LabelText(form, "Label1"), QStringLiteral("Copying map ..."));
+    QCOMPARE(LabelText(form, "Preskoceno"), QStringLiteral("Skiped IDs: 12"));
+    QCOMPARE(LabelText(form, "ProcentText"), QStringLiteral("37 %"));
+    QCOMPARE(form->findChild<QProgressBar*>("ProgressBar")->value(), 37);
+    window->SetPercent(100);
+    QCOMPARE(LabelText(form, "ProcentText"), QStringLiteral("100 %"));
+    QCOMPARE(form->findChild<QProgressBar*>("ProgressBar")->value(), 100);
+    window->SetBar(5, 7168);
+    QCOMPARE(form->findChild<QProgressBar*>("ProgressBar")->maximum(), 7168);
+    QCOMPARE(form->findChild<QProgressBar*>("ProgressBar")->value(), 5);
+    window->SetPercentText("99%");
+    QCOMPARE(LabelText(form, "ProcentText"), QStringLiteral("99%"));
+  }
+
+  void growsForALongLine() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    TPrubehForm* form = OpenForms().front();
+    const int initialWidth = form->width();
+    QVERIFY(ShowsWhole(form, "Label1"));
+    QVERIFY(ShowsWhole(form, "Preskoceno"));
+    window->SetInfo("Writing the destination static index file, this may take a while ...");
+    QVERIFY(form->width() > initialWidth);
+    QVERIFY(ShowsWhole(form, "Label1"));
+    quorvane::test::SaveGrab(form, QStringLiteral("tprubehform-long.png"));
+    window->SetSecondLine("A second line that is longer still than the information line above it");
+    QVERIFY(ShowsWhole(form, "Preskoceno"));
+    QVERIFY(ShowsWhole(form, "Label1"));
+  }
+
+  void cannotBeClosedByTheUserAndGoesWithItsOperation() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    TPrubehForm* form = OpenForms().front();
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    window.reset();
+    QVERIFY(OpenForms().isEmpty());
+  }
+
+  void oneWindowPerStepEvenWithoutAMainWindow() {
+    PrubehProgress progress(nullptr);
+    auto first = progress.Open();
+    first.reset();
+    auto second = progress.Open();
+    QCOMPARE(OpenForms().size(), 1);
+    QVERIFY(OpenForms().front()->isVisible());
+  }
+
+  void processMessagesLetsPendingWorkRun() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    bool ran = false;
+    QTimer::singleShot(0, this, [&ran] { ran = true; });
+    window->ProcessMessages();
+    QVERIFY(ran);
+  }
+
+  void lingerKeepsTheWindowUpForTheTimeGiven() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    window->SetInfo("Done");
+    QElapsedTimer clock;
+    clock.start();
+    window->Linger(std::chrono::milliseconds(150));
+    QVERIFY(clock.elapsed() >= 150);
+    QVERIFY(OpenForms().front()->isVisible());
+  }
+
+  void survivesTheMainWindowGoingFirst() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    main_.reset();
+    window->SetInfo("still here");
+    window->ProcessMessages();
+    QCOMPARE(LabelText(OpenForms().front(), "Label1"), QStringLiteral("still here"));
+    window.reset();
+    auto next = progress.Open();
+    QCOMPARE(OpenForms().size(), 1);
+  }
+
+ private:
+  std::unique_ptr<QWidget> main_;
+};
+
+QTEST_MAIN(TPrubehFormTest)
+#include "tprubehform_test.moc"
