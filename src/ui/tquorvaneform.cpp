@@ -26,6 +26,11 @@
 #include "core/recognition.hpp"
 #include "core/version.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/tinfoform.hpp"
+#include "ui/tmapextendform.hpp"
+#include "ui/tnovamapaform.hpp"
+#include "ui/tpomocform.hpp"
+#include "ui/tprubehform.hpp"
 #include "ui_tquorvaneform.h"
 
 namespace quorvane::ui {
@@ -149,6 +154,11 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->CheckBox2, &QCheckBox::clicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
 
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
+  connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
+  connect(ui_->RozsiritMapu, &QAction::triggered, this,
+          guarded(&TQuorvaneForm::RozsiritMapuClick));
+  connect(ui_->Oprogramu, &QAction::triggered, this, guarded(&TQuorvaneForm::OprogramuClick));
+  connect(ui_->Napoveda, &QAction::triggered, this, guarded(&TQuorvaneForm::NapovedaClick));
   connect(ui_->ChangelogEnglish, &QAction::triggered, this,
           guarded(&TQuorvaneForm::ChangelogEnglishClick));
   connect(ui_->ChangelogCesky, &QAction::triggered, this,
@@ -413,7 +423,7 @@ void TQuorvaneForm::KopirovatClick() {
     if (progress_ != nullptr) {
       RunCopy(request, *progress_);
     } else {
-      SilentProgress windows;
+      PrubehProgress windows(this);
       RunCopy(request, windows);
     }
   });
@@ -425,6 +435,27 @@ void TQuorvaneForm::KopirovatClick() {
 // ---- Menu -----------------------------------------------------------------------------------
 
 void TQuorvaneForm::Konec1Click() { close(); }
+
+// Each window is made for one showing and goes when it ends, also when it ends by an error.
+void TQuorvaneForm::PrazdnaMapaClick() {
+  TNovaMapaForm window(this);
+  window.exec();
+}
+
+void TQuorvaneForm::RozsiritMapuClick() {
+  TMapExtendForm window(this);
+  window.exec();
+}
+
+void TQuorvaneForm::OprogramuClick() {
+  TInfoForm window(this);
+  window.exec();
+}
+
+void TQuorvaneForm::NapovedaClick() {
+  TPomocForm window(this);
+  window.exec();
+}
 
 void TQuorvaneForm::ChangelogEnglishClick() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFile("changelog_english.txt")));

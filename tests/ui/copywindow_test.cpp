@@ -9,11 +9,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "core/layout.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingprogress.hpp"
+#include "ui/tprubehform.hpp"
 #include "ui/tquorvaneform.hpp"
 #include "ui/uitestsupport.hpp"
 
@@ -122,6 +125,33 @@ std::vector<std::byte> Expected(const CopySetup& s, int x1, int y1, int x2, int 
   }
   return expected;
 }
+
+// A static index file of Blocks x Blocks entries and its statics file: block (bx, by) holds
+// (bx + by) % 3 records whose bytes name the block; a block without records is marked by
+// Lookup -1 in even rows and by Length 0 alone in odd ones.
+struct StaticsPair {
+  std::vector<std::byte> index = std::vector<std::byte>(Blocks * Blocks * 12);
+  std::vector<std::byte> statics;
+
+  explicit StaticsPair(std::uint8_t salt, std::size_t leading = 0) : statics(leading) {
+    for (int bx = 0; bx < Blocks; ++bx) {
+      for (int by = 0; by < Blocks; ++by) {
+        const int records = (bx + by) % 3;
+        std::byte* entry = &index[static_cast<std::size_t>(bx * Blocks + by) * 12];
+        WriteI32LE(entry, records == 0 && by % 2 == 0 ? -1 : static_cast<std::int32_t>(statics.size()));
+        WriteU32LE(entry + 4, static_cast<std::uint32_t>(records * 7));
+        WriteU32LE(entry + 8, 0xE0000000u + static_cast<std::uint32_t>(bx * 16 + by));
+        for (int r = 0; r < records * 7; ++r) {
+          statics.push_back(static_cast<std::byte>(salt + bx * 40 + by * 8 + r));
+        }
+      }
+    }
+  }
+
+  std::int32_t Lookup(int bx, int by) const { return ReadI32LE(&index[Entry(bx, by)]); }
+  std::uint32_t Length(int bx, int by) const { return ReadU32LE(&index[Entry(bx, by) + 4]); }
+  static std::size_t Entry(int bx, int by) { return static_cast<std::size_t>(bx * Blocks + by) * 12; }
+};
 
 }  // namespace
 
@@ -247,6 +277,40 @@ class CopyWindowTest : public QObject {
       }
     }
     QVERIFY(ReadBytes(s.Path("dst.mul")) == expected);
+  }
+
+  // The progress windows the user sees let events through: the window answers while the copy
+  // runs, and every progress window is gone when it ends.
+  void realProgressWindows() {
+    CopySetup s;
+    s.form->SetProgressWindows(nullptr);
+    s.form->show();
+    s.Mode(0);
+    s.Region(0, 0, 31, 31, 0, 0);
+    const auto progressWindows = [] {
+      int count = 0;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TPrubehForm*>(w) != nullptr && w->isVisible()) ++count;
+      }
+      return count;
+    };
+    int ticks = 0;
+    int seen = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      seen = std::max(seen, progressWindows());
+    });
+    timer.start();
+    s.PressCopy();
+    timer.stop();
+    QVERIFY(ticks > 0);
+    QCOMPARE(seen, 1);
+    QCOMPARE(progressWindows(), 0);
+    QCOMPARE(s.sink.Texts(), QStringList());
+    QVERIFY(ReadBytes(s.Path("dst.mul")) ==
+            Expected(s, 0, 0, 31, 31, 0, 0, [](Cell c) { return c; }));
   }
 
   // A stage that cannot open its file ends the program through the main window's close.

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -6,9 +7,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -559,6 +562,55 @@ class TQuorvaneFormTest : public QObject {
     czech->trigger();
     QCOMPARE(catcher.opened, QList<QUrl>({QUrl::fromLocalFile(folder.File("changelog_english.txt")),
                                           QUrl::fromLocalFile(folder.File("changelog.txt"))}));
+  }
+
+  // Each menu window is made for one modal showing, owned by the main window, and gone after.
+  void menuWindows_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("empty map") << "PrazdnaMapa" << "Create empty map/statics"
+                               << "quorvane::ui::TNovaMapaForm";
+    QTest::newRow("enlargement") << "RozsiritMapu" << "Enlarge map to Mondain's Legacy"
+                                 << "quorvane::ui::TMapExtendForm";
+    QTest::newRow("about") << "Oprogramu" << "About Quorvane" << "quorvane::ui::TInfoForm";
+    QTest::newRow("help") << "Napoveda" << "Help" << "quorvane::ui::TPomocForm";
+  }
+
+  void menuWindows() {
+    QFETCH(QString, action);
+    QFETCH(QString, caption);
+    QFETCH(QString, window);
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    form.show();
+    auto* item = Find<QAction>(form, action.toLatin1().constData());
+    QCOMPARE(item->text(), caption);
+
+    QString shownClass;
+    QWidget* owner = nullptr;
+    bool modal = false;
+    QPointer<QWidget> shown;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&] {
+      QWidget* modalWidget = QApplication::activeModalWidget();
+      if (modalWidget == nullptr) return;
+      shownClass = QString::fromLatin1(modalWidget->metaObject()->className());
+      owner = modalWidget->parentWidget();
+      modal = modalWidget->isModal();
+      shown = modalWidget;
+      closer.stop();
+      modalWidget->close();
+    });
+    closer.start();
+    item->trigger();
+    QCOMPARE(shownClass, window);
+    QCOMPARE(owner, &form);
+    QVERIFY(modal);
+    QVERIFY(shown.isNull());
+    QVERIFY(sink.shown.empty());
   }
 
   void closingWritesThePathsForTheNextStart() {
