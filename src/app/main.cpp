@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "core/version.hpp"
+#include "ui/tquorvaneform.hpp"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setApplicationVersion(QString::fromUtf8(quorvane::VersionText));
+  quorvane::ui::TQuorvaneForm form;
+  form.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,395 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "core/layout.hpp"
+#include "support/fixtures.hpp"
+#include "support/recordingprogress.hpp"
+#include "ui/tprubehform.hpp"
+#include "ui/tquorvaneform.hpp"
+#include "ui/uitestsupport.hpp"
+
+namespace quorvane::ui::test {
+namespace {
+
+using quorvane::test::Cell;
+using quorvane::test::CellAt;
+using quorvane::test::PatternMap;
+using quorvane::test::ReadBytes;
+using quorvane::test::SetCell;
+using quorvane::test::WriteBytes;
+
+// Small maps of 4 x 4 blocks (32 x 32 cells) that no table knows, copied with custom heights.
+constexpr int Blocks = 4;
+constexpr int Cells = Blocks * 8;
+
+// Records every progress call and runs a hook each time the engine lets events through.
+class HookedProgress final : public ProgressWindows {
+ public:
+  std::function<void()> onMessages;
+  quorvane::test::RecordingProgress record;
+
+  std::unique_ptr<ProgressWindow> Open() override {
+    return std::make_unique<Window>(*this, record.Open());
+  }
+
+ private:
+  class Window final : public ProgressWindow {
+   public:
+    Window(HookedProgress& owner, std::unique_ptr<ProgressWindow> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+    void SetInfo(const std::string& text) override { inner_->SetInfo(text); }
+    void SetSecondLine(const std::string& text) override { inner_->SetSecondLine(text); }
+    void SetPercent(int percent) override { inner_->SetPercent(percent); }
+    void SetBar(int position, int maximum) override { inner_->SetBar(position, maximum); }
+    void SetPercentText(const std::string& text) override { inner_->SetPercentText(text); }
+    void ProcessMessages() override {
+      inner_->ProcessMessages();
+      if (owner_.onMessages) owner_.onMessages();
+    }
+    void Linger(std::chrono::milliseconds duration) override { inner_->Linger(duration); }
+
+   private:
+    HookedProgress& owner_;
+    std::unique_ptr<ProgressWindow> inner_;
+  };
+};
+
+// A window over two small maps with everything a map copy needs, but the mode and the region.
+struct CopySetup {
+  ProgramFolder folder;
+  RecordingSink sink;
+  HookedProgress progress;
+  std::vector<std::byte> source = PatternMap(Blocks, Blocks, 11);
+  std::vector<std::byte> destination = PatternMap(Blocks, Blocks, 22);
+  std::unique_ptr<TQuorvaneForm> form;
+
+  CopySetup() {
+    WriteBytes(Path("src.mul"), source);
+    WriteBytes(Path("dst.mul"), destination);
+    OpenWindow();
+  }
+
+  void OpenWindow() {
+    form = std::make_unique<TQuorvaneForm>(folder.Places());
+    form->SetProgressWindows(&progress);
+    Edit("ZdrojCesta", folder.File("src.mul"));
+    Edit("CilCesta", folder.File("dst.mul"));
+    Edit("SCMapY", QString::number(Cells));
+    Edit("DCMapY", QString::number(Cells));
+    Tick("CheckBox2");
+  }
+
+  std::string Path(const char* name) const { return folder.File(name).toStdString(); }
+  QLineEdit* Field(const char* name) const { return Find<QLineEdit>(*form, name); }
+  void Edit(const char* name, const QString& text) const { Field(name)->setText(text); }
+  // click() rather than a simulated mouse: the window may be shown or not.
+  void Tick(const char* name) const { Find<QCheckBox>(*form, name)->click(); }
+  void Mode(int item) const {
+    const QByteArray name = "TypKopirovani" + QByteArray::number(item);
+    Find<QRadioButton>(*form, name.constData())->click();
+  }
+  void Region(int x1, int y1, int x2, int y2, int destX, int destY) const {
+    Edit("ZAX", QString::number(x1));
+    Edit("ZAY", QString::number(y1));
+    Edit("ZBX", QString::number(x2));
+    Edit("ZBY", QString::number(y2));
+    Edit("CAX", QString::number(destX));
+    Edit("CAY", QString::number(destY));
+  }
+  QPushButton* Copy() const { return Find<QPushButton>(*form, "Kopirovat"); }
+  void PressCopy() const { Copy()->click(); }
+};
+
+// The destination as the copy should leave it: the region's cells from the source, every other
+// byte (block headers included) as it was.
+std::vector<std::byte> Expected(const CopySetup& s, int x1, int y1, int x2, int y2, int destX,
+                                int destY, const std::function<Cell(Cell)>& adjust) {
+  std::vector<std::byte> expected = s.destination;
+  for (int x = x1; x <= x2; ++x) {
+    for (int y = y1; y <= y2; ++y) {
+      SetCell(expected, destX + x - x1, destY + y - y1, Blocks,
+              adjust(CellAt(s.source, x, y, Blocks)));
+    }
+  }
+  return expected;
+}
+
+// A static index file of Blocks x Blocks entries and its statics file: block (bx, by) holds
+// (bx + by) % 3 records whose bytes name the block; a block without records is marked by
+// Lookup -1 in even rows and by Length 0 alone in odd ones.
+struct StaticsPair {
+  std::vector<std::byte> index = std::vector<std::byte>(Blocks * Blocks * 12);
+  std::vector<std::byte> statics;
+
+  explicit StaticsPair(std::uint8_t salt, std::size_t leading = 0) : statics(leading) {
+    for (int bx = 0; bx < Blocks; ++bx) {
+      for (int by = 0; by < Blocks; ++by) {
+        const int records = (bx + by) % 3;
+        std::byte* entry = &index[static_cast<std::size_t>(bx * Blocks + by) * 12];
+        WriteI32LE(entry, records == 0 && by % 2 == 0 ? -1 : static_cast<std::int32_t>(statics.size()));
+        WriteU32LE(entry + 4, static_cast<std::uint32_t>(records * 7));
+        WriteU32LE(entry + 8, 0xE0000000u + static_cast<std::uint32_t>(bx * 16 + by));
+        for (int r = 0; r < records * 7; ++r) {
+          statics.push_back(static_cast<std::byte>(salt + bx * 40 + by * 8 + r));
+        }
+      }
+    }
+  }
+
+  std::int32_t Lookup(int bx, int by) const { return ReadI32LE(&index[Entry(bx, by)]); }
+  std::uint32_t Length(int bx, int by) const { return ReadU32LE(&index[Entry(bx, by) + 4]); }
+  static std::size_t Entry(int bx, int by) { return static_cast<std::size_t>(bx * Blocks + by) * 12; }
+};
+
+}  // namespace
+
+class CopyWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void refusals_data() {
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("errorBox");
+    const auto row = [](const char* name, const QStringList& edits, const char* message,
+                        bool errorBox = false) {
+      QTest::newRow(name) << edits << QString::fromLatin1(message) << errorBox;
+    };
+    row("red map path", {"CilCesta=missing.mul"}, "Some coordinates are wrong!");
+    row("red source path", {"ZdrojCesta="}, "Some coordinates are wrong!");
+    row("no copy mode", {"no mode"}, "You must select Copy mode!");
+    row("Z1 below -128", {"CAZ1=-129"}, "Z altitude must be between -128 and 127!");
+    row("Z2 above 127", {"CAZ2=128"}, "Z altitude must be between -128 and 127!");
+    row("Z bounds in keep mode too", {"mode=0", "CAZ1=200"},
+        "Z altitude must be between -128 and 127!");
+    row("unknown source", {"SCMapY=0"}, "Cannot copy from unknown source map!");
+    row("unknown destination", {"DCMapY=0"}, "Cannot copy from unknown destination map!");
+    row("X1 after X2", {"ZAX=10", "ZBX=9"}, "X1 and Y1 cannot be bigger than X2 and Y2!");
+    row("Y1 after Y2", {"ZAY=10", "ZBY=9"}, "X1 and Y1 cannot be bigger than X2 and Y2!");
+    row("all corners 0", {"ZAX=0", "ZAY=0", "ZBX=0", "ZBY=0"},
+        "Coordinates X1,Y1,X2,Y2 cannot be 0!");
+    row("custom height no number", {"SCMapY=abc"}, "'abc' is not a valid integer value.", true);
+    row("altitude no number", {"CAZ2=--"}, "'--' is not a valid integer value.", true);
+    row("region past the destination", {"CAX=20"},
+        "Region does not fit into the destination map file.");
+  }
+
+  // Each refusal comes alone, COPY is enabled again and no file is opened.
+  void refusals() {
+    QFETCH(QStringList, edits);
+    QFETCH(QString, message);
+    QFETCH(bool, errorBox);
+    CopySetup s;
+    if (!edits.contains(QStringLiteral("no mode"))) s.Mode(1);
+    s.Region(0, 0, 15, 15, 1, 1);
+    for (const QString& edit : edits) {
+      const QStringList parts = edit.split('=');
+      if (parts[0] == QLatin1String("mode")) {
+        s.Mode(parts[1].toInt());
+      } else if (parts.size() == 2) {
+        s.Edit(parts[0].toLatin1().constData(), parts[1]);
+      }
+    }
+    s.PressCopy();
+    QCOMPARE(s.sink.Texts(), QStringList(message));
+    QCOMPARE(s.sink.shown[0].error, errorBox);
+    QVERIFY(s.Copy()->isEnabled());
+    QVERIFY(!s.form->IsCopying());
+    QCOMPARE(s.progress.record.WindowsOpened(), 0);
+    QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
+  }
+
+  void nothingTickedDoesNothing() {
+    CopySetup s;
+    s.Tick("CheckBox2");
+    s.Mode(0);
+    s.Region(0, 0, 7, 7, 0, 0);
+    s.PressCopy();
+    QVERIFY(s.sink.shown.empty());
+    QCOMPARE(s.progress.record.WindowsOpened(), 0);
+    QVERIFY(s.Copy()->isEnabled());
+  }
+
+  void mapCopyThroughTheWindow_data() {
+    QTest::addColumn<bool>("wholeFile");
+    QTest::newRow("files in memory") << true;
+    QTest::newRow("directly in the files") << false;
+  }
+
+  void mapCopyThroughTheWindow() {
+    QFETCH(bool, wholeFile);
+    CopySetup s;
+    if (!wholeFile) s.Tick("CheckBox3");
+    s.Mode(0);
+    s.Region(3, 5, 20, 17, 7, 2);
+    bool disabledWhileCopying = true;
+    s.progress.onMessages = [&] {
+      disabledWhileCopying = disabledWhileCopying && !s.Copy()->isEnabled() && s.form->IsCopying();
+      // The window answers while the copy runs; the request was taken before.
+      s.Edit("ZAX", QStringLiteral("0"));
+      s.Edit("CAX", QStringLiteral("30"));
+    };
+    s.PressCopy();
+    QVERIFY(s.sink.shown.empty());
+    QVERIFY(disabledWhileCopying);
+    QVERIFY(s.Copy()->isEnabled());
+    QVERIFY(!s.progress.record.Of("messages").empty());
+    QCOMPARE(s.progress.record.OpenWindows(), 0);
+    QVERIFY(ReadBytes(s.Path("dst.mul")) ==
+            Expected(s, 3, 5, 20, 17, 7, 2, [](Cell c) { return c; }));
+    QCOMPARE(ReadBytes(s.Path("src.mul")), s.source);
+  }
+
+  void fixedAltitudeAndSkipList() {
+    CopySetup s;
+    const std::uint16_t skipped = CellAt(s.source, 4, 4, Blocks).tile;
+    s.folder.Write("definitions.ini",
+                   "[Other]\nMap=1\n[Rocks]\nMap=" + QByteArray::number(skipped) + "\n");
+    // The list is read at start; a new window offers it.
+    s.OpenWindow();
+    auto* skip = Find<QComboBox>(*s.form, "PreskocitID");
+    skip->setCurrentIndex(1);
+    QCOMPARE(skip->currentText(), QStringLiteral("Rocks"));
+    s.Mode(1);
+    s.Edit("CAZ1", QStringLiteral("-7"));
+    s.Edit("CAZ2", QStringLiteral("-7"));
+    s.Region(0, 0, 31, 31, 0, 0);
+    s.PressCopy();
+    QCOMPARE(s.sink.Texts(), QStringList());
+
+    std::vector<std::byte> expected = s.destination;
+    for (int x = 0; x < Cells; ++x) {
+      for (int y = 0; y < Cells; ++y) {
+        const Cell from = CellAt(s.source, x, y, Blocks);
+        if (from.tile != skipped) SetCell(expected, x, y, Blocks, {from.tile, -7});
+      }
+    }
+    QVERIFY(ReadBytes(s.Path("dst.mul")) == expected);
+  }
+
+  // The progress windows the user sees let events through: the window answers while the copy
+  // runs, and every progress window is gone when it ends.
+  void realProgressWindows() {
+    CopySetup s;
+    s.form->SetProgressWindows(nullptr);
+    s.form->show();
+    s.Mode(0);
+    s.Region(0, 0, 31, 31, 0, 0);
+    const auto progressWindows = [] {
+      int count = 0;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TPrubehForm*>(w) != nullptr && w->isVisible()) ++count;
+      }
+      return count;
+    };
+    int ticks = 0;
+    int seen = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      seen = std::max(seen, progressWindows());
+    });
+    timer.start();
+    s.PressCopy();
+    timer.stop();
+    QVERIFY(ticks > 0);
+    QCOMPARE(seen, 1);
+    QCOMPARE(progressWindows(), 0);
+    QCOMPARE(s.sink.Texts(), QStringList());
+    QVERIFY(ReadBytes(s.Path("dst.mul")) ==
+            Expected(s, 0, 0, 31, 31, 0, 0, [](Cell c) { return c; }));
+  }
+
+  // A stage that cannot open its file ends the program through the main window's close.
+  void fileThatCannotBeOpened() {
+    CopySetup s;
+    s.form->show();
+    s.Tick("CheckBox3");  // directly in the files
+    s.Mode(0);
+    s.Region(0, 0, 7, 7, 0, 0);
+    QFile::remove(s.folder.File("dst.mul"));  // still shown green
+    s.PressCopy();
+    QCOMPARE(s.sink.Texts(), QStringList("Error detected :\r\nRead destination map\r\nFile : " +
+                                         s.folder.File("dst.mul")));
+    QVERIFY(!s.sink.shown[0].error);
+    QVERIFY(!s.form->isVisible());
+    QVERIFY(QFile::exists(s.folder.Places().settingsBesideProgram));
+  }
+
+  // In memory a failed load is the platform's error: reported, and the window goes on.
+  void failedLoadIsAnError() {
+    CopySetup s;
+    s.form->show();
+    s.Mode(0);
+    s.Region(0, 0, 7, 7, 0, 0);
+    QFile::remove(s.folder.File("src.mul"));
+    s.PressCopy();
+    QCOMPARE(s.sink.shown.size(), std::size_t{1});
+    QVERIFY(s.sink.shown[0].error);
+    QVERIFY(s.sink.shown[0].text.contains(s.folder.File("src.mul")));
+    QVERIFY(s.sink.shown[0].text.endsWith('.'));
+    QVERIFY(s.form->isVisible());
+    QVERIFY(s.Copy()->isEnabled());
+    QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
+  }
+
+  // Closing the window while a COPY runs saves the paths at once; the copy finishes and only
+  // then does the program end.
+  void closingDuringACopy() {
+    CopySetup s;
+    s.form->show();
+    s.Mode(0);
+    s.Region(0, 0, 31, 31, 0, 0);
+    bool closed = false;
+    bool savedAtClose = false;
+    bool copyReturned = false;
+    s.progress.onMessages = [&] {
+      if (closed) return;
+      closed = true;
+      s.form->close();
+      savedAtClose = QFile::exists(s.folder.Places().settingsBesideProgram);
+    };
+    QTimer::singleShot(0, s.form.get(), [&] {
+      s.PressCopy();
+      copyReturned = true;
+    });
+    // Only the window's own request may end the program here.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(30'000);
+    const int exitCode = QCoreApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(true);
+    QCOMPARE(exitCode, 0);
+    QVERIFY(closed);
+    QVERIFY(savedAtClose);
+    QVERIFY(copyReturned);
+    QVERIFY(!s.form->isVisible());
+    QVERIFY(s.sink.shown.empty());
+    QVERIFY(ReadBytes(s.Path("dst.mul")) ==
+            Expected(s, 0, 0, 31, 31, 0, 0, [](Cell c) { return c; }));
+  }
+};
+
+}  // namespace quorvane::ui::test
+
+int RunCopyWindowTests(int argc, char** argv) {
+  quorvane::ui::test::CopyWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "copywindow_test.moc"

@@ -1,0 +1,15 @@
+#include <QApplication>
+
+int RunSettingsTests(int argc, char** argv);
+int RunMainWindowTests(int argc, char** argv);
+int RunCopyWindowTests(int argc, char** argv);
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  int failed = 0;
+  failed += RunSettingsTests(argc, argv);
+  failed += RunMainWindowTests(argc, argv);
+  failed += RunCopyWindowTests(argc, argv);
+  return failed == 0 ? 0 : 1;
+}

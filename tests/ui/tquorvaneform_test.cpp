@@ -1,0 +1,666 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "core/version.hpp"
+#include "support/fixtures.hpp"
+#include "ui/tquorvaneform.hpp"
+#include "ui/uitestsupport.hpp"
+
+namespace quorvane::ui::test {
+namespace {
+
+constexpr std::uint64_t IlshenarBytes = 11'289'600;
+constexpr std::uint64_t MalasBytes = 16'056'320;
+constexpr std::uint64_t TokunoBytes = 6'421'156;
+
+void Sparse(const QString& path, std::uint64_t size) {
+  quorvane::test::MakeSparseFile(path.toStdString(), size);
+}
+
+QString Label(const QWidget& form, const char* name) { return Find<QLabel>(form, name)->text(); }
+
+QStringList Items(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
+// The copy modes the list offers, as the user sees them.
+QStringList Modes(const QWidget& form) {
+  QStringList modes;
+  for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
+    const auto* item = Find<QRadioButton>(form, name);
+    if (!item->isHidden()) modes << item->text();
+  }
+  return modes;
+}
+
+QString SelectedMode(const QWidget& form) {
+  for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
+    const auto* item = Find<QRadioButton>(form, name);
+    if (!item->isHidden() && item->isChecked()) return item->text();
+  }
+  return {};
+}
+
+// Records what the program hands to the system's default handler.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  QList<QUrl> opened;
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
+
+// One map file of each known size, and a name for an unknown one, each in its own folder.
+QString MapOfSize(const ProgramFolder& folder, const QString& sizeText) {
+  struct Known {
+    const char* sizeText;
+    const char* name;
+    std::uint64_t bytes;
+  };
+  static constexpr Known known[] = {{"7168x4096", "map0.mul", 89'915'392},
+                                    {"6144x4096", "map0.mul", 77'070'336},
+                                    {"2304x1600", "map2.mul", IlshenarBytes},
+                                    {"2560x2048", "map3.mul", MalasBytes},
+                                    {"1448x1448", "map4.mul", TokunoBytes}};
+  for (const Known& k : known) {
+    if (sizeText != QLatin1String(k.sizeText)) continue;
+    const QString path = folder.File(sizeText + "/" + k.name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFileInfo::exists(path)) Sparse(path, k.bytes);
+    return path;
+  }
+  return folder.File(QStringLiteral("unknown/map9.mul"));
+}
+
+// "red" or "normal" for a coordinate field.
+QString ColourName(const QLineEdit* field) {
+  if (TextColour(field) == Red) return QStringLiteral("red");
+  if (TextColour(field) == NormalColour()) return QStringLiteral("normal");
+  return TextColour(field).name();
+}
+
+}  // namespace
+
+class TQuorvaneFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void firstStartWithoutSettingsFile() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane ") + QString::fromUtf8(VersionText));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane 2.2.0"));
+    const std::pair<const char*, const char*> paths[] = {
+        {"ZdrojCesta", "map"},       {"CilCesta", "map"},         {"ZCestaStaidx", "staidx"},
+        {"ZCestaStatics", "statics"}, {"CCestaStaidx", "staidx"}, {"CCestaStatics", "statics"}};
+    for (const auto& [name, text] : paths) {
+      const auto* field = Find<QLineEdit>(form, name);
+      QCOMPARE(field->text(), QString::fromLatin1(text));
+      QCOMPARE(TextColour(field), Red);
+    }
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Unknown (Custom)"));
+    QCOMPARE(Label(form, "ZRozmerMapy"), QStringLiteral("???"));
+    QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Unknown (Custom)"));
+    QCOMPARE(Label(form, "CRozmerMapy"), QStringLiteral("???"));
+
+    for (const char* name : {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY", "CAZ1", "CAZ2"}) {
+      const auto* field = Find<QLineEdit>(form, name);
+      QCOMPARE(field->text(), QStringLiteral("0"));
+      QCOMPARE(field->maxLength(), 4);
+      QCOMPARE(TextColour(field), NormalColour());
+      QVERIFY(field->isEnabled());
+    }
+    QCOMPARE(Find<QLineEdit>(form, "SCMapY")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLineEdit>(form, "DCMapY")->text(), QStringLiteral("0"));
+    QCOMPARE(Modes(form), QStringList({"Don't change any altitude", "Set fixed altitude",
+                                       "Add/Subtract to original altitude"}));
+    QCOMPARE(SelectedMode(form), QString());
+    QVERIFY(!Find<QCheckBox>(form, "CheckBox1")->isChecked());
+    QVERIFY(!Find<QCheckBox>(form, "CheckBox2")->isChecked());
+    QVERIFY(Find<QCheckBox>(form, "CheckBox3")->isChecked());
+    QCOMPARE(Find<QComboBox>(form, "PreskocitID")->currentText(), QStringLiteral("none"));
+    QVERIFY(Find<QPushButton>(form, "Kopirovat")->isEnabled());
+    QVERIFY(!Find<QAction>(form, "ChangelogEnglish")->isVisible());
+    QVERIFY(!Find<QAction>(form, "ChangelogCesky")->isVisible());
+    QVERIFY(sink.shown.empty());
+    // Nothing is written at start.
+    QVERIFY(!QFileInfo::exists(folder.Places().settingsBesideProgram));
+    QVERIFY(!QFileInfo::exists(folder.Places().settingsInUserConfig));
+  }
+
+  void skipListNames() {
+    ProgramFolder folder;
+    {
+      TQuorvaneForm form(folder.Places());
+      auto* box = Find<QComboBox>(form, "PreskocitID");
+      QCOMPARE(Items(box), QStringList());
+      QCOMPARE(box->currentText(), QStringLiteral("none"));
+    }
+    folder.Write("definitions.ini", "[A]\nMap=1, 2\n[B]\nMap=$11\n");
+    TQuorvaneForm form(folder.Places());
+    auto* box = Find<QComboBox>(form, "PreskocitID");
+    QVERIFY(box->isEditable());
+    QCOMPARE(Items(box), QStringList({"A", "B"}));
+    QCOMPARE(box->currentText(), QStringLiteral("none"));
+  }
+
+  void fixedSizeWithRoomForTheClientArea() {
+    ProgramFolder folder;
+    TQuorvaneForm form(folder.Places());
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(form.centralWidget()->width() >= 399);
+    QVERIFY(form.centralWidget()->height() >= 448);
+  }
+
+  void defaultNamesInTheCurrentFolder() {
+    ProgramFolder folder;
+    folder.Write("map", "any bytes");
+    QDir().mkdir(folder.File("staidx"));  // a folder is no file
+    TQuorvaneForm form(folder.Places());
+    QCOMPARE(TextColour(Find<QLineEdit>(form, "ZdrojCesta")), Green);
+    QCOMPARE(TextColour(Find<QLineEdit>(form, "CilCesta")), Green);
+    QCOMPARE(TextColour(Find<QLineEdit>(form, "ZCestaStaidx")), Red);
+    // A file named "map" is no known map.
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Unknown (Custom)"));
+  }
+
+  void savedPathsAreLoadedColouredAndRecognised() {
+    ProgramFolder folder;
+    Sparse(folder.File("map2.mul"), IlshenarBytes);
+    folder.Write("statics2.mul", "");
+    folder.Write("quorvane.ini", "[Cesty]\nZdrojMapa=" + folder.File("map2.mul").toUtf8() +
+                                     "\nCilMapa=nowhere/map3.mul\nZdrojStatics=" +
+                                     folder.File("statics2.mul").toUtf8() + "\n");
+    TQuorvaneForm form(folder.Places());
+    QCOMPARE(Find<QLineEdit>(form, "ZdrojCesta")->text(), folder.File("map2.mul"));
+    QCOMPARE(TextColour(Find<QLineEdit>(form, "ZdrojCesta")), Green);
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Ilshenar"));
+    QCOMPARE(Label(form, "ZRozmerMapy"), QStringLiteral("2304x1600"));
+    QCOMPARE(TextColour(Find<QLineEdit>(form, "CilCesta")), Red);
+    QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Unknown (Custom)"));
+    QCOMPARE(TextColour(Find<QLineEdit>(form, "ZCestaStatics")), Green);
+    QCOMPARE(Find<QLineEdit>(form, "CCestaStatics")->text(), QStringLiteral("statics"));
+  }
+
+  void settingsFromTheUserConfigFolder() {
+    ProgramFolder folder;
+    folder.Write("config/Quorvane/quorvane.ini", "[Cesty]\nCilStaidx=from the user folder\n");
+    TQuorvaneForm form(folder.Places());
+    QCOMPARE(Find<QLineEdit>(form, "CCestaStaidx")->text(), QStringLiteral("from the user folder"));
+  }
+
+  void recognitionFollowsEitherPathChange() {
+    ProgramFolder folder;
+    Sparse(folder.File("map2.mul"), IlshenarBytes);
+    Sparse(folder.File("map3.mul"), MalasBytes);
+    TQuorvaneForm form(folder.Places());
+    auto* source = Find<QLineEdit>(form, "ZdrojCesta");
+    auto* destination = Find<QLineEdit>(form, "CilCesta");
+
+    source->setText(folder.File("map2.mul"));
+    QCOMPARE(TextColour(source), Green);
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Ilshenar"));
+    QCOMPARE(Label(form, "ZRozmerMapy"), QStringLiteral("2304x1600"));
+
+    // The source file changes behind the window's back: only a destination change shows it.
+    Sparse(folder.File("map2.mul"), IlshenarBytes + 1);
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Ilshenar"));
+    destination->setText(folder.File("map3.mul"));
+    QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Malas"));
+    QCOMPARE(Label(form, "CRozmerMapy"), QStringLiteral("2560x2048"));
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Unknown (Custom)"));
+    QCOMPARE(Label(form, "ZRozmerMapy"), QStringLiteral("???"));
+
+    // Typing character by character: each change colours and recognises.
+    destination->clear();
+    QCOMPARE(TextColour(destination), Red);
+    QCOMPARE(Label(form, "CRozmerMapy"), QStringLiteral("???"));
+    QTest::keyClicks(destination, folder.File("map3.mul"));
+    QCOMPARE(TextColour(destination), Green);
+    QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Malas"));
+
+    // A folder named like a map is red and never recognised.
+    QDir().mkdir(folder.File("map4.mul"));
+    destination->setText(folder.File("map4.mul"));
+    QCOMPARE(TextColour(destination), Red);
+    QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Unknown (Custom)"));
+  }
+
+  void staticsPathsAreOnlyColoured() {
+    ProgramFolder folder;
+    Sparse(folder.File("map4.mul"), TokunoBytes);
+    folder.Write("staidx4.mul", "");
+    TQuorvaneForm form(folder.Places());
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(folder.File("map4.mul"));
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Tokuno"));
+    QFile::remove(folder.File("map4.mul"));
+    for (const char* name : {"ZCestaStaidx", "ZCestaStatics", "CCestaStaidx", "CCestaStatics"}) {
+      auto* field = Find<QLineEdit>(form, name);
+      field->setText(folder.File("staidx4.mul"));
+      QCOMPARE(TextColour(field), Green);
+      field->setText(folder.File("missing.mul"));
+      QCOMPARE(TextColour(field), Red);
+    }
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Tokuno"));
+  }
+
+  void filePickers() {
+    ProgramFolder folder;
+    Sparse(folder.File("map4.mul"), TokunoBytes);
+    folder.Write("staidx4.mul", "");
+    TQuorvaneForm form(folder.Places());
+    QString answer;
+    QStringList asked;
+    form.SetFilePicker([&](QWidget* parent, const QString& title, const QString& filter) {
+      if (parent != &form) asked << QStringLiteral("wrong owner");
+      asked << title + QStringLiteral(" | ") + filter;
+      return answer;
+    });
+
+    struct Case {
+      const char* button;
+      const char* field;
+      const char* title;
+      const char* filter;
+    };
+    const Case cases[] = {
+        {"NajitZdrojTL", "ZdrojCesta", "Vyberte zdrojovou mapu ...", "Map MUL (*.mul)"},
+        {"ZdrojStaidx", "ZCestaStaidx", "Vyberte zdrojovou mapu ...", "Staidx MUL (*.mul)"},
+        {"ZdrojStatics", "ZCestaStatics", "Vyberte zdrojovou mapu ...", "Statics MUL (*.mul)"},
+        {"NajitCilTL", "CilCesta", "Vyberte cílovou mapu...", "Map MUL (*.mul)"},
+        {"CilStaidx", "CCestaStaidx", "Vyberte cílovou mapu...", "Staidx MUL (*.mul)"},
+        {"CilStatics", "CCestaStatics", "Vyberte cílovou mapu...", "Statics MUL (*.mul)"},
+    };
+    for (const Case& c : cases) {
+      auto* button = Find<QToolButton>(form, c.button);
+      auto* field = Find<QLineEdit>(form, c.field);
+      QCOMPARE(button->text(), QStringLiteral("..."));
+      QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+      const QString before = field->text();
+
+      asked.clear();
+      answer.clear();  // cancelled
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(asked, QStringList(QString::fromUtf8(c.title) + " | " + c.filter));
+      QCOMPARE(field->text(), before);
+
+      const bool map = QByteArray(c.filter).startsWith("Map");
+      answer = folder.File(map ? "map4.mul" : "staidx4.mul");
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(field->text(), answer);
+      QCOMPARE(TextColour(field), Green);
+    }
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Tokuno"));
+    QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Tokuno"));
+  }
+
+  // Each step sets one field's text as typing or pasting would; the colours are then compared.
+  void coordinateChecks_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const char* source, const char* destination,
+                        const QStringList& steps, const QStringList& expected) {
+      QTest::newRow(name) << QString::fromLatin1(source) << QString::fromLatin1(destination)
+                          << steps << expected;
+    };
+    row("X1 last column", "7168x4096", "???", {"ZAX=7167"}, {"ZAX=normal", "CAX=normal"});
+    row("X1 past the width", "7168x4096", "???", {"ZAX=7168"}, {"ZAX=red", "CAX=normal"});
+    row("Y1 last row", "7168x4096", "???", {"ZAY=4095"}, {"ZAY=normal"});
+    row("Y1 past the height", "7168x4096", "???", {"ZAY=4096"}, {"ZAY=red"});
+    row("X2 past a square map", "1448x1448", "???", {"ZBX=1448"}, {"ZBX=red"});
+    row("X2 on its edge", "1448x1448", "???", {"ZBX=1448", "ZBX=1447"}, {"ZBX=normal"});
+    row("Y2 past a square map", "1448x1448", "???", {"ZBY=1448"}, {"ZBY=red"});
+    row("Y2 on its edge", "1448x1448", "???", {"ZBY=1447"}, {"ZBY=normal"});
+    row("other width", "6144x4096", "???", {"ZAX=6144", "ZBX=6143"},
+        {"ZAX=red", "ZBX=normal"});
+    row("X1 against the destination width", "???", "2304x1600", {"ZAX=2304"},
+        {"ZAX=normal", "CAX=red"});
+    row("X1 back inside the destination", "???", "2304x1600", {"ZAX=2304", "ZAX=2303"},
+        {"CAX=normal"});
+    row("X1 colours X whatever it holds", "???", "2304x1600", {"CAX=2304", "ZAX=5"},
+        {"CAX=normal"});
+    row("extent past the destination", "7168x4096", "2304x1600", {"ZAX=100", "ZBX=2500"},
+        {"ZBX=normal", "CAX=red"});
+    row("destination X on the edge", "7168x4096", "2304x1600",
+        {"ZAX=100", "ZBX=300", "CAX=2103"}, {"CAX=normal"});
+    row("destination X past the edge", "7168x4096", "2304x1600",
+        {"ZAX=100", "ZBX=300", "CAX=2104"}, {"CAX=red"});
+    row("destination Y past the edge", "7168x4096", "2560x2048", {"ZBY=2", "CAY=2046"},
+        {"CAY=red"});
+    row("Y extent equal to the height", "1448x1448", "2560x2048", {"ZAY=0", "ZBY=2048"},
+        {"ZBY=red", "CAY=red"});
+    row("Y extent in a tall source", "7168x4096", "2560x2048", {"ZAY=0", "ZBY=2048"},
+        {"ZBY=normal", "CAY=red"});
+    row("negative extent passes", "1448x1448", "2304x1600", {"ZAX=500", "CAX=2303", "ZBX=10"},
+        {"ZBX=normal", "CAX=normal"});
+    row("destination tests have no lower bound", "???", "2304x1600", {"ZAX=500", "ZBX=10",
+        "CAX=2303"}, {"CAX=normal"});
+    row("last check of X wins", "7168x4096", "2304x1600", {"ZAX=2400", "CAX=5"},
+        {"ZAX=normal", "CAX=normal"});
+    row("unknown maps colour nothing", "???", "???", {"ZAX=9999", "ZBY=9999", "CAX=9999"},
+        {"ZAX=normal", "ZBY=normal", "CAX=normal"});
+    row("emptied field is 0 again", "1448x1448", "???", {"ZAX=9999", "ZAX="},
+        {"ZAX=normal"});
+  }
+
+  void coordinateChecks() {
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, source));
+    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, destination));
+    QCOMPARE(Label(form, "ZRozmerMapy"), source);
+    QCOMPARE(Label(form, "CRozmerMapy"), destination);
+
+    for (const QString& step : steps) {
+      const QStringList parts = step.split('=');
+      Find<QLineEdit>(form, parts[0].toLatin1().constData())->setText(parts[1]);
+    }
+    for (const QString& want : expected) {
+      const QStringList parts = want.split('=');
+      const auto* field = Find<QLineEdit>(form, parts[0].toLatin1().constData());
+      QVERIFY2(ColourName(field) == parts[1], qPrintable(want + " but " + ColourName(field)));
+    }
+    QCOMPARE(Find<QLineEdit>(form, "ZAX")->text().isEmpty(), false);
+    QVERIFY(sink.shown.empty());
+  }
+
+  void coordinateColoursOutliveAMapChange() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    auto* x1 = Find<QLineEdit>(form, "ZAX");
+    auto* destX = Find<QLineEdit>(form, "CAX");
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
+    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, "1448x1448"));
+    x1->setText(QStringLiteral("2000"));
+    QCOMPARE(ColourName(x1), QStringLiteral("red"));
+    QCOMPARE(ColourName(destX), QStringLiteral("red"));
+
+    // A larger destination map does not recolour anything by itself.
+    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, "7168x4096"));
+    QCOMPARE(ColourName(destX), QStringLiteral("red"));
+
+    // With an unknown source, editing X1 keeps its colour; the destination test still runs.
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "???"));
+    x1->setText(QStringLiteral("5"));
+    QCOMPARE(ColourName(x1), QStringLiteral("red"));
+    QCOMPARE(ColourName(destX), QStringLiteral("normal"));
+  }
+
+  void coordinateTextThatIsNoNumber() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
+    auto* x2 = Find<QLineEdit>(form, "ZBX");
+    x2->setText(QStringLiteral("9999"));
+    QCOMPARE(ColourName(x2), QStringLiteral("red"));
+    // Pasted text passes the key filter; the check stops at the conversion.
+    x2->setText(QStringLiteral("12a"));
+    QCOMPARE(sink.Texts(), QStringList("'12a' is not a valid integer value."));
+    QVERIFY(sink.shown[0].error);
+    QCOMPARE(ColourName(x2), QStringLiteral("red"));
+    // X2's check converts X1 as well.
+    Find<QLineEdit>(form, "ZAX")->setText(QStringLiteral("$"));
+    sink.shown.clear();
+    x2->setText(QStringLiteral("10"));
+    QCOMPARE(sink.Texts(), QStringList("'$' is not a valid integer value."));
+  }
+
+  void keyFilters_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    for (const char* field : {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY"}) {
+      QTest::addRow("%s digits", field) << field << "12" << "12";
+      QTest::addRow("%s letters", field) << field << "a1b" << "1";
+      QTest::addRow("%s minus", field) << field << "-5" << "5";
+      QTest::addRow("%s blank and plus", field) << field << " +$7" << "7";
+    }
+    for (const char* field : {"CAZ1", "CAZ2"}) {
+      QTest::addRow("%s minus", field) << field << "-12" << "-12";
+      QTest::addRow("%s minus inside", field) << field << "1-2" << "1-2";
+      QTest::addRow("%s letters", field) << field << "x-a5" << "-5";
+      QTest::addRow("%s four at most", field) << field << "-1234" << "-123";
+    }
+  }
+
+  void keyFilters() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    auto* edit = Find<QLineEdit>(form, field.toLatin1().constData());
+    // The "0" the field holds is selected, so the first character that passes replaces it.
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), expected);
+  }
+
+  void backspaceAndPastePassTheFilter() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    auto* z1 = Find<QLineEdit>(form, "CAZ1");
+    z1->setText(QStringLiteral("-12"));
+    z1->end(false);
+    QTest::keyClick(z1, Qt::Key_Backspace);
+    QCOMPARE(z1->text(), QStringLiteral("-1"));
+    // Pasted text is not filtered (only typed characters are).
+    z1->clear();
+    z1->insert(QStringLiteral("ab"));
+    QCOMPARE(z1->text(), QStringLiteral("ab"));
+  }
+
+  void copyModeChoice() {
+    ProgramFolder folder;
+    TQuorvaneForm form(folder.Places());
+    auto* z1 = Find<QLineEdit>(form, "CAZ1");
+    auto* z2 = Find<QLineEdit>(form, "CAZ2");
+    z1->setText(QStringLiteral("-5"));
+    z2->setText(QStringLiteral("7"));
+
+    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani0"), Qt::LeftButton);
+    QCOMPARE(SelectedMode(form), QStringLiteral("Don't change any altitude"));
+    QVERIFY(!z1->isEnabled());
+    QVERIFY(!z2->isEnabled());
+    QCOMPARE(z1->text(), QStringLiteral("-5"));
+    QCOMPARE(z2->text(), QStringLiteral("7"));
+
+    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani1"), Qt::LeftButton);
+    QVERIFY(z1->isEnabled());
+    QVERIFY(z2->isEnabled());
+    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani0"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani2"), Qt::LeftButton);
+    QVERIFY(z1->isEnabled());
+    QVERIFY(z2->isEnabled());
+  }
+
+  void modeListUpkeep() {
+    ProgramFolder folder;
+    TQuorvaneForm form(folder.Places());
+    auto* statics = Find<QCheckBox>(form, "CheckBox1");
+    auto* map = Find<QCheckBox>(form, "CheckBox2");
+    const QStringList three = {"Don't change any altitude", "Set fixed altitude",
+                               "Add/Subtract to original altitude"};
+    const QStringList two = {"Don't change any altitude", "Set fixed altitude"};
+
+    QTest::mouseClick(map, Qt::LeftButton);
+    QCOMPARE(Modes(form), three);
+    QTest::mouseClick(statics, Qt::LeftButton);
+    QCOMPARE(Modes(form), two);
+    QTest::mouseClick(statics, Qt::LeftButton);
+    QCOMPARE(Modes(form), three);
+    QTest::mouseClick(statics, Qt::LeftButton);
+    QCOMPARE(Modes(form), two);
+    QTest::mouseClick(map, Qt::LeftButton);
+    QCOMPARE(Modes(form), three);
+    QCOMPARE(SelectedMode(form), QString());  // re-adding selects nothing
+
+    // The selected third mode moves to "Set fixed altitude", altitude fields stay enabled.
+    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani2"), Qt::LeftButton);
+    QTest::mouseClick(map, Qt::LeftButton);
+    QCOMPARE(Modes(form), two);
+    QCOMPARE(SelectedMode(form), QStringLiteral("Set fixed altitude"));
+    QVERIFY(Find<QLineEdit>(form, "CAZ1")->isEnabled());
+    QVERIFY(Find<QLineEdit>(form, "CAZ2")->isEnabled());
+    QTest::mouseClick(map, Qt::LeftButton);
+    QCOMPARE(Modes(form), three);
+    QCOMPARE(SelectedMode(form), QStringLiteral("Set fixed altitude"));
+  }
+
+  void changeLogItems() {
+    ProgramFolder folder;
+    folder.Write("changelog_english.txt", "English");
+    {
+      TQuorvaneForm form(folder.Places());
+      QVERIFY(Find<QAction>(form, "ChangelogEnglish")->isVisible());
+      QVERIFY(!Find<QAction>(form, "ChangelogCesky")->isVisible());
+    }
+    folder.Write("changelog.txt", "Česky");
+    TQuorvaneForm form(folder.Places());
+    auto* english = Find<QAction>(form, "ChangelogEnglish");
+    auto* czech = Find<QAction>(form, "ChangelogCesky");
+    QVERIFY(english->isVisible());
+    QVERIFY(czech->isVisible());
+    QCOMPARE(english->text(), QStringLiteral("Changelog (english)"));
+    QCOMPARE(czech->text(), QStringLiteral("Changelog (česky)"));
+
+    UrlCatcher catcher;
+    english->trigger();
+    czech->trigger();
+    QCOMPARE(catcher.opened, QList<QUrl>({QUrl::fromLocalFile(folder.File("changelog_english.txt")),
+                                          QUrl::fromLocalFile(folder.File("changelog.txt"))}));
+  }
+
+  // Each menu window is made for one modal showing, owned by the main window, and gone after.
+  void menuWindows_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("empty map") << "PrazdnaMapa" << "Create empty map/statics"
+                               << "quorvane::ui::TNovaMapaForm";
+    QTest::newRow("enlargement") << "RozsiritMapu" << "Enlarge map to Mondain's Legacy"
+                                 << "quorvane::ui::TMapExtendForm";
+    QTest::newRow("about") << "Oprogramu" << "About Quorvane" << "quorvane::ui::TInfoForm";
+    QTest::newRow("help") << "Napoveda" << "Help" << "quorvane::ui::TPomocForm";
+  }
+
+  void menuWindows() {
+    QFETCH(QString, action);
+    QFETCH(QString, caption);
+    QFETCH(QString, window);
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    form.show();
+    auto* item = Find<QAction>(form, action.toLatin1().constData());
+    QCOMPARE(item->text(), caption);
+
+    QString shownClass;
+    QWidget* owner = nullptr;
+    bool modal = false;
+    QPointer<QWidget> shown;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&] {
+      QWidget* modalWidget = QApplication::activeModalWidget();
+      if (modalWidget == nullptr) return;
+      shownClass = QString::fromLatin1(modalWidget->metaObject()->className());
+      owner = modalWidget->parentWidget();
+      modal = modalWidget->isModal();
+      shown = modalWidget;
+      closer.stop();
+      modalWidget->close();
+    });
+    closer.start();
+    item->trigger();
+    QCOMPARE(shownClass, window);
+    QCOMPARE(owner, &form);
+    QVERIFY(modal);
+    QVERIFY(shown.isNull());
+    QVERIFY(sink.shown.empty());
+  }
+
+  void closingWritesThePathsForTheNextStart() {
+    ProgramFolder folder;
+    folder.Write("quorvane.ini", "[Mine]\nkeep=1\n");
+    Sparse(folder.File("map0.mul"), 89'915'392);
+    {
+      RecordingSink sink;
+      TQuorvaneForm form(folder.Places());
+      form.show();
+      Find<QLineEdit>(form, "ZdrojCesta")->setText(folder.File("map0.mul"));
+      Find<QLineEdit>(form, "CilCesta")->clear();  // empty and red, written as it is
+      Find<QLineEdit>(form, "CCestaStatics")->setText(QStringLiteral("not there"));
+      Find<QAction>(form, "Konec1")->trigger();
+      QVERIFY(!form.isVisible());
+      QVERIFY(sink.shown.empty());
+    }
+    QVERIFY(folder.Read("quorvane.ini").contains("keep"));
+    TQuorvaneForm again(folder.Places());
+    QCOMPARE(Find<QLineEdit>(again, "ZdrojCesta")->text(), folder.File("map0.mul"));
+    QCOMPARE(Label(again, "ZJmenoMapy"), QStringLiteral("Mondains Legacy"));
+    QCOMPARE(Find<QLineEdit>(again, "CilCesta")->text(), QString());
+    QCOMPARE(TextColour(Find<QLineEdit>(again, "CilCesta")), Red);
+    QCOMPARE(Find<QLineEdit>(again, "CCestaStatics")->text(), QStringLiteral("not there"));
+  }
+
+  void closingWhenNoSettingsFileCanBeWritten() {
+    ProgramFolder folder;
+    folder.Write("install", "a file where the program's folder should be");
+    folder.Write("home", "and another where the user's folder should be");
+    ProgramPlaces places = folder.Places();
+    places.settingsBesideProgram = folder.File("install/quorvane.ini");
+    places.settingsInUserConfig = folder.File("home/Quorvane/quorvane.ini");
+    RecordingSink sink;
+    TQuorvaneForm form(places);
+    form.show();
+    QVERIFY(!form.close());
+    QVERIFY(form.isVisible());
+    QCOMPARE(sink.shown.size(), std::size_t{1});
+    QVERIFY(sink.shown[0].error);
+    QCOMPARE(sink.shown[0].text,
+             QStringLiteral("Unable to write to ") + places.settingsBesideProgram + ".");
+  }
+};
+
+}  // namespace quorvane::ui::test
+
+int RunMainWindowTests(int argc, char** argv) {
+  quorvane::ui::test::TQuorvaneFormTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tquorvaneform_test.moc"
