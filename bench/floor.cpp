@@ -2,7 +2,10 @@
 // read() and writes as many bytes as the job writes with plain write(). It moves the same bytes
 // as the job without holding them, so nothing can do the job faster on this machine.
 //
-//   quorvane-bench-floor OUTPUT OUTPUT-BYTES [INPUT...]
+//   quorvane-bench-floor [--sync] OUTPUT OUTPUT-BYTES [INPUT...]
+//
+// --sync flushes the output to the disk before closing it, as a save that must survive a crash
+// does; without it the floor is plain read() and write() only.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,8 +28,13 @@ int Fail(const char* what, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool sync = argc > 1 && std::strcmp(argv[1], "--sync") == 0;
+  if (sync) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: quorvane-bench-floor OUTPUT OUTPUT-BYTES [INPUT...]\n");
+    std::fprintf(stderr, "usage: quorvane-bench-floor [--sync] OUTPUT OUTPUT-BYTES [INPUT...]\n");
     return 2;
   }
   char* end = nullptr;
@@ -58,6 +66,7 @@ int main(int argc, char** argv) {
     if (n <= 0) return Fail("Cannot write", argv[1]);
     left -= static_cast<unsigned long long>(n);
   }
+  if (sync && ::fdatasync(out) != 0) return Fail("Cannot flush", argv[1]);
   if (::close(out) != 0) return Fail("Cannot close", argv[1]);
   return 0;
 }

@@ -6,6 +6,7 @@
 #
 # QUORVANE_BENCH_TMP chooses where the temporary folder goes (default /var/tmp; about 1 GB).
 # QUORVANE_BENCH_PAIRS sets how often each job and its floor run (default 7, at least 5).
+# QUORVANE_BENCH_FLOOR_SYNC=1 makes the floor flush its output to the disk, as the saves do.
 set -eu
 
 build=${1:-build-bench}
@@ -24,4 +25,4 @@ trap 'exit 130' INT TERM HUP
 
 "$programs/quorvane-bench-facets" "$data"
 "$programs/quorvane-bench" --cli "$cli" --floor "$programs/quorvane-bench-floor" --data "$data" \
-  --pairs "${QUORVANE_BENCH_PAIRS:-7}"
+  --pairs "${QUORVANE_BENCH_PAIRS:-7}" ${QUORVANE_BENCH_FLOOR_SYNC:+--floor-sync}

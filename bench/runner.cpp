@@ -1,6 +1,7 @@
 // Times every job of `make bench` against its raw I/O floor and prints one line per job.
 //
 //   quorvane-bench --cli PATH --floor PATH --data FOLDER [--pairs N] [--timeout SECONDS]
+//                  [--floor-sync]
 //
 // For each job: the job's destination files are put back to their pristine state and flushed
 // outside the timed part; then the job and its floor run interleaved (job, floor, job, floor
@@ -51,6 +52,7 @@ struct Options {
   std::string data;
   int pairs = 7;
   double timeoutSeconds = 60.0;
+  bool floorSync = false;  // the floor flushes its output to the disk, as the saves do
 };
 
 struct RunResult {
@@ -133,6 +135,50 @@ RunResult RunTimed(const std::vector<std::string>& args, const std::string& logP
   result.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024u;  // kibibytes on Linux
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+// Runs work in a child process and returns the text it produced (or the error it threw). A
+// child's peak memory counts what it had when it was forked, so the runner keeps its own memory
+// small by reading the big files of the checks only in such children.
+std::string InChild(const std::function<std::string()>& work) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    std::string text;
+    int code = 0;
+    try {
+      text = work();
+    } catch (const std::exception& e) {
+      text = e.what();
+      code = 1;
+    }
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(pipeEnds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(code);
+  }
+  ::close(pipeEnds[1]);
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(pipeEnds[0], chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(text.empty() ? "a check process failed" : text);
+  }
+  return text;
 }
 
 std::string LastLines(const std::string& path, std::size_t count) {
@@ -232,7 +278,8 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.memoryGoal = direct ? std::uint64_t{64} << 20 : 2 * mapBytes + (std::uint64_t{32} << 20);
     jobs.push_back(job);
   }
-  const std::uint64_t staticsOutputBytes = StaticsCopyOutputBytes(o.data);
+  const std::uint64_t staticsOutputBytes = std::stoull(
+      InChild([&o] { return std::to_string(StaticsCopyOutputBytes(o.data)); }));
   for (const bool direct : {false, true}) {
     Job job;
     job.name = "statics copy 7168x4096" + modeName(direct);
@@ -326,8 +373,9 @@ constexpr std::size_t NameWidth = 42;
 void PrintHeader(const Options& o) {
   std::cout << "Each job runs " << o.pairs << " times interleaved with its floor ("
             << MinimumPairs << " times when a run takes over " << Fixed(SlowRunSeconds, 0)
-            << " s); times are medians, peak memory the job's maximum resident size.\n"
-            << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
+            << " s); times are medians, peak memory the job's maximum resident size.\n";
+  if (o.floorSync) std::cout << "The floor flushes its output to the disk (fdatasync).\n";
+  std::cout << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
             << Pad("ratio", 9, true) << "  " << Pad("goal", 14) << "peak memory\n";
 }
 
@@ -341,8 +389,10 @@ void RunJob(const Options& o, const Job& job) {
   }
   std::vector<std::string> jobArgs = {o.cli};
   jobArgs.insert(jobArgs.end(), job.args.begin(), job.args.end());
-  std::vector<std::string> floorArgs = {o.floor, Join(o.data, FloorFile),
-                                        std::to_string(job.floorOutputBytes)};
+  std::vector<std::string> floorArgs = {o.floor};
+  if (o.floorSync) floorArgs.emplace_back("--sync");
+  floorArgs.push_back(Join(o.data, FloorFile));
+  floorArgs.push_back(std::to_string(job.floorOutputBytes));
   floorArgs.insert(floorArgs.end(), job.floorInputs.begin(), job.floorInputs.end());
   const std::string jobLog = Join(o.data, "job.log");
   const std::string floorLog = Join(o.data, "floor.log");
@@ -373,7 +423,7 @@ void RunJob(const Options& o, const Job& job) {
       return;
     }
     if (i == 0) {
-      if (const std::string wrong = job.check(); !wrong.empty()) {
+      if (const std::string wrong = InChild(job.check); !wrong.empty()) {
         Report(name + "WRONG RESULT: " + wrong);
         return;
       }
@@ -409,6 +459,10 @@ Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--floor-sync") {
+      o.floorSync = true;
+      continue;
+    }
     if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag);
     const std::string value = argv[++i];
     if (flag == "--cli") o.cli = value;
@@ -434,7 +488,7 @@ int main(int argc, char** argv) {
     options = ParseOptions(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\nusage: quorvane-bench --cli PATH --floor PATH --data FOLDER"
-                             " [--pairs N] [--timeout SECONDS]\n";
+                             " [--pairs N] [--timeout SECONDS] [--floor-sync]\n";
     return 2;
   }
   try {
