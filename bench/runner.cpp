@@ -207,10 +207,10 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-// Puts files back as the generator made them and removes anything else a run left in the
-// folder (a temporary file of a run that was killed, say).
-void ResetFolder(const std::string& folder, const std::string& pristineFolder,
-                 const std::vector<std::string>& restored) {
+// Puts the named files back as the generator made them and removes anything else a run left
+// in the folder (a temporary file of a run that was killed, say).
+void ResetFolder(const std::string& folder, const std::string& pristineFolder = {},
+                 const std::vector<std::string>& restored = {}) {
   fs::create_directories(folder);
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -251,22 +251,19 @@ std::vector<Job> MakeJobs(const Options& o) {
   const auto indexBytes = static_cast<std::uint64_t>(LargestGeometry.staticIndexBytes);
   const std::string data = o.data;
 
-  auto withMode = [](bool direct, std::vector<std::string> args) {
-    if (direct) args.emplace_back("--direct");
-    return args;
+  // Arguments of a job, or options its help must list, in the given mode.
+  auto withMode = [](bool direct, std::vector<std::string> words) {
+    if (direct) words.emplace_back("--direct");
+    return words;
   };
   auto modeName = [](bool direct) { return std::string(direct ? ", direct" : ", whole-file"); };
-  auto modeOptions = [](bool direct, std::vector<std::string> options) {
-    if (direct) options.emplace_back("--direct");
-    return options;
-  };
 
   std::vector<Job> jobs;
   for (const bool direct : {false, true}) {
     Job job;
     job.name = "map copy 7168x4096" + modeName(direct);
     job.subcommand = "copy";
-    job.neededOptions = modeOptions(direct, {"--map"});
+    job.neededOptions = withMode(direct, {"--map"});
     job.args = withMode(direct, {"copy", "--src-map", Join(source, MapName), "--dst-map",
                                  Join(work, MapName), "--region", "0,0,7167,4095", "--to", "0,0",
                                  "--map", "--altitude", "keep", "--z", "0,0", "--quiet"});
@@ -284,7 +281,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     Job job;
     job.name = "statics copy 7168x4096" + modeName(direct);
     job.subcommand = "copy";
-    job.neededOptions = modeOptions(direct, {"--statics", "--src-staidx", "--dst-statics"});
+    job.neededOptions = withMode(direct, {"--statics", "--src-staidx", "--dst-statics"});
     job.args = withMode(
         direct, {"copy", "--src-map", Join(source, MapName), "--dst-map", Join(work, MapName),
                  "--region", "0,0,7167,4095", "--to", "0,0", "--statics", "--src-staidx",
@@ -303,11 +300,11 @@ std::vector<Job> MakeJobs(const Options& o) {
     Job job;
     job.name = "create 7168x4096 map+statics" + modeName(direct);
     job.subcommand = "create";
-    job.neededOptions = modeOptions(direct, {});
+    job.neededOptions = withMode(direct, {});
     job.args = withMode(direct, {"create", "--size", "7168x4096", "--number", "0", "--tile",
                                  std::to_string(CreatedTile), "--z", std::to_string(CreatedZ),
                                  "--map", "--statics", "--out", created});
-    job.reset = [=] { ResetFolder(created, pristine, {}); };
+    job.reset = [=] { ResetFolder(created); };
     job.floorOutputBytes = mapBytes + indexBytes;
     job.check = [=] { return CheckCreated(data, CreatedTile, CreatedZ); };
     job.ratioGoal = direct ? 3 : 8;
@@ -317,9 +314,9 @@ std::vector<Job> MakeJobs(const Options& o) {
     Job job;
     job.name = "enlarge 6144x4096" + modeName(direct);
     job.subcommand = "enlarge";
-    job.neededOptions = modeOptions(direct, {});
+    job.neededOptions = withMode(direct, {});
     job.args = withMode(direct, {"enlarge", Join(small, MapName), Join(enlarged, MapName)});
-    job.reset = [=] { ResetFolder(enlarged, pristine, {}); };
+    job.reset = [=] { ResetFolder(enlarged); };
     job.floorInputs = {Join(small, MapName)};
     job.floorOutputBytes = mapBytes;
     job.check = [=] { return CheckEnlarged(data); };
