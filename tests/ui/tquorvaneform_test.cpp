@@ -174,6 +174,31 @@ class TQuorvaneFormTest : public QObject {
     QVERIFY(form.centralWidget()->height() >= 448);
   }
 
+  void tabOrder() {
+    ProgramFolder folder;
+    TQuorvaneForm form(folder.Places());
+    const QStringList expected = {
+        "ZdrojCesta",     "CilCesta",       "ZAX",          "ZAY",           "ZBX",
+        "ZBY",            "CAX",            "CAY",          "CAZ1",          "CAZ2",
+        "TypKopirovani0", "TypKopirovani1", "TypKopirovani2", "Kopirovat",   "ZCestaStaidx",
+        "ZCestaStatics",  "CCestaStaidx",   "CCestaStatics", "CheckBox1",    "CheckBox2",
+        "PreskocitID",    "CheckBox3",      "SCMapY",       "DCMapY"};
+    QStringList chain;
+    QWidget* start = Find<QLineEdit>(form, "ZdrojCesta");
+    QWidget* w = start;
+    do {
+      if ((w->focusPolicy() & Qt::TabFocus) && expected.contains(w->objectName())) {
+        chain << w->objectName();
+      }
+      w = w->nextInFocusChain();
+    } while (w != start && chain.size() <= expected.size());
+    QCOMPARE(chain, expected);
+    for (const char* name : {"NajitZdrojTL", "ZdrojStaidx", "ZdrojStatics", "NajitCilTL",
+                             "CilStaidx", "CilStatics"}) {
+      QCOMPARE(Find<QToolButton>(form, name)->focusPolicy(), Qt::NoFocus);
+    }
+  }
+
   void defaultNamesInTheCurrentFolder() {
     ProgramFolder folder;
     folder.Write("map", "any bytes");
