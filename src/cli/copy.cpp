@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/commands.hpp"
@@ -48,6 +49,8 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
   struct Options {
     std::string sourceMap, destMap, region, to;
     bool map = false;
+    bool statics = false;
+    std::string sourceStaidx, sourceStatics, destStaidx, destStatics;
     std::string altitude = "keep";
     std::string z = "0,0";
     std::string skipList = "none";
@@ -57,8 +60,8 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
     bool quiet = false;
   };
   auto o = std::make_shared<Options>();
-  auto* cmd =
-      app.add_subcommand("copy", "Copy a region of map cells from one map file into another");
+  auto* cmd = app.add_subcommand(
+      "copy", "Copy a region of map cells and/or statics from one map into another");
   cmd->add_option("--src-map", o->sourceMap, "Source map file")->required();
   cmd->add_option("--dst-map", o->destMap, "Destination map file")->required();
   cmd->add_option("--region", o->region, "Source region, both corners included")
@@ -68,7 +71,16 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       ->required()
       ->check(CommaList(2, "X,Y"));
   cmd->add_flag("--map", o->map, "Copy map cells");
-  cmd->add_option("--altitude", o->altitude, "Altitude of the copied cells")
+  auto* statics = cmd->add_flag("--statics", o->statics,
+                                "Copy statics, whole 8x8 blocks (coordinates should divide by 8)");
+  for (auto [flag, path, what] :
+       {std::tuple{"--src-staidx", &o->sourceStaidx, "Source static index file"},
+        std::tuple{"--src-statics", &o->sourceStatics, "Source statics file"},
+        std::tuple{"--dst-staidx", &o->destStaidx, "Destination static index file"},
+        std::tuple{"--dst-statics", &o->destStatics, "Destination statics file"}}) {
+    statics->needs(cmd->add_option(flag, *path, what));
+  }
+  cmd->add_option("--altitude", o->altitude, "Altitude of the copied cells and statics")
       ->capture_default_str()
       ->check(CLI::IsMember({"keep", "fixed", "add"}));
   cmd->add_option("--z", o->z, "Altitude bounds Z1,Z2")
@@ -85,6 +97,11 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--quiet", o->quiet, "No progress output");
 
   cmd->callback([o, &exitCode] {
+    // The window does not offer shifting altitudes when cells and statics are copied together.
+    if (o->map && o->statics && o->altitude == "add") {
+      throw CLI::ValidationError("--altitude add",
+                                 "cannot be used when both --map and --statics are given");
+    }
     exitCode = RunGuarded([&] {
       const auto region = SplitCommas(o->region);
       const auto to = SplitCommas(o->to);
@@ -105,6 +122,11 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       state.destCustomHeightText = o->destHeight;
       state.modeIndex = o->altitude == "keep" ? 0 : (o->altitude == "fixed" ? 1 : 2);
       state.copyMap = o->map;
+      state.copyStatics = o->statics;
+      state.sourceStaidxPath = o->sourceStaidx;
+      state.sourceStaticsPath = o->sourceStatics;
+      state.destStaidxPath = o->destStaidx;
+      state.destStaticsPath = o->destStatics;
       state.wholeFile = !o->direct;
       state.skipListName = o->skipList;
       state.definitionsPath = o->definitions;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ constexpr std::int64_t BlockBytes = static_cast<std::int64_t>(MapBlockLayout::Si
 constexpr std::int64_t CellBytes = static_cast<std::int64_t>(MapCellLayout::Size);
 constexpr std::int64_t CellsStart = static_cast<std::int64_t>(MapBlockLayout::CellsOffset);
 
-// One side of the copy: the cells x0..x0+width-1, y0..y0+height-1 of one map file.
+// One side of the copy: the cells from (x0, y0) to (x1, y1) of one map file.
 struct Area {
   std::int64_t x0, y0, x1, y1;  // both corners included
   std::int64_t blocksPerColumn;
@@ -59,6 +59,18 @@ std::optional<std::uint64_t> SizeOfFile(const std::string& path) {
   const auto size = std::filesystem::file_size(path, error);
   if (error) return std::nullopt;
   return size;
+}
+
+// Reads the span at offset as far as the file reached when it was opened: a span may end past a
+// file that stops inside its last block, but the region's cells all lie before that end. A file
+// that has shrunk since is a read error, never stale bytes.
+std::size_t ReadSpan(const DirectFile& file, std::uint64_t fileBytes, std::int64_t offset,
+                     std::span<std::byte> span) {
+  const auto at = static_cast<std::uint64_t>(offset);
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(span.size(), fileBytes - at));
+  file.ReadAt(at, span.first(count));
+  return count;
 }
 
 // Everything that stays fixed while the columns are copied.
@@ -149,7 +161,8 @@ void CopyWholeFile(const CopyRequest& r, CellCopier& copier, ProgressWindow& win
 void CopyDirect(const CopyRequest& r, CellCopier& copier, ProgressWindow& window) {
   DirectFile source = DirectFile::Open(r.sourceMapPath, OpenMode::ReadOnly, "Read source map");
   DirectFile dest = DirectFile::Open(r.destMapPath, OpenMode::ReadWrite, "Read destination map");
-  CheckMapRegionFits(r, source.Size(), dest.Size());
+  const std::uint64_t sourceBytes = source.Size(), destBytes = dest.Size();
+  CheckMapRegionFits(r, sourceBytes, destBytes);
 
   window.SetInfo("Copying map ...");
   const Area s = SourceArea(r), d = DestArea(r);
@@ -164,15 +177,14 @@ void CopyDirect(const CopyRequest& r, CellCopier& copier, ProgressWindow& window
   if (sameFile) {
     snapshot.resize(static_cast<std::size_t>(s.SpanOffset(s.x1 / 8) - snapshotStart) +
                     sourceSpanBytes);
-    source.ReadUpToAt(static_cast<std::uint64_t>(snapshotStart), snapshot);
+    ReadSpan(source, sourceBytes, snapshotStart, snapshot);
   }
 
   std::vector<std::byte> sourceSpan(sameFile ? 0 : sourceSpanBytes);
   std::vector<std::byte> destSpan(destSpanBytes);
   std::int64_t sourceColumn = -1, destColumn = -1;
   const std::byte* src = nullptr;
-  // A file that ends inside the last block of a span is read as far as it goes (the region's
-  // cells all lie before its end) and written back no further, so it never grows.
+  // Written back no further than it was read, so the file never grows.
   std::size_t destSpanRead = 0;
   const auto flushDest = [&] {
     if (destColumn < 0) return;
@@ -186,15 +198,14 @@ void CopyDirect(const CopyRequest& r, CellCopier& copier, ProgressWindow& window
       if (sameFile) {
         src = snapshot.data() + (s.SpanOffset(sourceColumn) - snapshotStart);
       } else {
-        source.ReadUpToAt(static_cast<std::uint64_t>(s.SpanOffset(sourceColumn)), sourceSpan);
+        ReadSpan(source, sourceBytes, s.SpanOffset(sourceColumn), sourceSpan);
         src = sourceSpan.data();
       }
     }
     if (dx / 8 != destColumn) {
       flushDest();
       destColumn = dx / 8;
-      destSpanRead =
-          dest.ReadUpToAt(static_cast<std::uint64_t>(d.SpanOffset(destColumn)), destSpan);
+      destSpanRead = ReadSpan(dest, destBytes, d.SpanOffset(destColumn), destSpan);
     }
     copier.Column(s, src, x, d, destSpan.data(), dx);
     copier.Progress(window, x, r.x2);

@@ -17,13 +17,29 @@ std::vector<std::byte> Text(const std::string& text) {
   return bytes;
 }
 
+// Varied bytes, quickly: every test process makes two full-size maps.
+std::vector<std::byte> Varied(std::size_t size, std::uint64_t state) {
+  std::vector<std::byte> bytes(size);
+  for (std::size_t i = 0; i < size; i += 8) {
+    state += 0x9E3779B97F4A7C15u;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    for (std::size_t k = 0; k < 8 && i + k < size; ++k) {
+      bytes[i + k] = static_cast<std::byte>((z >> (8 * k)) & 0xFFu);
+    }
+  }
+  return bytes;
+}
+
 // A real Ilshenar-sized map2.mul copied into a real Tokuno-sized map4.mul: recognised by name
 // and size, so the blocks per column come from the maps themselves.
 class CliCopy : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ilshenar = new std::vector<std::byte>(PatternMap(288, 200, 2));
-    tokuno = new std::vector<std::byte>(PatternMap(181, 181, 4));
+    ilshenar = new std::vector<std::byte>(Varied(11'289'600, 2));
+    tokuno = new std::vector<std::byte>(Varied(6'421'156, 4));
   }
   static void TearDownTestSuite() {
     delete ilshenar;

@@ -274,6 +274,23 @@ TEST_P(MapCopy, SkipLists) {
   }
 }
 
+TEST_P(MapCopy, SkippedCellsDrawNoAltitude) {
+  WriteBytes(definitionsPath, Text("[First]\nMap=7\n"));
+  SetCell(source, 2, 2, SourceBlocks, {7, 0});  // visited first, skipped
+  SetCell(source, 2, 3, SourceBlocks, {8, 0});  // so this one gets the first draw
+  WriteBytes(sourcePath, source);
+  CopyRequest r = Request(2, 2, 2, 3, 0, 0);
+  r.skipListName = "First";
+  r.mode = AltitudeMode::FixedAltitude;
+  r.z1 = 127;
+  r.z2 = -128;
+  ProgramRandom().Reseed(0);
+  RunCopy(r, progress);
+  const auto result = Result();
+  EXPECT_EQ(CellAt(result, 0, 0, DestBlocks), CellAt(dest, 0, 0, DestBlocks));
+  EXPECT_EQ(CellAt(result, 0, 1, DestBlocks), (Cell{8, -128}));
+}
+
 TEST_P(MapCopy, BadSkipEntryStopsBeforeAnyFileIsOpened) {
   WriteBytes(definitionsPath, Text("[Trailing]\nMap=1,2,\n[Word]\nMap=1 two\n"));
   for (const char* name : {"Trailing", "Word"}) {

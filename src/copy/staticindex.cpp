@@ -1,0 +1,241 @@
+#include "copy/staticindex.hpp"
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+#include <vector>
+#include <memory>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "core/fileio.hpp"
+#include "core/layout.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr std::size_t EntrySize = StaticIndexEntryLayout::Size;
+
+// The digit of the file that each facet size is usually stored in, as the progress texts show it.
+// The text follows the size, not the file's name.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> IndexDigits = {{
+    {"7168x4096", "0"},
+    {"6144x4096", "0"},
+    {"2304x1600", "2"},
+    {"2560x2048", "3"},
+    {"1448x1448", "4"},
+}};
+
+std::string_view DigitOf(std::string_view sizeText) {
+  for (const auto& [text, digit] : IndexDigits) {
+    if (text == sizeText) return digit;
+  }
+  return {};
+}
+
+const char* RoleWord(IndexRole role) { return role == IndexRole::Source ? "source" : "destination"; }
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::uint64_t BytesOf(const IndexGeometry& geometry) {
+  return std::uint64_t(static_cast<unsigned>(geometry.columns)) *
+         static_cast<unsigned>(geometry.rows) * EntrySize;
+}
+
+// Index files are read and written in pieces of about this size, from start to end.
+constexpr std::size_t PieceTarget = 1 << 20;
+
+int ColumnsPerPiece(const IndexGeometry& g) {
+  const std::size_t column = static_cast<std::size_t>(g.rows) * EntrySize;
+  return static_cast<int>(std::max<std::size_t>(1, PieceTarget / column));
+}
+
+std::size_t PieceBytes(const IndexGeometry& g, int columns) {
+  return static_cast<std::size_t>(columns) * static_cast<std::size_t>(g.rows) * EntrySize;
+}
+
+std::uint64_t ColumnOffset(const IndexGeometry& g, int column) {
+  return PieceBytes(g, column);
+}
+
+// Percent after column c of a pass over `columns` columns; the last column shows 100.
+int ColumnPercent(int column, int columns) {
+  return columns <= 1 ? 100 : column * 100 / (columns - 1);
+}
+
+DirectFile OpenIndex(IndexRole role, const std::string& path) {
+  return role == IndexRole::Source
+             ? DirectFile::Open(path, OpenMode::ReadOnly, "Read source static")
+             : DirectFile::Open(path, OpenMode::ReadWrite, "Read destination static");
+}
+
+void RequireLength(const DirectFile& file, std::uint64_t size, const IndexGeometry& geometry) {
+  const std::uint64_t needed = BytesOf(geometry);
+  if (size < needed) {
+    throw IoError("Reading from " + Quoted(file.Path()) + " failed. The static index holds " +
+                  std::to_string(size) + " bytes; a map of " + std::to_string(geometry.columns) +
+                  " x " + std::to_string(geometry.rows) + " blocks needs " +
+                  std::to_string(needed) + ".");
+  }
+}
+
+}  // namespace
+
+static_assert(std::is_trivially_copyable_v<StaticIndexEntry> &&
+              std::is_trivially_destructible_v<StaticIndexEntry>);
+
+StaticIndexTable::StaticIndexTable()
+    : memory_(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) *
+              sizeof(StaticIndexEntry)) {}
+
+std::size_t StaticIndexTable::Index(int column, int row) {
+  return static_cast<std::size_t>(column) * static_cast<std::size_t>(Rows) +
+         static_cast<std::size_t>(row);
+}
+
+StaticIndexEntry ReadIndexEntry(const std::byte* p) {
+  return {ReadI32LE(p + StaticIndexEntryLayout::LookupOffset),
+          ReadU32LE(p + StaticIndexEntryLayout::LengthOffset),
+          ReadU32LE(p + StaticIndexEntryLayout::ExtraOffset)};
+}
+
+void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry) {
+  WriteI32LE(p + StaticIndexEntryLayout::LookupOffset, entry.lookup);
+  WriteU32LE(p + StaticIndexEntryLayout::LengthOffset, entry.length);
+  WriteU32LE(p + StaticIndexEntryLayout::ExtraOffset, entry.extra);
+}
+
+IndexGeometry ChooseIndexGeometry(IndexRole role, std::string_view sizeText,
+                                  std::int32_t blocksPerColumn, std::uint64_t indexFileBytes) {
+  if (const MapGeometry* known = FindGeometry(sizeText)) {
+    return {known->blocksAcross, known->blocksPerColumn, std::string(DigitOf(sizeText))};
+  }
+  // A custom map knows only its blocks per column; its columns are what the index file holds.
+  if (blocksPerColumn < 1) {
+    throw InputRefused(std::string("Cannot copy statics: the custom height of the ") +
+                       RoleWord(role) + " map must be at least 8.");
+  }
+  if (blocksPerColumn > StaticIndexTable::Rows) {
+    throw InputRefused(std::string("Cannot copy statics: the custom height of the ") +
+                       RoleWord(role) + " map gives " + std::to_string(blocksPerColumn) +
+                       " blocks per column, more than the " +
+                       std::to_string(StaticIndexTable::Rows) + " a static index can hold.");
+  }
+  const std::uint64_t columns =
+      indexFileBytes / (static_cast<std::uint64_t>(blocksPerColumn) * EntrySize);
+  const int capped = columns > static_cast<std::uint64_t>(StaticIndexTable::Columns)
+                         ? StaticIndexTable::Columns
+                         : static_cast<int>(columns);
+  return {capped, blocksPerColumn, std::string()};
+}
+
+IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
+                                   std::string_view sizeText, std::int32_t blocksPerColumn) {
+  const DirectFile file = OpenIndex(role, path);
+  const std::uint64_t size = file.Size();
+  const IndexGeometry geometry = ChooseIndexGeometry(role, sizeText, blocksPerColumn, size);
+  RequireLength(file, size, geometry);
+  return geometry;
+}
+
+IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
+                                   std::string_view sizeText, std::int32_t blocksPerColumn,
+                                   StaticIndexTable& table, ProgressWindows& progress) {
+  // A custom size is refused before its file is touched; its columns need the file's length.
+  if (!FindGeometry(sizeText)) ChooseIndexGeometry(role, sizeText, blocksPerColumn, 0);
+
+  auto window = progress.Open();
+  window->SetInfo(std::string(role == IndexRole::Source ? "Reading source file: Staidx"
+                                                        : "Reading destination file: Staidx") +
+                  std::string(DigitOf(sizeText)) + ".mul");
+  DirectFile file = OpenIndex(role, path);
+  const std::uint64_t fileBytes = file.Size();
+  const IndexGeometry geometry = ChooseIndexGeometry(role, sizeText, blocksPerColumn, fileBytes);
+  RequireLength(file, fileBytes, geometry);
+
+  // Read in pieces of whole columns, from the start; what the file holds beyond the geometry
+  // is not read.
+  const int perPiece = ColumnsPerPiece(geometry);
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(geometry, perPiece));
+  for (int first = 0; first < geometry.columns; first += perPiece) {
+    const int last = std::min(first + perPiece, geometry.columns);
+    file.ReadAt(ColumnOffset(geometry, first), {piece.get(), PieceBytes(geometry, last - first)});
+    const std::byte* p = piece.get();
+    for (int c = first; c < last; ++c) {
+      for (int r = 0; r < geometry.rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
+      window->SetPercent(ColumnPercent(c, geometry.columns));
+      window->ProcessMessages();
+    }
+  }
+  window.reset();
+  file.Close();
+  return geometry;
+}
+
+void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,
+                          const StaticIndexTable& table, ProgressWindows& progress) {
+  auto window = progress.Open();
+  window->SetInfo("Writing destination file: Staidx" + geometry.digit + ".mul");
+  AtomicFile out(path, "Write destination static");
+
+  const int perPiece = ColumnsPerPiece(geometry);
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(geometry, perPiece));
+  for (int first = 0; first < geometry.columns; first += perPiece) {
+    const int last = std::min(first + perPiece, geometry.columns);
+    std::byte* p = piece.get();
+    for (int c = first; c < last; ++c) {
+      for (int r = 0; r < geometry.rows; ++r, p += EntrySize) WriteIndexEntry(p, table.At(c, r));
+      window->SetPercent(ColumnPercent(c, geometry.columns));
+      window->ProcessMessages();
+    }
+    out.File().WriteAt(ColumnOffset(geometry, first),
+                       {piece.get(), PieceBytes(geometry, last - first)});
+  }
+  window.reset();
+  out.Commit();
+}
+
+void RepairStaticIndexFile(const std::string& path, ProgressWindows& progress) {
+  auto window = progress.Open();
+  DirectFile file = [&] {
+    try {
+      return DirectFile::Open(path, OpenMode::ReadWrite, "Repair");
+    } catch (const FileOpenError& e) {
+      throw IoError("Cannot open file " + Quoted(path) + ". " + e.Reason());
+    }
+  }();
+  window->SetInfo("Repairing staidx file for CentrED");
+  window->SetSecondLine("");
+  window->ProcessMessages();
+
+  const std::uint64_t n = file.Size() / EntrySize;
+  const std::uint64_t perPiece = PieceTarget / EntrySize;
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(
+      static_cast<std::size_t>(std::min(n, perPiece) * EntrySize));
+
+  // The bar only moves when its value changes, so it is set once per step rather than per entry.
+  int shown = -1;
+  for (std::uint64_t first = 0; first < n; first += perPiece) {
+    const std::uint64_t count = std::min(perPiece, n - first);
+    const std::span<std::byte> bytes(piece.get(), static_cast<std::size_t>(count * EntrySize));
+    file.ReadAt(first * EntrySize, bytes);
+    for (std::uint64_t i = first; i < first + count; ++i) {
+      const int percent = static_cast<int>(i * 100 / n);
+      if (percent != shown) {
+        window->SetPercent(percent);
+        shown = percent;
+      }
+      std::byte* entry = bytes.data() + (i - first) * EntrySize;
+      if (ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset) == 0) {
+        WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset,
+                   StaticIndexEntryLayout::NoStatics);
+      }
+    }
+    // Written in place: whatever part of a write lands, every entry still means what it meant.
+    file.WriteAt(first * EntrySize, bytes);
+  }
+  file.Close();
+  window.reset();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,138 @@
+#include "copy/copycommand.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "copy/expectedcopy.hpp"
+#include "copy/mapcopy.hpp"
+#include "copy/staticscopy.hpp"
+#include "core/errors.hpp"
+#include "statics/staticsfixtures.hpp"
+#include "support/fixtures.hpp"
+#include "support/recordingprogress.hpp"
+
+namespace quorvane::test {
+namespace {
+
+// A custom map of 6 x 4 blocks with its statics copied into one of 5 x 6 blocks.
+class CopyStages : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    sourceStatics.Fill(0, 0, 3, 1);
+    sourceStatics.Fill(1, 1, 5, 2);
+    sourceStatics.SetEntry(0, 1, {-1, 0, 0});
+    destStatics.Fill(2, 2, 4, 3);
+    destStatics.SetEntry(4, 5, {77, 0, 0});  // empty, not in the CentrED form
+    WriteBytes(sourceMapPath, sourceMap);
+    WriteBytes(destMapPath, destMap);
+    sourceStatics.Write(sourceIndexPath, sourceStaticsPath);
+    destStatics.Write(destIndexPath, destStaticsPath);
+  }
+
+  CopyRequest Request(bool map, bool statics) const {
+    CopyRequest r;
+    r.sourceMapPath = sourceMapPath;
+    r.destMapPath = destMapPath;
+    r.sourceStaidxPath = sourceIndexPath;
+    r.sourceStaticsPath = sourceStaticsPath;
+    r.destStaidxPath = destIndexPath;
+    r.destStaticsPath = destStaticsPath;
+    r.x1 = 0, r.y1 = 0, r.x2 = 15, r.y2 = 15, r.destX = 16, r.destY = 16;
+    r.copyMap = map;
+    r.copyStatics = statics;
+    r.wholeFile = GetParam();
+    r.definitionsPath = dir.File("definitions.ini");
+    r.sourceSizeText = r.destSizeText = "???";
+    r.sourceBlocksPerColumn = 4;
+    r.destBlocksPerColumn = 6;
+    return r;
+  }
+
+  TempDir dir;
+  std::string sourceMapPath = dir.File("source.mul"), destMapPath = dir.File("dest.mul");
+  std::string sourceIndexPath = dir.File("staidx-src.mul");
+  std::string sourceStaticsPath = dir.File("statics-src.mul");
+  std::string destIndexPath = dir.File("staidx-dst.mul");
+  std::string destStaticsPath = dir.File("statics-dst.mul");
+  std::vector<std::byte> sourceMap = PatternMap(6, 4, 1), destMap = PatternMap(5, 6, 2);
+  StaticsPair sourceStatics{6, 4}, destStatics{5, 6};
+};
+
+std::ptrdiff_t FirstCall(const std::vector<std::string>& calls, const std::string& text) {
+  const auto it = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) {
+    return c.find(text) != std::string::npos;
+  });
+  return it == calls.end() ? -1 : it - calls.begin();
+}
+
+TEST_P(CopyStages, MapThenStaticsThenTheRepairPass) {
+  RecordingProgress progress;
+  RunCopy(Request(true, true), progress);
+
+  const auto& calls = progress.Calls();
+  const auto map = FirstCall(calls, "Copying map ...");
+  const auto statics = FirstCall(calls, "Copying statics (0/0)-(16/16)");
+  const auto repair = FirstCall(calls, "info 5 Repairing staidx file for CentrED");
+  ASSERT_GE(map, 0);
+  EXPECT_GT(statics, map);
+  EXPECT_GT(repair, statics);
+  // Each stage's window has gone before the next stage starts; the repair's is the last.
+  EXPECT_GT(FirstCall(calls, "open 1"), FirstCall(calls, "close 0"));
+  EXPECT_GT(FirstCall(calls, "open 5"), FirstCall(calls, "close 1"));
+  EXPECT_EQ(progress.WindowsOpened(), 6);  // map; statics with its two loads and its save; repair
+  EXPECT_EQ(progress.OpenWindows(), 0);
+
+  EXPECT_EQ(ReadBytes(destMapPath), ExpectedCopy(sourceMap, destMap, {0, 0, 15, 15, 16, 16, 4, 6}));
+  const StaticsPair after = StaticsPair::Read(destIndexPath, destStaticsPath, 5, 6);
+  EXPECT_EQ(after.Records(2, 2), sourceStatics.Records(0, 0));
+  EXPECT_EQ(after.Records(3, 3), sourceStatics.Records(1, 1));
+  // Emptied by the copy and by earlier work alike, every empty block now reads Lookup -1.
+  EXPECT_EQ(after.Entry(2, 3), (StaticIndexEntry{-1, 0, 0}));
+  EXPECT_EQ(after.Entry(3, 2), (StaticIndexEntry{-1, 0, 0}));
+  EXPECT_EQ(after.Entry(4, 5), (StaticIndexEntry{-1, 0, 0}));
+  EXPECT_EQ(after.Entry(0, 0), (StaticIndexEntry{-1, 0, 0}));
+}
+
+TEST_P(CopyStages, NoRepairPassWithoutAStaticsCopy) {
+  RecordingProgress progress;
+  RunCopy(Request(true, false), progress);
+  EXPECT_EQ(FirstCall(progress.Calls(), "Repairing"), -1);
+  EXPECT_EQ(ReadBytes(destIndexPath), destStatics.index);
+  EXPECT_EQ(ReadBytes(destStaticsPath), destStatics.statics);
+
+  RecordingProgress nothing;
+  RunCopy(Request(false, false), nothing);
+  EXPECT_EQ(nothing.WindowsOpened(), 0);
+}
+
+TEST_P(CopyStages, BrokenStaticsStopTheCommandBeforeTheMapIsWritten) {
+  sourceStatics.SetEntry(1, 0, {0, 15, 0});
+  sourceStatics.Write(sourceIndexPath, sourceStaticsPath);
+  RecordingProgress progress;
+  EXPECT_THROW(RunCopy(Request(true, true), progress), IoError);
+  EXPECT_EQ(progress.WindowsOpened(), 0);
+  EXPECT_EQ(ReadBytes(destMapPath), destMap);
+  EXPECT_EQ(ReadBytes(destIndexPath), destStatics.index);
+  EXPECT_EQ(ReadBytes(destStaticsPath), destStatics.statics);
+
+  // So does a statics region that would land outside the destination map.
+  sourceStatics.SetEntry(1, 0, {-1, 0, 0});
+  sourceStatics.Write(sourceIndexPath, sourceStaticsPath);
+  // Cells 4..11 land on 32..39 of a map 40 cells wide, but their blocks 0 and 1 land on block
+  // columns 4 and 5, and there are only 5.
+  CopyRequest r = Request(true, true);
+  r.x1 = 4, r.x2 = 11, r.y1 = 0, r.y2 = 7, r.destX = 32, r.destY = 0;
+  EXPECT_NO_THROW(CheckMapRegionFits(r));
+  EXPECT_THROW(RunCopy(r, progress), InputRefused);
+  EXPECT_EQ(ReadBytes(destMapPath), destMap);
+}
+
+std::string ModeName(const ::testing::TestParamInfo<bool>& mode) {
+  return mode.param ? "WholeFile" : "Direct";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, CopyStages, ::testing::Bool(), ModeName);
+
+}  // namespace
+}  // namespace quorvane::test
