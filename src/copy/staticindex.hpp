@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "copy/largebuffer.hpp"
+#include "core/largebuffer.hpp"
 #include "core/geometry.hpp"
 #include "core/progress.hpp"
 

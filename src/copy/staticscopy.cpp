@@ -8,7 +8,7 @@
 #include <string>
 
 #include "copy/altitude.hpp"
-#include "copy/largebuffer.hpp"
+#include "core/largebuffer.hpp"
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/layout.hpp"

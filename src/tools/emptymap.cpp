@@ -11,7 +11,7 @@
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
 #include "core/layout.hpp"
-#include "tools/zerobuffer.hpp"
+#include "core/largebuffer.hpp"
 
 namespace quorvane {
 namespace {
@@ -90,13 +90,13 @@ void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress) {
   const std::string path = PathInFolder(request.folder, item.mapFileName);
   const bool wholeFile = request.wholeFile;
 
-  std::unique_ptr<ZeroBuffer> buffer;
+  std::unique_ptr<LargeBuffer> buffer;
   std::unique_ptr<AtomicFile> file;
   const auto mapBytes = static_cast<std::size_t>(geometry.mapFileBytes);
   if (wholeFile) {
     progress.SetInfo("Creating temp map file in memory");
     progress.ProcessMessages();
-    buffer = std::make_unique<ZeroBuffer>(mapBytes);
+    buffer = std::make_unique<LargeBuffer>(mapBytes);
   } else {
     progress.SetInfo("Creating file " + std::string(item.mapFileName));
     progress.ProcessMessages();

@@ -11,7 +11,7 @@
 #include "core/geometry.hpp"
 #include "core/layout.hpp"
 #include "core/recognition.hpp"
-#include "tools/zerobuffer.hpp"
+#include "core/largebuffer.hpp"
 
 namespace quorvane {
 namespace {
@@ -35,7 +35,7 @@ class NewMap {
   NewMap(const std::string& path, bool wholeFile) : path_(path) {
     if (wholeFile) {
       buffer_ =
-          std::make_unique<ZeroBuffer>(static_cast<std::size_t>(LargestGeometry.mapFileBytes));
+          std::make_unique<LargeBuffer>(static_cast<std::size_t>(LargestGeometry.mapFileBytes));
     } else {
       try {
         file_ = std::make_unique<AtomicFile>(path, "Create map");
@@ -66,7 +66,7 @@ class NewMap {
 
  private:
   std::string path_;
-  std::unique_ptr<ZeroBuffer> buffer_;
+  std::unique_ptr<LargeBuffer> buffer_;
   std::unique_ptr<AtomicFile> file_;
 };
 

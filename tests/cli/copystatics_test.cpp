@@ -62,7 +62,8 @@ TEST_F(CliCopyStatics, RoundTripInBothModes) {
     const auto r = Copy(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
-    // stderr is no terminal here: each new information line once, in the stages' order.
+    // stderr is no terminal here: each step's information line once, in the stages' order; the
+    // per-block lines of one step are not repeated within two seconds.
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
       lines.push_back(r.err.substr(at, end - at));
@@ -73,14 +74,8 @@ TEST_F(CliCopyStatics, RoundTripInBothModes) {
                   "Loading destination statics into memory ..."};
     }
     expected.insert(expected.end(),
-                    {"Reading source file: Staidx2.mul", "Reading destination file: Staidx4.mul"});
-    for (int bx = 100; bx <= 102; ++bx) {
-      for (int by = 50; by <= 52; ++by) {
-        expected.push_back("Copying statics (" + std::to_string(bx * 8) + "/" +
-                           std::to_string(by * 8) + ")-(" + std::to_string((bx - 98) * 8) + "/" +
-                           std::to_string((by + 125) * 8) + ")");
-      }
-    }
+                    {"Reading source file: Staidx2.mul", "Reading destination file: Staidx4.mul",
+                     "Copying statics (800/400)-(16/1400)"});
     if (!direct) expected.push_back("Saving destination statics ...");
     expected.insert(expected.end(), {"Saving staidx file", "Writing destination file: Staidx4.mul",
                                      "Repairing staidx file for CentrED"});

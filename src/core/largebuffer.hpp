@@ -5,7 +5,7 @@
 
 namespace quorvane {
 
-// Memory for a whole statics file or index table, mapped straight from the system: it starts
+// Memory for a whole map, statics file or index table, mapped straight from the system: it starts
 // zero-filled, and is backed by huge pages where the system offers them, which makes the first
 // touch of tens of megabytes many times cheaper than page by page. Throws std::bad_alloc.
 class LargeBuffer {
@@ -24,11 +24,13 @@ class LargeBuffer {
   std::span<std::byte> Bytes() noexcept { return {data_, size_}; }
   std::span<const std::byte> Bytes() const noexcept { return {data_, size_}; }
 
+  // Gives the memory back before the owner goes.
+  void Release() noexcept;
+
   // Grows or shrinks, keeping the bytes that stay; new bytes are zero.
   void Resize(std::size_t size);
 
  private:
-  void Release() noexcept;
   std::byte* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;

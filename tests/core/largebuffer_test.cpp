@@ -1,4 +1,4 @@
-#include "copy/largebuffer.hpp"
+#include "core/largebuffer.hpp"
 
 #include <gtest/gtest.h>
 
