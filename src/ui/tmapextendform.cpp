@@ -1,8 +1,5 @@
 #include "ui/tmapextendform.hpp"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QThread>
 #include <new>
 
 #include "core/errors.hpp"
@@ -23,8 +20,10 @@ QString FromView(std::string_view text) {
 
 }  // namespace
 
-TMapExtendForm::TMapExtendForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TMapExtendForm>()) {
+TMapExtendForm::TMapExtendForm(QWidget* owner) : ToolWindow(owner), ui_(std::make_unique<Ui::TMapExtendForm>()) {
   ui_->setupUi(this);
+  // One information line carries the percentage too.
+  BindProgress(ui_->ProgressInfo, ui_->ProgressBar, ui_->ProgressInfo);
   // Room for the longest progress line, so that the window keeps its width while it works.
   ui_->ProgressInfo->setMinimumWidth(ui_->ProgressInfo->fontMetrics().horizontalAdvance(
       QStringLiteral("Creating map with size of Mondains Legacy (100%)")));
@@ -66,7 +65,7 @@ void TMapExtendForm::NazevMapy() {
 }
 
 void TMapExtendForm::TLMapSaveClick() {
-  if (working_) return;
+  if (Working()) return;
   ui_->TLMapSave->setEnabled(false);
   try {
     CheckEnlargeSource(ui_->MapInfo->text().toStdString(), ui_->MapSize->text().toStdString());
@@ -87,7 +86,7 @@ void TMapExtendForm::TLMapSaveClick() {
   request.newPath = newPath->toStdString();
   request.wholeFile = ui_->CheckBox->isChecked();
 
-  working_ = true;
+  BeginWork();
   try {
     EnlargeMap(request, *this);
   } catch (const InputRefused& refused) {
@@ -99,52 +98,7 @@ void TMapExtendForm::TLMapSaveClick() {
   }
   // Enabled again after a failure too, so that another file or mode can be tried at once.
   ui_->TLMapSave->setEnabled(true);
-  working_ = false;
-  if (closeWhenDone_) QDialog::reject();
-}
-
-void TMapExtendForm::reject() {
-  // Closing while the new map is being written waits for the writing to end.
-  if (working_) {
-    closeWhenDone_ = true;
-    return;
-  }
-  QDialog::reject();
-}
-
-void TMapExtendForm::closeEvent(QCloseEvent* event) {
-  if (working_) {
-    closeWhenDone_ = true;
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TMapExtendForm::SetInfo(const std::string& text) { ui_->ProgressInfo->setText(QString::fromStdString(text)); }
-
-// The window has one information line only; it carries the percentage itself.
-void TMapExtendForm::SetSecondLine(const std::string&) {}
-
-void TMapExtendForm::SetPercent(int percent) {
-  SetBar(percent, 100);
-  SetPercentText(std::to_string(percent) + " %");
-}
-
-void TMapExtendForm::SetBar(int position, int maximum) {
-  if (ui_->ProgressBar->maximum() != maximum) ui_->ProgressBar->setRange(0, maximum);
-  ui_->ProgressBar->setValue(position);
-}
-
-void TMapExtendForm::SetPercentText(const std::string& text) {
-  ui_->ProgressInfo->setText(QString::fromStdString(text));
-}
-
-void TMapExtendForm::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void TMapExtendForm::Linger(std::chrono::milliseconds duration) {
-  repaint();
-  QThread::msleep(static_cast<unsigned long>(duration.count()));
+  EndWork();
 }
 
 }  // namespace quorvane::ui

@@ -1,9 +1,6 @@
 #include "ui/tnovamapaform.hpp"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
-#include <QThread>
 #include <new>
 
 #include "core/errors.hpp"
@@ -24,8 +21,9 @@ QString& Remembered() {
 
 }  // namespace
 
-TNovaMapaForm::TNovaMapaForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TNovaMapaForm>()) {
+TNovaMapaForm::TNovaMapaForm(QWidget* owner) : ToolWindow(owner), ui_(std::make_unique<Ui::TNovaMapaForm>()) {
   ui_->setupUi(this);
+  BindProgress(ui_->Information, ui_->ProgressBar, ui_->Dokonceno);
   for (const EmptyMapItem& item : EmptyMapItems()) {
     ui_->MapaVyber->addItem(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
   }
@@ -65,7 +63,7 @@ EmptyMapRequest TNovaMapaForm::Request(const QString& folder) const {
 }
 
 void TNovaMapaForm::VytvoritClick() {
-  if (working_) return;
+  if (Working()) return;
   // Without a size there is nothing to write: say so before asking for a folder.
   try {
     CheckEmptyMapItem(Request(QString()));
@@ -78,7 +76,7 @@ void TNovaMapaForm::VytvoritClick() {
   Remembered() = *chosen;
   const QString folder = *chosen;
 
-  working_ = true;
+  BeginWork();
   ui_->Vytvorit->setEnabled(false);
   bool closeNow = false;
   try {
@@ -106,50 +104,7 @@ void TNovaMapaForm::VytvoritClick() {
   }
   // Create is enabled again after an error too: the fields can be corrected and tried again.
   ui_->Vytvorit->setEnabled(true);
-  working_ = false;
-  if (closeNow || closeWhenDone_) QDialog::reject();
-}
-
-void TNovaMapaForm::reject() {
-  // Closing while files are being written waits for the writing to end.
-  if (working_) {
-    closeWhenDone_ = true;
-    return;
-  }
-  QDialog::reject();
-}
-
-void TNovaMapaForm::closeEvent(QCloseEvent* event) {
-  if (working_) {
-    closeWhenDone_ = true;
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TNovaMapaForm::SetInfo(const std::string& text) { ui_->Information->setText(QString::fromStdString(text)); }
-
-// The window has no second line.
-void TNovaMapaForm::SetSecondLine(const std::string&) {}
-
-void TNovaMapaForm::SetPercent(int percent) {
-  SetBar(percent, 100);
-  SetPercentText(std::to_string(percent) + " %");
-}
-
-void TNovaMapaForm::SetBar(int position, int maximum) {
-  if (ui_->ProgressBar->maximum() != maximum) ui_->ProgressBar->setRange(0, maximum);
-  ui_->ProgressBar->setValue(position);
-}
-
-void TNovaMapaForm::SetPercentText(const std::string& text) { ui_->Dokonceno->setText(QString::fromStdString(text)); }
-
-void TNovaMapaForm::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void TNovaMapaForm::Linger(std::chrono::milliseconds duration) {
-  repaint();
-  QThread::msleep(static_cast<unsigned long>(duration.count()));
+  EndWork(closeNow);
 }
 
 }  // namespace quorvane::ui

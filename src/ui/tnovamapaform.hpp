@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QDialog>
 #include <memory>
 #include <string>
 
-#include "core/progress.hpp"
+#include "ui/toolwindow.hpp"
 
 class QKeyEvent;
 
@@ -20,7 +19,7 @@ namespace quorvane::ui {
 
 // The empty map window: writes a map of one of the six sizes filled with one tile and altitude,
 // and/or empty statics files, into a chosen folder. It shows its own progress.
-class TNovaMapaForm : public QDialog, private quorvane::ProgressWindow {
+class TNovaMapaForm : public ToolWindow {
   Q_OBJECT
 
  public:
@@ -30,12 +29,8 @@ class TNovaMapaForm : public QDialog, private quorvane::ProgressWindow {
   // The folder chosen last in any empty map window of this run; empty until one is chosen.
   static QString RememberedFolder();
 
- public slots:
-  void reject() override;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private slots:
   void VytvoritClick();
@@ -48,17 +43,7 @@ class TNovaMapaForm : public QDialog, private quorvane::ProgressWindow {
   // What the fields say now; each writer takes it when it starts.
   EmptyMapRequest Request(const QString& folder) const;
 
-  void SetInfo(const std::string& text) override;
-  void SetSecondLine(const std::string& text) override;
-  void SetPercent(int percent) override;
-  void SetBar(int position, int maximum) override;
-  void SetPercentText(const std::string& text) override;
-  void ProcessMessages() override;
-  void Linger(std::chrono::milliseconds duration) override;
-
   std::unique_ptr<Ui::TNovaMapaForm> ui_;
-  bool working_ = false;
-  bool closeWhenDone_ = false;
 };
 
 }  // namespace quorvane::ui

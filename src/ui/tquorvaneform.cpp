@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
@@ -92,6 +93,18 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
                            ui_->CAZ1, ui_->CAZ2}) {
     field->installEventFilter(this);
   }
+
+  // Room for the longest map name the recognition can show, so the fixed size never cuts one.
+  const auto widthOf = [this](std::string_view name) {
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return ui_->ZJmenoMapy->fontMetrics().size(0, text).width();
+  };
+  int longestName = widthOf(UnknownCustomName);
+  for (const KnownMap& map : MainWindowMaps.rows) {
+    longestName = std::max(longestName, widthOf(map.displayName));
+  }
+  ui_->ZJmenoMapy->setMinimumWidth(longestName);
+  ui_->CJmenoMapy->setMinimumWidth(longestName);
 
   ConnectHandlers();
   Guarded([this] { FormCreate(); });

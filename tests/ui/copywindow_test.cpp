@@ -279,6 +279,62 @@ class CopyWindowTest : public QObject {
     QVERIFY(ReadBytes(s.Path("dst.mul")) == expected);
   }
 
+  // Map cells and statics in one COPY, the way a user copies a region of a facet.
+  void mapAndStaticsThroughTheWindow_data() {
+    QTest::addColumn<bool>("wholeFile");
+    QTest::newRow("files in memory") << true;
+    QTest::newRow("directly in the files") << false;
+  }
+
+  void mapAndStaticsThroughTheWindow() {
+    QFETCH(bool, wholeFile);
+    CopySetup s;
+    const StaticsPair source(0x10);
+    const StaticsPair destination(0x80, 5);  // five bytes that no entry references
+    WriteBytes(s.Path("srcidx.mul"), source.index);
+    WriteBytes(s.Path("srcstatics.mul"), source.statics);
+    WriteBytes(s.Path("dstidx.mul"), destination.index);
+    WriteBytes(s.Path("dststatics.mul"), destination.statics);
+    s.Edit("ZCestaStaidx", s.folder.File("srcidx.mul"));
+    s.Edit("ZCestaStatics", s.folder.File("srcstatics.mul"));
+    s.Edit("CCestaStaidx", s.folder.File("dstidx.mul"));
+    s.Edit("CCestaStatics", s.folder.File("dststatics.mul"));
+    s.Tick("CheckBox1");
+    if (!wholeFile) s.Tick("CheckBox3");
+    s.Mode(0);
+    // Block columns 1 and 2, rows 0 to 2, one block row down.
+    s.Region(8, 0, 23, 23, 8, 8);
+    s.PressCopy();
+    QCOMPARE(s.sink.Texts(), QStringList());
+    QVERIFY(s.Copy()->isEnabled());
+    QCOMPARE(s.progress.record.OpenWindows(), 0);
+
+    QVERIFY(ReadBytes(s.Path("dst.mul")) ==
+            Expected(s, 8, 0, 23, 23, 8, 8, [](Cell c) { return c; }));
+
+    // Each copied block is appended in column order; every other entry keeps its place, and
+    // the repair marks every empty one.
+    std::vector<std::byte> statics = destination.statics;
+    std::vector<std::byte> index = destination.index;
+    for (int bx = 1; bx <= 2; ++bx) {
+      for (int by = 0; by <= 2; ++by) {
+        std::byte* entry = &index[StaticsPair::Entry(bx, by + 1)];
+        const std::uint32_t length = source.Lookup(bx, by) == -1 ? 0 : source.Length(bx, by);
+        WriteI32LE(entry, static_cast<std::int32_t>(statics.size()));
+        WriteU32LE(entry + 4, length);
+        const auto from = source.statics.begin() + std::max(source.Lookup(bx, by), 0);
+        statics.insert(statics.end(), from, from + length);
+      }
+    }
+    for (std::size_t at = 0; at < index.size(); at += 12) {
+      if (ReadU32LE(&index[at + 4]) == 0) WriteI32LE(&index[at], -1);
+    }
+    QVERIFY(ReadBytes(s.Path("dststatics.mul")) == statics);
+    QVERIFY(ReadBytes(s.Path("dstidx.mul")) == index);
+    QCOMPARE(ReadBytes(s.Path("srcidx.mul")), source.index);
+    QCOMPARE(ReadBytes(s.Path("srcstatics.mul")), source.statics);
+  }
+
   // The progress windows the user sees let events through: the window answers while the copy
   // runs, and every progress window is gone when it ends.
   void realProgressWindows() {

@@ -1,10 +1,12 @@
 #include <QAction>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -172,6 +174,72 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(form.centralWidget()->width() >= 399);
     QVERIFY(form.centralWidget()->height() >= 448);
+  }
+
+  void tabOrder() {
+    ProgramFolder folder;
+    TQuorvaneForm form(folder.Places());
+    const QStringList expected = {
+        "ZdrojCesta",     "CilCesta",       "ZAX",          "ZAY",           "ZBX",
+        "ZBY",            "CAX",            "CAY",          "CAZ1",          "CAZ2",
+        "TypKopirovani0", "TypKopirovani1", "TypKopirovani2", "Kopirovat",   "ZCestaStaidx",
+        "ZCestaStatics",  "CCestaStaidx",   "CCestaStatics", "CheckBox1",    "CheckBox2",
+        "PreskocitID",    "CheckBox3",      "SCMapY",       "DCMapY"};
+    QStringList chain;
+    QWidget* start = Find<QLineEdit>(form, "ZdrojCesta");
+    QWidget* w = start;
+    do {
+      if ((w->focusPolicy() & Qt::TabFocus) && expected.contains(w->objectName())) {
+        chain << w->objectName();
+      }
+      w = w->nextInFocusChain();
+    } while (w != start && chain.size() <= expected.size());
+    QCOMPARE(chain, expected);
+    for (const char* name : {"NajitZdrojTL", "ZdrojStaidx", "ZdrojStatics", "NajitCilTL",
+                             "CilStaidx", "CilStatics"}) {
+      QCOMPARE(Find<QToolButton>(form, name)->focusPolicy(), Qt::NoFocus);
+    }
+  }
+
+  // With the longest texts the labels and fields can get, everything still shows whole.
+  void everyTextShowsWhole() {
+    ProgramFolder folder;
+    const QString longest = folder.File("map1.mul");
+    Sparse(longest, 89'915'392);
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    Find<QLineEdit>(form, "ZdrojCesta")->setText(longest);
+    Find<QLineEdit>(form, "CilCesta")->setText(longest);
+    QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Mondains Legacy (Patch 6.0.x.x)"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QStringList cut;
+    const auto check = [&](const QWidget* w, QSize needed) {
+      if (!w->isVisibleTo(&form)) return;
+      const QPoint right = w->mapTo(&form, QPoint(w->width(), w->height()));
+      if (w->width() < needed.width() || w->height() < needed.height() ||
+          right.x() > form.width() || right.y() > form.height()) {
+        cut << w->objectName() + QStringLiteral(" %1x%2 needs %3x%4 at %5,%6").arg(w->width()).arg(w->height()).arg(needed.width()).arg(needed.height()).arg(right.x()).arg(right.y());
+      }
+    };
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+      check(label, label->fontMetrics().size(0, label->text()));
+    }
+    for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
+      check(button, button->sizeHint());
+    }
+    for (const QGroupBox* box : form.findChildren<QGroupBox*>()) {
+      check(box, {box->fontMetrics().horizontalAdvance(box->title()), 0});
+    }
+    // Four characters, the most a number field holds, with the frame around them.
+    for (const QLineEdit* field : form.findChildren<QLineEdit*>()) {
+      if (field->maxLength() != 4) continue;
+      check(field, {field->fontMetrics().horizontalAdvance(QStringLiteral("-888")) + 8, 0});
+    }
+    const auto* box = Find<QComboBox>(form, "PreskocitID");
+    check(box, {box->minimumSizeHint().width(), 0});
+    QCOMPARE(cut.join(' '), QString());
   }
 
   void defaultNamesInTheCurrentFolder() {

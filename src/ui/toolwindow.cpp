@@ -1,0 +1,66 @@
+#include "ui/toolwindow.hpp"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+
+namespace quorvane::ui {
+
+ToolWindow::ToolWindow(QWidget* owner) : QDialog(owner) {}
+
+void ToolWindow::BindProgress(QLabel* info, QProgressBar* bar, QLabel* percentText) {
+  info_ = info;
+  bar_ = bar;
+  percentText_ = percentText;
+}
+
+void ToolWindow::EndWork(bool closeNow) {
+  working_ = false;
+  if (closeNow || closeWhenDone_) QDialog::reject();
+}
+
+void ToolWindow::reject() {
+  if (working_) {
+    closeWhenDone_ = true;
+    return;
+  }
+  QDialog::reject();
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event) {
+  if (working_) {
+    closeWhenDone_ = true;
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void ToolWindow::SetInfo(const std::string& text) { info_->setText(QString::fromStdString(text)); }
+
+void ToolWindow::SetSecondLine(const std::string&) {}
+
+void ToolWindow::SetPercent(int percent) {
+  SetBar(percent, 100);
+  SetPercentText(std::to_string(percent) + " %");
+}
+
+void ToolWindow::SetBar(int position, int maximum) {
+  if (bar_->maximum() != maximum) bar_->setRange(0, maximum);
+  bar_->setValue(position);
+}
+
+void ToolWindow::SetPercentText(const std::string& text) {
+  percentText_->setText(QString::fromStdString(text));
+}
+
+void ToolWindow::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void ToolWindow::Linger(std::chrono::milliseconds duration) {
+  repaint();
+  QThread::msleep(static_cast<unsigned long>(duration.count()));
+}
+
+}  // namespace quorvane::ui

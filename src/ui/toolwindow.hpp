@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "core/progress.hpp"
+
+class QCloseEvent;
+class QLabel;
+class QProgressBar;
+
+namespace quorvane::ui {
+
+// A tool window that does its work inside its button's handler and shows the progress in its
+// own controls. A close asked for while it works takes effect when the work is done, so the
+// window never goes while files are being written.
+class ToolWindow : public QDialog, protected quorvane::ProgressWindow {
+  Q_OBJECT
+
+ public slots:
+  void reject() override;
+
+ protected:
+  explicit ToolWindow(QWidget* owner);
+
+  void closeEvent(QCloseEvent* event) override;
+
+  // The controls the engine's progress goes to; the percent text may share the info label.
+  void BindProgress(QLabel* info, QProgressBar* bar, QLabel* percentText);
+
+  bool Working() const { return working_; }
+  void BeginWork() { working_ = true; }
+  // Closes now when asked to, or when a close was put off during the work.
+  void EndWork(bool closeNow = false);
+
+  void SetInfo(const std::string& text) override;
+  // The tool windows have no second line.
+  void SetSecondLine(const std::string& text) override;
+  void SetPercent(int percent) override;
+  void SetBar(int position, int maximum) override;
+  void SetPercentText(const std::string& text) override;
+  void ProcessMessages() override;
+  void Linger(std::chrono::milliseconds duration) override;
+
+ private:
+  QLabel* info_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QLabel* percentText_ = nullptr;
+  bool working_ = false;
+  bool closeWhenDone_ = false;
+};
+
+}  // namespace quorvane::ui
