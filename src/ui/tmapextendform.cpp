@@ -1,6 +1,5 @@
 #include "ui/tmapextendform.hpp"
 
-#include <new>
 
 #include "core/errors.hpp"
 #include "core/recognition.hpp"
@@ -87,18 +86,10 @@ void TMapExtendForm::TLMapSaveClick() {
   request.wholeFile = ui_->CheckBox->isChecked();
 
   BeginWork();
-  try {
-    EnlargeMap(request, *this);
-  } catch (const InputRefused& refused) {
-    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
-  } catch (const std::bad_alloc&) {
-    Messages().ShowError(this, QStringLiteral("Out of memory"));
-  } catch (const std::exception& failed) {
-    Messages().ShowError(this, QString::fromStdString(failed.what()));
-  }
+  const bool closeNow = ShowingFailures([&] { EnlargeMap(request, *this); });
   // Enabled again after a failure too, so that another file or mode can be tried at once.
   ui_->TLMapSave->setEnabled(true);
-  EndWork();
+  EndWork(closeNow);
 }
 
 }  // namespace quorvane::ui

@@ -1,7 +1,6 @@
 #include "ui/tnovamapaform.hpp"
 
 #include <QKeyEvent>
-#include <new>
 
 #include "core/errors.hpp"
 #include "tools/emptymap.hpp"
@@ -78,8 +77,7 @@ void TNovaMapaForm::VytvoritClick() {
 
   BeginWork();
   ui_->Vytvorit->setEnabled(false);
-  bool closeNow = false;
-  try {
+  const bool closeNow = ShowingFailures([&] {
     if (ui_->CheckBox1->isChecked()) {
       try {
         UlozitMapu(Request(folder), *this);
@@ -92,16 +90,7 @@ void TNovaMapaForm::VytvoritClick() {
     if (ui_->CheckBox2->isChecked()) UlozitStatiku(Request(folder), *this);
     ProcessMessages();
     ui_->Information->setText(QStringLiteral("Done."));
-  } catch (const FileOpenError& failed) {
-    Messages().ShowMessage(this, QString::fromStdString(failed.ReportText()));
-    closeNow = true;
-  } catch (const InputRefused& refused) {
-    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
-  } catch (const std::bad_alloc&) {
-    Messages().ShowError(this, QStringLiteral("Out of memory"));
-  } catch (const std::exception& failed) {
-    Messages().ShowError(this, QString::fromStdString(failed.what()));
-  }
+  });
   // Create is enabled again after an error too: the fields can be corrected and tried again.
   ui_->Vytvorit->setEnabled(true);
   EndWork(closeNow);

@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
+#include <new>
+
+#include "core/errors.hpp"
+#include "ui/messagesink.hpp"
 
 namespace quorvane::ui {
 
@@ -19,6 +23,22 @@ void ToolWindow::BindProgress(QLabel* info, QProgressBar* bar, QLabel* percentTe
 void ToolWindow::EndWork(bool closeNow) {
   working_ = false;
   if (closeNow || closeWhenDone_) QDialog::reject();
+}
+
+bool ToolWindow::ShowingFailures(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const FileOpenError& failed) {
+    Messages().ShowMessage(this, QString::fromStdString(failed.ReportText()));
+    return true;
+  } catch (const InputRefused& refused) {
+    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
+  } catch (const std::bad_alloc&) {
+    Messages().ShowError(this, QStringLiteral("Out of memory"));
+  } catch (const std::exception& failed) {
+    Messages().ShowError(this, QString::fromStdString(failed.what()));
+  }
+  return false;
 }
 
 void ToolWindow::reject() {

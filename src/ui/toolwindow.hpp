@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 #include "core/progress.hpp"
@@ -32,6 +33,9 @@ class ToolWindow : public QDialog, protected quorvane::ProgressWindow {
   void BeginWork() { working_ = true; }
   // Closes now when asked to, or when a close was put off during the work.
   void EndWork(bool closeNow = false);
+  // Runs the work and shows what stopped it, if anything. True when a file could not be opened
+  // or created: the window then has to close.
+  bool ShowingFailures(const std::function<void()>& work);
 
   void SetInfo(const std::string& text) override;
   // The tool windows have no second line.
