@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "controls.hpp"
 #include "recordingsink.hpp"
 #include "scriptedchooser.hpp"
 #include "support/fixtures.hpp"
@@ -19,21 +20,14 @@
 using quorvane::test::CellAt;
 using quorvane::test::MakeSparseFile;
 using quorvane::test::ReadBytes;
+using quorvane::test::Child;
+using quorvane::test::Q;
 using quorvane::test::RecordingSink;
 using quorvane::test::ScriptedChooser;
 using quorvane::test::TempDir;
 using quorvane::ui::TMapExtendForm;
 
 namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-template <typename T>
-T* Child(QWidget& form, const char* name) {
-  T* child = form.findChild<T*>(name);
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
-}
 
 QString Label(QWidget& form, const char* name) { return Child<QLabel>(form, name)->text(); }
 

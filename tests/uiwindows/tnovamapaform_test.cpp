@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "controls.hpp"
 #include "recordingsink.hpp"
 #include "scriptedchooser.hpp"
 #include "support/fixtures.hpp"
@@ -20,6 +21,8 @@
 
 using quorvane::test::CellAt;
 using quorvane::test::ReadBytes;
+using quorvane::test::Child;
+using quorvane::test::Q;
 using quorvane::test::RecordingSink;
 using quorvane::test::ScriptedChooser;
 using quorvane::test::TempDir;
@@ -38,15 +41,6 @@ struct Setup {
 Q_DECLARE_METATYPE(Setup)
 
 namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-template <typename T>
-T* Child(QWidget& form, const char* name) {
-  T* child = form.findChild<T*>(name);
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
-}
 
 void Fill(QWidget& form, const Setup& setup) {
   Child<QComboBox>(form, "MapaVyber")->setCurrentIndex(setup.item);
