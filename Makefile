@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; the real build lives in CMakeLists.txt.
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench clean format format-check
 
 all: build
 
@@ -23,3 +23,10 @@ bench: deps
 
 clean:
 	rm -rf build build-bench
+
+# The tree is kept as clang-format leaves it; CI refuses a file it would change.
+format:
+	git ls-files '*.cpp' '*.hpp' '*.h' | xargs clang-format -i
+
+format-check: deps
+	git ls-files '*.cpp' '*.hpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -12,8 +12,8 @@ namespace quorvane::bench {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-  throw std::runtime_error(what + " \"" + path + "\" failed: " +
-                           std::system_category().message(errno));
+  throw std::runtime_error(what + " \"" + path +
+                           "\" failed: " + std::system_category().message(errno));
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ Statics MakeStatics(const MapGeometry& geometry, std::uint64_t seed) {
   for (std::int64_t block = 0; block < geometry.blocks; ++block) {
     std::uint32_t records = 0;
     while (records < MaxRecords && random.Below(9) != 0) ++records;
-    std::byte* entry = statics.index.data() + block * static_cast<std::int64_t>(StaticIndexEntryLayout::Size);
+    std::byte* entry =
+        statics.index.data() + block * static_cast<std::int64_t>(StaticIndexEntryLayout::Size);
     if (records == 0) {
       WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
       WriteU32LE(entry + StaticIndexEntryLayout::LengthOffset, 0xFFFFFFFFu);
@@ -82,14 +83,17 @@ Statics MakeStatics(const MapGeometry& geometry, std::uint64_t seed) {
                static_cast<std::int32_t>(statics.data.size()));
     WriteU32LE(entry + StaticIndexEntryLayout::LengthOffset,
                records * static_cast<std::uint32_t>(TStaticRecLayout::Size));
-    WriteU32LE(entry + StaticIndexEntryLayout::ExtraOffset, random.Below(4) == 0 ? random.U32() : 0);
+    WriteU32LE(entry + StaticIndexEntryLayout::ExtraOffset,
+               random.Below(4) == 0 ? random.U32() : 0);
     for (std::uint32_t r = 0; r < records; ++r) {
       std::byte record[TStaticRecLayout::Size];
       WriteU16LE(record, static_cast<std::uint16_t>(random.Below(0x4000)));  // tile
       record[2] = static_cast<std::byte>(random.Below(8));                   // x in the block
       record[3] = static_cast<std::byte>(random.Below(8));                   // y in the block
-      WriteI8(record + TStaticRecLayout::ZOffset, static_cast<std::int8_t>(random.Below(256) - 128));
-      WriteU16LE(record + 5, static_cast<std::uint16_t>(random.Below(4) == 0 ? random.Below(3000) : 0));
+      WriteI8(record + TStaticRecLayout::ZOffset,
+              static_cast<std::int8_t>(random.Below(256) - 128));
+      WriteU16LE(record + 5,
+                 static_cast<std::uint16_t>(random.Below(4) == 0 ? random.Below(3000) : 0));
       statics.data.insert(statics.data.end(), record, record + TStaticRecLayout::Size);
     }
   }

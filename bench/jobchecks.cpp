@@ -37,7 +37,8 @@ std::string CheckMapCopy(const std::string& dataFolder) {
   const auto source = ReadFile(Join(Join(dataFolder, SourceFolder), MapName));
   const auto pristine = ReadFile(Join(Join(dataFolder, PristineFolder), MapName));
   const auto result = ReadFile(resultPath);
-  if (result.size() != pristine.size()) return SizeMismatch(resultPath, pristine.size(), result.size());
+  if (result.size() != pristine.size())
+    return SizeMismatch(resultPath, pristine.size(), result.size());
   for (std::size_t block = 0; block < static_cast<std::size_t>(Full().blocks); ++block) {
     const std::size_t at = block * BlockBytes;
     if (!SameBytes(result.data() + at, pristine.data() + at, MapBlockLayout::HeaderSize)) {
@@ -78,7 +79,8 @@ std::string CheckStaticsCopy(const std::string& dataFolder) {
   const auto data = ReadFile(dataPath);
 
   if (index.size() != static_cast<std::size_t>(Full().staticIndexBytes)) {
-    return SizeMismatch(indexPath, static_cast<std::uint64_t>(Full().staticIndexBytes), index.size());
+    return SizeMismatch(indexPath, static_cast<std::uint64_t>(Full().staticIndexBytes),
+                        index.size());
   }
   const std::uint64_t expectedData =
       StaticsCopyOutputBytes(dataFolder) - static_cast<std::uint64_t>(Full().staticIndexBytes);
@@ -92,28 +94,31 @@ std::string CheckStaticsCopy(const std::string& dataFolder) {
     const std::byte* to = index.data() + block * EntryBytes;
     const std::string where = indexPath + ", " + BlockText(block) + ": ";
     if (!SameBytes(to + StaticIndexEntryLayout::ExtraOffset,
-                   pristineIndex.data() + block * EntryBytes + StaticIndexEntryLayout::ExtraOffset, 4)) {
+                   pristineIndex.data() + block * EntryBytes + StaticIndexEntryLayout::ExtraOffset,
+                   4)) {
       return where + "Extra changed";
     }
     const std::int32_t fromLookup = ReadI32LE(from + StaticIndexEntryLayout::LookupOffset);
-    const std::uint32_t fromLength =
-        fromLookup == StaticIndexEntryLayout::NoStatics
-            ? 0
-            : ReadU32LE(from + StaticIndexEntryLayout::LengthOffset);
+    const std::uint32_t fromLength = fromLookup == StaticIndexEntryLayout::NoStatics
+                                         ? 0
+                                         : ReadU32LE(from + StaticIndexEntryLayout::LengthOffset);
     const std::int32_t lookup = ReadI32LE(to + StaticIndexEntryLayout::LookupOffset);
     const std::uint32_t length = ReadU32LE(to + StaticIndexEntryLayout::LengthOffset);
     if (length != fromLength) {
-      return where + "Length " + std::to_string(length) + ", expected " + std::to_string(fromLength);
+      return where + "Length " + std::to_string(length) + ", expected " +
+             std::to_string(fromLength);
     }
     if (length == 0) {
-      if (lookup != StaticIndexEntryLayout::NoStatics) return where + "an empty block without Lookup -1";
+      if (lookup != StaticIndexEntryLayout::NoStatics)
+        return where + "an empty block without Lookup -1";
       continue;
     }
     const auto at = static_cast<std::uint64_t>(static_cast<std::uint32_t>(lookup));
     if (lookup < 0 || at < pristineData.size() || at + length > data.size()) {
       return where + "Lookup " + std::to_string(lookup) + " is not in the appended statics";
     }
-    if (!SameBytes(data.data() + at, sourceData.data() + static_cast<std::uint32_t>(fromLookup), length)) {
+    if (!SameBytes(data.data() + at, sourceData.data() + static_cast<std::uint32_t>(fromLookup),
+                   length)) {
       return where + "the statics differ from the source block";
     }
   }
@@ -142,7 +147,8 @@ std::string CheckCreated(const std::string& dataFolder, int tile, int z) {
   }
   const auto index = ReadFile(indexPath);
   if (index.size() != static_cast<std::size_t>(Full().staticIndexBytes)) {
-    return SizeMismatch(indexPath, static_cast<std::uint64_t>(Full().staticIndexBytes), index.size());
+    return SizeMismatch(indexPath, static_cast<std::uint64_t>(Full().staticIndexBytes),
+                        index.size());
   }
   if (!AllBytes(index.data(), index.size(), std::byte{0xFF})) return indexPath + " is not all 0xFF";
   if (FileSize(dataPath) != 0) return SizeMismatch(dataPath, 0, FileSize(dataPath));

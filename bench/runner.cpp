@@ -68,7 +68,8 @@ class Watchdog {
   Watchdog(pid_t pid, double seconds)
       : thread_([this, pid, seconds] {
           std::unique_lock lock(mutex_);
-          if (!wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; })) {
+          if (!wake_.wait_for(lock, std::chrono::duration<double>(seconds),
+                              [this] { return done_; })) {
             fired_ = true;
             ::kill(pid, SIGKILL);
           }
@@ -214,10 +215,12 @@ void ResetFolder(const std::string& folder, const std::string& pristineFolder = 
   fs::create_directories(folder);
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (std::find(restored.begin(), restored.end(), name) == restored.end()) fs::remove_all(entry.path());
+    if (std::find(restored.begin(), restored.end(), name) == restored.end())
+      fs::remove_all(entry.path());
   }
   for (const auto& name : restored) {
-    fs::copy_file(Join(pristineFolder, name), Join(folder, name), fs::copy_options::overwrite_existing);
+    fs::copy_file(Join(pristineFolder, name), Join(folder, name),
+                  fs::copy_options::overwrite_existing);
   }
 }
 
@@ -275,19 +278,36 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.memoryGoal = direct ? std::uint64_t{64} << 20 : 2 * mapBytes + (std::uint64_t{32} << 20);
     jobs.push_back(job);
   }
-  const std::uint64_t staticsOutputBytes = std::stoull(
-      InChild([&o] { return std::to_string(StaticsCopyOutputBytes(o.data)); }));
+  const std::uint64_t staticsOutputBytes =
+      std::stoull(InChild([&o] { return std::to_string(StaticsCopyOutputBytes(o.data)); }));
   for (const bool direct : {false, true}) {
     Job job;
     job.name = "statics copy 7168x4096" + modeName(direct);
     job.subcommand = "copy";
     job.neededOptions = withMode(direct, {"--statics", "--src-staidx", "--dst-statics"});
-    job.args = withMode(
-        direct, {"copy", "--src-map", Join(source, MapName), "--dst-map", Join(work, MapName),
-                 "--region", "0,0,7167,4095", "--to", "0,0", "--statics", "--src-staidx",
-                 Join(source, IndexName), "--src-statics", Join(source, StaticsName),
-                 "--dst-staidx", Join(work, IndexName), "--dst-statics", Join(work, StaticsName),
-                 "--altitude", "keep", "--z", "0,0", "--quiet"});
+    job.args = withMode(direct, {"copy",
+                                 "--src-map",
+                                 Join(source, MapName),
+                                 "--dst-map",
+                                 Join(work, MapName),
+                                 "--region",
+                                 "0,0,7167,4095",
+                                 "--to",
+                                 "0,0",
+                                 "--statics",
+                                 "--src-staidx",
+                                 Join(source, IndexName),
+                                 "--src-statics",
+                                 Join(source, StaticsName),
+                                 "--dst-staidx",
+                                 Join(work, IndexName),
+                                 "--dst-statics",
+                                 Join(work, StaticsName),
+                                 "--altitude",
+                                 "keep",
+                                 "--z",
+                                 "0,0",
+                                 "--quiet"});
     job.reset = [=] { ResetFolder(work, pristine, {MapName, IndexName, StaticsName}); };
     job.floorInputs = {Join(source, IndexName), Join(source, StaticsName), Join(work, IndexName),
                        Join(work, StaticsName)};
@@ -368,8 +388,8 @@ std::string Pad(const std::string& text, std::size_t width, bool right = false) 
 constexpr std::size_t NameWidth = 42;
 
 void PrintHeader(const Options& o) {
-  std::cout << "Each job runs " << o.pairs << " times interleaved with its floor ("
-            << MinimumPairs << " times when a run takes over " << Fixed(SlowRunSeconds, 0)
+  std::cout << "Each job runs " << o.pairs << " times interleaved with its floor (" << MinimumPairs
+            << " times when a run takes over " << Fixed(SlowRunSeconds, 0)
             << " s); times are medians, peak memory the job's maximum resident size.\n";
   if (o.floorSync) std::cout << "The floor flushes its output to the disk (fdatasync).\n";
   std::cout << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
@@ -399,7 +419,8 @@ void RunJob(const Options& o, const Job& job) {
     fs::remove(Join(o.data, FloorFile));
     SyncFolder(o.data);
     const RunResult floor = RunTimed(floorArgs, floorLog, o.timeoutSeconds);
-    if (floor.exitCode != 0) throw std::runtime_error("the floor failed: " + LastLines(floorLog, 3));
+    if (floor.exitCode != 0)
+      throw std::runtime_error("the floor failed: " + LastLines(floorLog, 3));
     return floor.seconds;
   };
 
@@ -439,11 +460,11 @@ void RunJob(const Options& o, const Job& job) {
   const double ratio = jobSeconds / floorMedian;
   const bool ratioMet = !timedOut && ratio <= job.ratioGoal;
   const std::string bound = timedOut ? "> " : "";
-  std::string line = name + Pad(bound + Fixed(jobSeconds, 3) + " s", 10, true) +
-                     Pad(Fixed(floorMedian, 3) + " s", 10, true) +
-                     Pad(bound + Fixed(ratio, 2) + "x", 9, true) + "  " +
-                     Pad("<= " + Fixed(job.ratioGoal, 0) + "x " + (ratioMet ? "ok" : "MISSED"), 14) +
-                     Fixed(static_cast<double>(peak) / MiB, 1) + " MiB";
+  std::string line =
+      name + Pad(bound + Fixed(jobSeconds, 3) + " s", 10, true) +
+      Pad(Fixed(floorMedian, 3) + " s", 10, true) + Pad(bound + Fixed(ratio, 2) + "x", 9, true) +
+      "  " + Pad("<= " + Fixed(job.ratioGoal, 0) + "x " + (ratioMet ? "ok" : "MISSED"), 14) +
+      Fixed(static_cast<double>(peak) / MiB, 1) + " MiB";
   if (job.memoryGoal) {
     line += " (goal <= " + Fixed(static_cast<double>(*job.memoryGoal) / MiB, 1) + " MiB " +
             (peak <= *job.memoryGoal ? "ok" : "MISSED") + ")";
@@ -462,12 +483,18 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag);
     const std::string value = argv[++i];
-    if (flag == "--cli") o.cli = value;
-    else if (flag == "--floor") o.floor = value;
-    else if (flag == "--data") o.data = value;
-    else if (flag == "--pairs") o.pairs = std::max(MinimumPairs, std::stoi(value));
-    else if (flag == "--timeout") o.timeoutSeconds = std::stod(value);
-    else throw std::invalid_argument("unknown option " + flag);
+    if (flag == "--cli")
+      o.cli = value;
+    else if (flag == "--floor")
+      o.floor = value;
+    else if (flag == "--data")
+      o.data = value;
+    else if (flag == "--pairs")
+      o.pairs = std::max(MinimumPairs, std::stoi(value));
+    else if (flag == "--timeout")
+      o.timeoutSeconds = std::stod(value);
+    else
+      throw std::invalid_argument("unknown option " + flag);
   }
   if (o.cli.empty() || o.floor.empty() || o.data.empty()) {
     throw std::invalid_argument("--cli, --floor and --data are required");
@@ -484,8 +511,9 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\nusage: quorvane-bench --cli PATH --floor PATH --data FOLDER"
-                             " [--pairs N] [--timeout SECONDS] [--floor-sync]\n";
+    std::cerr << e.what()
+              << "\nusage: quorvane-bench --cli PATH --floor PATH --data FOLDER"
+                 " [--pairs N] [--timeout SECONDS] [--floor-sync]\n";
     return 2;
   }
   try {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
-#include <vector>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
@@ -33,7 +33,9 @@ std::string_view DigitOf(std::string_view sizeText) {
   return {};
 }
 
-const char* RoleWord(IndexRole role) { return role == IndexRole::Source ? "source" : "destination"; }
+const char* RoleWord(IndexRole role) {
+  return role == IndexRole::Source ? "source" : "destination";
+}
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -54,9 +56,7 @@ std::size_t PieceBytes(const IndexGeometry& g, int columns) {
   return static_cast<std::size_t>(columns) * static_cast<std::size_t>(g.rows) * EntrySize;
 }
 
-std::uint64_t ColumnOffset(const IndexGeometry& g, int column) {
-  return PieceBytes(g, column);
-}
+std::uint64_t ColumnOffset(const IndexGeometry& g, int column) { return PieceBytes(g, column); }
 
 // Percent after column c of a pass over `columns` columns; the last column shows 100.
 int ColumnPercent(int column, int columns) {
@@ -227,8 +227,7 @@ void RepairStaticIndexFile(const std::string& path, ProgressWindows& progress) {
       }
       std::byte* entry = bytes.data() + (i - first) * EntrySize;
       if (ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset) == 0) {
-        WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset,
-                   StaticIndexEntryLayout::NoStatics);
+        WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
       }
     }
     // Written in place: whatever part of a write lands, every entry still means what it meant.

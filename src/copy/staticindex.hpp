@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/largebuffer.hpp"
 #include "core/geometry.hpp"
+#include "core/largebuffer.hpp"
 #include "core/progress.hpp"
 
 namespace quorvane {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "copy/altitude.hpp"
-#include "core/largebuffer.hpp"
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/largebuffer.hpp"
 #include "core/layout.hpp"
 
 namespace quorvane {
@@ -47,8 +47,7 @@ std::string BlockName(std::int64_t bx, std::int64_t by) {
 }
 
 std::string MapSize(const IndexGeometry& g) {
-  return std::to_string(g.columns) + " block columns and " + std::to_string(g.rows) +
-         " block rows";
+  return std::to_string(g.columns) + " block columns and " + std::to_string(g.rows) + " block rows";
 }
 
 bool Inside(std::int64_t value, int count) { return value >= 0 && value < count; }
@@ -340,8 +339,9 @@ void AppendStaticBlock(StaticIndexEntry& entry, const StaticBlock& block,
                        StaticsDestination& destination) {
   const std::uint64_t end = destination.End();
   if (end > LargestLookup) {
-    throw IoError("The destination statics have grown past what a static index entry can "
-                  "point at.");
+    throw IoError(
+        "The destination statics have grown past what a static index entry can "
+        "point at.");
   }
   entry.lookup = static_cast<std::int32_t>(end);
   entry.length = block.count * static_cast<std::uint32_t>(RecordSize);

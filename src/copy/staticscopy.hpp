@@ -21,7 +21,7 @@ struct StaticBlock {
 
   StaticBlock();
 
-  std::uint32_t count = 0;       // records held
+  std::uint32_t count = 0;         // records held
   std::vector<std::byte> records;  // count * 7 bytes
 };
 

@@ -30,10 +30,8 @@ constexpr MapGeometry MakeGeometry(std::string_view sizeText, int width, int hei
 }  // namespace detail
 
 inline constexpr std::array<MapGeometry, 5> KnownGeometries = {
-    detail::MakeGeometry("7168x4096", 7168, 4096),
-    detail::MakeGeometry("6144x4096", 6144, 4096),
-    detail::MakeGeometry("2304x1600", 2304, 1600),
-    detail::MakeGeometry("2560x2048", 2560, 2048),
+    detail::MakeGeometry("7168x4096", 7168, 4096), detail::MakeGeometry("6144x4096", 6144, 4096),
+    detail::MakeGeometry("2304x1600", 2304, 1600), detail::MakeGeometry("2560x2048", 2560, 2048),
     detail::MakeGeometry("1448x1448", 1448, 1448),
 };
 

@@ -82,8 +82,12 @@ inline void WriteU32LE(std::byte* p, std::uint32_t v) {
   p[2] = static_cast<std::byte>((v >> 16) & 0xFFu);
   p[3] = static_cast<std::byte>(v >> 24);
 }
-inline std::int32_t ReadI32LE(const std::byte* p) { return static_cast<std::int32_t>(ReadU32LE(p)); }
-inline void WriteI32LE(std::byte* p, std::int32_t v) { WriteU32LE(p, static_cast<std::uint32_t>(v)); }
+inline std::int32_t ReadI32LE(const std::byte* p) {
+  return static_cast<std::int32_t>(ReadU32LE(p));
+}
+inline void WriteI32LE(std::byte* p, std::int32_t v) {
+  WriteU32LE(p, static_cast<std::uint32_t>(v));
+}
 inline std::int8_t ReadI8(const std::byte* p) { return static_cast<std::int8_t>(*p); }
 inline void WriteI8(std::byte* p, std::int8_t v) { *p = static_cast<std::byte>(v); }
 

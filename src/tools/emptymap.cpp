@@ -10,8 +10,8 @@
 #include "core/fileio.hpp"
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
-#include "core/layout.hpp"
 #include "core/largebuffer.hpp"
+#include "core/layout.hpp"
 
 namespace quorvane {
 namespace {

@@ -9,9 +9,9 @@
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/geometry.hpp"
+#include "core/largebuffer.hpp"
 #include "core/layout.hpp"
 #include "core/recognition.hpp"
-#include "core/largebuffer.hpp"
 
 namespace quorvane {
 namespace {

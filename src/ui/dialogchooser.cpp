@@ -19,7 +19,8 @@ class RealDialogs final : public DialogChooser {
     QFileDialog dialog(parent, QString(), startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     // Qt's own dialog, because only there a read-only model removes the new-folder button.
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly |
+                      QFileDialog::DontUseNativeDialog);
     return FirstChosen(dialog);
   }
 
@@ -30,7 +31,8 @@ class RealDialogs final : public DialogChooser {
     return FirstChosen(dialog);
   }
 
-  std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName, const QString& filter) override {
+  std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName,
+                                        const QString& filter) override {
     QFileDialog dialog(parent, QString(), QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -18,7 +18,8 @@ class DialogChooser {
   // An open dialog that also accepts the name of a file that does not exist.
   virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter) = 0;
   // A save dialog proposing fileName that asks before an existing file is replaced.
-  virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName, const QString& filter) = 0;
+  virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName,
+                                                const QString& filter) = 0;
 };
 
 DialogChooser& Dialogs();

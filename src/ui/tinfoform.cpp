@@ -36,7 +36,9 @@ TInfoForm::TInfoForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
 
 TInfoForm::~TInfoForm() = default;
 
-QString TInfoForm::ReadmePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/README.md"); }
+QString TInfoForm::ReadmePath() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/README.md");
+}
 
 QString TInfoForm::ChangeLogPath() {
   return QCoreApplication::applicationDirPath() + QStringLiteral("/changelog_english.txt");

@@ -1,6 +1,5 @@
 #include "ui/tmapextendform.hpp"
 
-
 #include "core/errors.hpp"
 #include "core/recognition.hpp"
 #include "tools/enlarge.hpp"
@@ -19,7 +18,8 @@ QString FromView(std::string_view text) {
 
 }  // namespace
 
-TMapExtendForm::TMapExtendForm(QWidget* owner) : ToolWindow(owner), ui_(std::make_unique<Ui::TMapExtendForm>()) {
+TMapExtendForm::TMapExtendForm(QWidget* owner)
+    : ToolWindow(owner), ui_(std::make_unique<Ui::TMapExtendForm>()) {
   ui_->setupUi(this);
   // One information line carries the percentage too.
   BindProgress(ui_->ProgressInfo, ui_->ProgressBar, ui_->ProgressInfo);
@@ -73,7 +73,8 @@ void TMapExtendForm::TLMapSaveClick() {
     ui_->TLMapSave->setEnabled(true);
     return;
   }
-  const std::optional<QString> newPath = Dialogs().ChooseSaveFile(this, QStringLiteral("map0.mul"), kMapFilter);
+  const std::optional<QString> newPath =
+      Dialogs().ChooseSaveFile(this, QStringLiteral("map0.mul"), kMapFilter);
   if (!newPath) {
     ui_->TLMapSave->setEnabled(true);
     return;

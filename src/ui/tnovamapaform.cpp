@@ -20,15 +20,18 @@ QString& Remembered() {
 
 }  // namespace
 
-TNovaMapaForm::TNovaMapaForm(QWidget* owner) : ToolWindow(owner), ui_(std::make_unique<Ui::TNovaMapaForm>()) {
+TNovaMapaForm::TNovaMapaForm(QWidget* owner)
+    : ToolWindow(owner), ui_(std::make_unique<Ui::TNovaMapaForm>()) {
   ui_->setupUi(this);
   BindProgress(ui_->Information, ui_->ProgressBar, ui_->Dokonceno);
   for (const EmptyMapItem& item : EmptyMapItems()) {
-    ui_->MapaVyber->addItem(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+    ui_->MapaVyber->addItem(
+        QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
   }
   ui_->MapaVyber->setCurrentIndex(-1);
   // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
-  ui_->Dokonceno->setMinimumWidth(ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+  ui_->Dokonceno->setMinimumWidth(
+      ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
   ui_->Vyska->installEventFilter(this);
   ui_->Podklad->installEventFilter(this);
   connect(ui_->Vytvorit, &QPushButton::clicked, this, &TNovaMapaForm::VytvoritClick);

@@ -12,12 +12,14 @@
 
 namespace quorvane::ui {
 
-TPrubehForm::TPrubehForm(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TPrubehForm>()) {
+TPrubehForm::TPrubehForm(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TPrubehForm>()) {
   ui_->setupUi(this);
   // A title bar without buttons: the window belongs to its operation, not to the user.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   // Keeps the bar's line steady when the text changes from "100%" to "100 %".
-  ui_->ProcentText->setMinimumWidth(ui_->ProcentText->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+  ui_->ProcentText->setMinimumWidth(
+      ui_->ProcentText->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
   FitToTexts();
 }
 
@@ -77,7 +79,8 @@ class PrubehWindow final : public ProgressWindow {
     if (centreOver != nullptr) {
       // Stays above the main window without being owned by it.
       form_->winId();
-      if (QWindow* own = form_->windowHandle()) own->setTransientParent(centreOver->window()->windowHandle());
+      if (QWindow* own = form_->windowHandle())
+        own->setTransientParent(centreOver->window()->windowHandle());
     }
     form_->show();
     // Lets the window be mapped and painted before the work starts, without taking any input.
@@ -86,10 +89,14 @@ class PrubehWindow final : public ProgressWindow {
   }
 
   void SetInfo(const std::string& text) override { form_->SetInfo(QString::fromStdString(text)); }
-  void SetSecondLine(const std::string& text) override { form_->SetSecondLine(QString::fromStdString(text)); }
+  void SetSecondLine(const std::string& text) override {
+    form_->SetSecondLine(QString::fromStdString(text));
+  }
   void SetPercent(int percent) override { form_->SetPercent(percent); }
   void SetBar(int position, int maximum) override { form_->SetBar(position, maximum); }
-  void SetPercentText(const std::string& text) override { form_->SetPercentText(QString::fromStdString(text)); }
+  void SetPercentText(const std::string& text) override {
+    form_->SetPercentText(QString::fromStdString(text));
+  }
   void ProcessMessages() override { QCoreApplication::processEvents(); }
   void Linger(std::chrono::milliseconds duration) override {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -105,6 +112,8 @@ class PrubehWindow final : public ProgressWindow {
 
 PrubehProgress::PrubehProgress(QWidget* centreOver) : centreOver_(centreOver) {}
 
-std::unique_ptr<ProgressWindow> PrubehProgress::Open() { return std::make_unique<PrubehWindow>(centreOver_.data()); }
+std::unique_ptr<ProgressWindow> PrubehProgress::Open() {
+  return std::make_unique<PrubehWindow>(centreOver_.data());
+}
 
 }  // namespace quorvane::ui

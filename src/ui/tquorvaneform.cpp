@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QUrl>
-
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -89,8 +88,8 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
   copyMode_->addButton(ui_->TypKopirovani1, 1);
   copyMode_->addButton(ui_->TypKopirovani2, 2);
 
-  for (QLineEdit* field : {ui_->ZAX, ui_->ZAY, ui_->ZBX, ui_->ZBY, ui_->CAX, ui_->CAY,
-                           ui_->CAZ1, ui_->CAZ2}) {
+  for (QLineEdit* field :
+       {ui_->ZAX, ui_->ZAY, ui_->ZBX, ui_->ZBY, ui_->CAX, ui_->CAY, ui_->CAZ1, ui_->CAZ2}) {
     field->installEventFilter(this);
   }
 
@@ -143,8 +142,7 @@ void TQuorvaneForm::ConnectHandlers() {
 
   connect(ui_->NajitZdrojTL, &QToolButton::clicked, this,
           guarded(&TQuorvaneForm::NajitZdrojTLClick));
-  connect(ui_->ZdrojStaidx, &QToolButton::clicked, this,
-          guarded(&TQuorvaneForm::ZdrojStaidxClick));
+  connect(ui_->ZdrojStaidx, &QToolButton::clicked, this, guarded(&TQuorvaneForm::ZdrojStaidxClick));
   connect(ui_->ZdrojStatics, &QToolButton::clicked, this,
           guarded(&TQuorvaneForm::ZdrojStaticsClick));
   connect(ui_->NajitCilTL, &QToolButton::clicked, this, guarded(&TQuorvaneForm::NajitCilTLClick));
@@ -168,8 +166,7 @@ void TQuorvaneForm::ConnectHandlers() {
 
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
   connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
-  connect(ui_->RozsiritMapu, &QAction::triggered, this,
-          guarded(&TQuorvaneForm::RozsiritMapuClick));
+  connect(ui_->RozsiritMapu, &QAction::triggered, this, guarded(&TQuorvaneForm::RozsiritMapuClick));
   connect(ui_->Oprogramu, &QAction::triggered, this, guarded(&TQuorvaneForm::OprogramuClick));
   connect(ui_->Napoveda, &QAction::triggered, this, guarded(&TQuorvaneForm::NapovedaClick));
   connect(ui_->ChangelogEnglish, &QAction::triggered, this,
@@ -192,8 +189,7 @@ void TQuorvaneForm::FormCreate() {
   setWindowTitle(QStringLiteral("Quorvane ") + QString::fromUtf8(VersionText));
 
   ui_->ChangelogCesky->setVisible(IsExistingFile(FileName(ProgramFile("changelog.txt"))));
-  ui_->ChangelogEnglish->setVisible(
-      IsExistingFile(FileName(ProgramFile("changelog_english.txt"))));
+  ui_->ChangelogEnglish->setVisible(IsExistingFile(FileName(ProgramFile("changelog_english.txt"))));
 
   // The list loses its "none" item, the box keeps the text.
   ui_->PreskocitID->clear();
@@ -302,12 +298,18 @@ void TQuorvaneForm::CilStaticsClick() {
 
 QLineEdit* TQuorvaneForm::CoordinateEdit(CoordinateField field) const {
   switch (field) {
-    case CoordinateField::X1: return ui_->ZAX;
-    case CoordinateField::Y1: return ui_->ZAY;
-    case CoordinateField::X2: return ui_->ZBX;
-    case CoordinateField::Y2: return ui_->ZBY;
-    case CoordinateField::DestX: return ui_->CAX;
-    case CoordinateField::DestY: return ui_->CAY;
+    case CoordinateField::X1:
+      return ui_->ZAX;
+    case CoordinateField::Y1:
+      return ui_->ZAY;
+    case CoordinateField::X2:
+      return ui_->ZBX;
+    case CoordinateField::Y2:
+      return ui_->ZBY;
+    case CoordinateField::DestX:
+      return ui_->CAX;
+    case CoordinateField::DestY:
+      return ui_->CAY;
   }
   return ui_->ZAX;
 }

@@ -20,14 +20,15 @@ class CliCopyStatics : public ::testing::Test {
     MakeSparseFile(destMap, 6'421'156);
     std::uint32_t salt = 0;
     for (int bx = 99; bx <= 103; ++bx) {
-      for (int by = 49; by <= 53; ++by) source.Fill(bx, by, static_cast<std::uint32_t>((bx * 7 + by) % 13), ++salt);
+      for (int by = 49; by <= 53; ++by)
+        source.Fill(bx, by, static_cast<std::uint32_t>((bx * 7 + by) % 13), ++salt);
     }
-    source.Fill(101, 51, 2100, ++salt);            // more than 2,048 records
+    source.Fill(101, 51, 2100, ++salt);  // more than 2,048 records
     source.SetEntry(100, 52, {-1, 0, 0});
-    dest.Fill(3, 176, 6, ++salt);                 // replaced by the copy
-    dest.Fill(0, 0, 2, ++salt);                   // left alone
-    dest.SetEntry(7, 7, {123, 0, 0xABCDu});       // empty: repaired
-    dest.SetEntry(2, 175, {0, 0, 0x5555u});       // Extra kept through the copy
+    dest.Fill(3, 176, 6, ++salt);            // replaced by the copy
+    dest.Fill(0, 0, 2, ++salt);              // left alone
+    dest.SetEntry(7, 7, {123, 0, 0xABCDu});  // empty: repaired
+    dest.SetEntry(2, 175, {0, 0, 0x5555u});  // Extra kept through the copy
   }
 
   void WriteFiles() const {
@@ -36,10 +37,9 @@ class CliCopyStatics : public ::testing::Test {
   }
 
   CliResult Copy(std::vector<std::string> extra) const {
-    std::vector<std::string> args = {"copy",          "--src-map",     sourceMap,
-                                     "--dst-map",     destMap,         "--src-staidx",
-                                     sourceIndex,     "--src-statics", sourceStatics,
-                                     "--dst-staidx",  destIndex,       "--dst-statics",
+    std::vector<std::string> args = {"copy",        "--src-map",    sourceMap,   "--dst-map",
+                                     destMap,       "--src-staidx", sourceIndex, "--src-statics",
+                                     sourceStatics, "--dst-staidx", destIndex,   "--dst-statics",
                                      destStatics};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunCli(args);
@@ -147,8 +147,8 @@ TEST_F(CliCopyStatics, UsageAndRefusals) {
   WriteFiles();
 
   // --statics needs its four files.
-  r = RunCli({"copy", "--src-map", sourceMap, "--dst-map", destMap, "--region", "8,8,15,15",
-              "--to", "0,0", "--statics", "--src-staidx", sourceIndex});
+  r = RunCli({"copy", "--src-map", sourceMap, "--dst-map", destMap, "--region", "8,8,15,15", "--to",
+              "0,0", "--statics", "--src-staidx", sourceIndex});
   EXPECT_EQ(r.exitCode, 2);
 
   // A block that would land past the destination's last block row.
@@ -171,8 +171,9 @@ TEST_F(CliCopyStatics, UsageAndRefusals) {
               destStatics, "--region", "800,400,823,423", "--to", "16,1400", "--statics",
               "--direct"});
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_NE(r.err.find("Error detected :\nRead source static index\nFile : " + dir.File("none.mul")),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("Error detected :\nRead source static index\nFile : " + dir.File("none.mul")),
+      std::string::npos)
       << r.err;
 
   EXPECT_EQ(ReadBytes(destIndex), dest.index);

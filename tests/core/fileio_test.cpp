@@ -1,3 +1,5 @@
+#include "core/fileio.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -6,7 +8,6 @@
 #include <filesystem>
 
 #include "core/errors.hpp"
-#include "core/fileio.hpp"
 #include "support/fixtures.hpp"
 
 namespace quorvane {
@@ -118,8 +119,8 @@ TEST(DirectFile, OpenFailureCarriesTheOperation) {
   } catch (const FileOpenError& e) {
     EXPECT_EQ(e.Operation(), "Read source map");
     EXPECT_EQ(e.Path(), dir.File("missing.mul"));
-    EXPECT_EQ(e.ReportText(), "Error detected :\r\nRead source map\r\nFile : " +
-                                  dir.File("missing.mul"));
+    EXPECT_EQ(e.ReportText(),
+              "Error detected :\r\nRead source map\r\nFile : " + dir.File("missing.mul"));
   }
   EXPECT_THROW(DirectFile::Open(dir.Path().string(), OpenMode::ReadOnly, "x"), FileOpenError);
 }

@@ -1,6 +1,7 @@
+#include "core/inifile.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/inifile.hpp"
 #include "support/fixtures.hpp"
 
 namespace quorvane {
@@ -22,8 +23,10 @@ std::string ReadText(const std::string& path) {
 TEST(IniFile, ReadsWithProfileRules) {
   test::TempDir dir;
   const auto path = dir.File("definitions.ini");
-  WriteText(path, "[Zeta]\nMap = 1, 2 \n[alpha]\nMAP=\"3 4\"\n[Quoted]\nMap='x'\nOther=\"y\n"
-                  "[Long]\nMap=" + std::string(3000, '7') + "\n");
+  WriteText(path,
+            "[Zeta]\nMap = 1, 2 \n[alpha]\nMAP=\"3 4\"\n[Quoted]\nMap='x'\nOther=\"y\n"
+            "[Long]\nMap=" +
+                std::string(3000, '7') + "\n");
   const auto ini = IniFile::Load(path);
   EXPECT_EQ(ini.SectionNames(), (std::vector<std::string>{"Zeta", "alpha", "Quoted", "Long"}));
   EXPECT_EQ(ini.ReadString("zeta", "map", "-"), "1, 2");

@@ -1,7 +1,8 @@
+#include "core/layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/geometry.hpp"
-#include "core/layout.hpp"
 
 namespace quorvane {
 namespace {

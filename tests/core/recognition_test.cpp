@@ -1,6 +1,7 @@
+#include "core/recognition.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/recognition.hpp"
 #include "support/fixtures.hpp"
 
 namespace quorvane {

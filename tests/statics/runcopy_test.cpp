@@ -1,9 +1,8 @@
-#include "copy/copycommand.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "copy/copycommand.hpp"
 #include "copy/expectedcopy.hpp"
 #include "copy/mapcopy.hpp"
 #include "copy/staticscopy.hpp"

@@ -142,8 +142,9 @@ TEST(StaticIndexLoad, ExactLengthLoadsOneEntryShortFailsLongerIsReadOnlyToItsGeo
     WriteBytes(path, bytes);
     StaticIndexTable table;
     RecordingProgress progress;
-    EXPECT_THROW(LoadStaticIndexTable(IndexRole::Destination, path, "2304x1600", 200, table, progress),
-                 IoError);
+    EXPECT_THROW(
+        LoadStaticIndexTable(IndexRole::Destination, path, "2304x1600", 200, table, progress),
+        IoError);
     EXPECT_EQ(progress.OpenWindows(), 0);
     EXPECT_THROW(ProbeStaticIndexFile(IndexRole::Source, path, "2304x1600", 200), IoError);
   }
@@ -203,7 +204,8 @@ TEST(StaticIndexLoad, CustomMapsTakeTheirColumnsFromTheFileWithinTheTable) {
   // and the save writes no more than it.
   WriteBytes(path, NumberedIndex(1000));
   StaticIndexTable wide;
-  const IndexGeometry one = LoadStaticIndexTable(IndexRole::Destination, path, "???", 1, wide, progress);
+  const IndexGeometry one =
+      LoadStaticIndexTable(IndexRole::Destination, path, "???", 1, wide, progress);
   EXPECT_EQ(one, (IndexGeometry{896, 1, ""}));
   EXPECT_EQ(wide.At(895, 0), Numbered(895));
   EXPECT_EQ(wide.At(0, 1), StaticIndexEntry{});
@@ -247,8 +249,7 @@ TEST(StaticIndexSave, WritesExactlyTheGeometryWhateverTheFileHeldBefore) {
   std::vector<std::byte> expected(288 * 200 * EntrySize);
   for (int c = 0; c < 288; ++c) {
     for (int r = 0; r < 200; ++r) {
-      WriteIndexEntry(&expected[static_cast<std::size_t>(c * 200 + r) * EntrySize],
-                      table.At(c, r));
+      WriteIndexEntry(&expected[static_cast<std::size_t>(c * 200 + r) * EntrySize], table.At(c, r));
     }
   }
   for (const std::uint64_t before : {std::uint64_t{1'000'000}, std::uint64_t{12}}) {
@@ -256,7 +257,8 @@ TEST(StaticIndexSave, WritesExactlyTheGeometryWhateverTheFileHeldBefore) {
     RecordingProgress progress;
     SaveStaticIndexTable(path, IndexGeometry{288, 200, "2"}, table, progress);
     EXPECT_EQ(ReadBytes(path), expected);
-    EXPECT_EQ(progress.Of("info"), std::vector<std::string>{"Writing destination file: Staidx2.mul"});
+    EXPECT_EQ(progress.Of("info"),
+              std::vector<std::string>{"Writing destination file: Staidx2.mul"});
     EXPECT_EQ(progress.Of("percent"), ColumnPercents(288));
     EXPECT_EQ(progress.Of("messages").size(), 288u);
     EXPECT_EQ(progress.OpenWindows(), 0);
@@ -277,7 +279,8 @@ TEST(StaticIndexSave, AFailedSaveLeavesTheOldIndex) {
   EXPECT_EQ(ReadBytes(path), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                           std::filesystem::directory_iterator()),
-            1) << "a temporary file was left behind";
+            1)
+      << "a temporary file was left behind";
 
   try {
     SaveStaticIndexTable(dir.File("no-folder/staidx2.mul"), IndexGeometry{288, 200, "2"}, table,
@@ -296,12 +299,12 @@ TEST(StaticIndexRepair, GivesEmptyEntriesNoStaticsAndLeavesEverythingElse) {
     std::int32_t lookupAfter;
   };
   const Case cases[] = {
-      {{1234, 0, 77}, -1},                // emptied by a copy
-      {{-1, 0, 0xFFFFFFFFu}, -1},         // already the CentrED form
-      {{0, 0, 0}, -1},                    // never filled
-      {{56, 14, 5}, 56},                  // has statics
+      {{1234, 0, 77}, -1},                   // emptied by a copy
+      {{-1, 0, 0xFFFFFFFFu}, -1},            // already the CentrED form
+      {{0, 0, 0}, -1},                       // never filled
+      {{56, 14, 5}, 56},                     // has statics
       {{-1, 0xFFFFFFFFu, 0xFFFFFFFFu}, -1},  // new empty map form: Length is not 0
-      {{99, 15, 0}, 99},                  // broken, but not the repair's business
+      {{99, 15, 0}, 99},                     // broken, but not the repair's business
   };
   std::vector<std::byte> bytes(std::size(cases) * EntrySize);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -323,10 +326,9 @@ TEST(StaticIndexRepair, GivesEmptyEntriesNoStaticsAndLeavesEverythingElse) {
   }
   EXPECT_TRUE(std::equal(std::begin(tail), std::end(tail), after.end() - 5));
   EXPECT_EQ(progress.Calls(), (std::vector<std::string>{
-                                  "open 0", "info 0 Repairing staidx file for CentrED",
-                                  "second 0", "messages 0", "percent 0 0", "percent 0 16",
-                                  "percent 0 33", "percent 0 50", "percent 0 66",
-                                  "percent 0 83", "close 0"}));
+                                  "open 0", "info 0 Repairing staidx file for CentrED", "second 0",
+                                  "messages 0", "percent 0 0", "percent 0 16", "percent 0 33",
+                                  "percent 0 50", "percent 0 66", "percent 0 83", "close 0"}));
 }
 
 TEST(StaticIndexRepair, EveryStepOfTheBarOverALargeFileAndErrors) {

@@ -27,8 +27,8 @@ StaticsPair Expected(const StaticsPair& source, StaticsPair dest, const CopyRequ
                      const std::function<void(std::vector<std::byte>&)>& change = {}) {
   for (int bx = r.x1 / 8; bx <= r.x2 / 8; ++bx) {
     for (int by = r.y1 / 8; by <= r.y2 / 8; ++by) {
-      auto records = source.Entry(bx, by).length == 0 ? std::vector<std::byte>{}
-                                                      : source.Records(bx, by);
+      auto records =
+          source.Entry(bx, by).length == 0 ? std::vector<std::byte>{} : source.Records(bx, by);
       if (change) change(records);
       const int dbx = bx - r.x1 / 8 + r.destX / 8;
       const int dby = by - r.y1 / 8 + r.destY / 8;
@@ -57,9 +57,9 @@ class StaticsCopy : public ::testing::TestWithParam<bool> {
     source.Fill(1, 1, 3000, 4);                       // more than the usual room
     source.Fill(1, 3, 2, 5);                          // Length 14
     source.Fill(4, 3, 1, 6);
-    source.SetEntry(1, 2, {-1, 15, 9});                // no statics, whatever the Length says
-    source.SetEntry(0, 3, {5, 0, 10});                 // a Lookup, but no records
-    source.SetEntry(2, 1, {0, 15, 0});                 // broken, but outside the copied region
+    source.SetEntry(1, 2, {-1, 15, 9});  // no statics, whatever the Length says
+    source.SetEntry(0, 3, {5, 0, 10});   // a Lookup, but no records
+    source.SetEntry(2, 1, {0, 15, 0});   // broken, but outside the copied region
     for (int c = 0; c < dest.columns; ++c) {
       for (int r = 0; r < dest.rows; ++r) {
         dest.SetEntry(c, r, {-1, 0, 0xE0000000u + static_cast<std::uint32_t>(c * 16 + r)});
@@ -133,8 +133,8 @@ TEST_P(StaticsCopy, CopiesWholeBlocksAppendingThemAtTheEnd) {
   EXPECT_EQ(after.Entry(2, 3).length, 14'336u);
   EXPECT_EQ(after.Records(3, 2), source.Records(1, 1));
   EXPECT_EQ(after.Entry(3, 2).length, 21'000u);
-  EXPECT_EQ(after.Entry(3, 3), (StaticIndexEntry{after.Entry(3, 2).lookup + 21'000, 0,
-                                                 dest.Entry(3, 3).extra}));
+  EXPECT_EQ(after.Entry(3, 3),
+            (StaticIndexEntry{after.Entry(3, 2).lookup + 21'000, 0, dest.Entry(3, 3).extra}));
   EXPECT_EQ(after.Entry(2, 4).length, 0u);
   EXPECT_EQ(after.Records(3, 4), source.Records(1, 3));  // its former statics are gone
   EXPECT_EQ(static_cast<std::size_t>(after.Entry(3, 4).lookup) + 14, after.statics.size());
@@ -227,9 +227,17 @@ TEST_P(StaticsCopy, AltitudeModesChangeOnlyTheZByteWithOneDrawPerBlock) {
   const Case cases[] = {
       {"keep", AltitudeMode::KeepAltitude, -100, 100, {120, -128, 0}, {120, -128, 0}},
       {"fixed 5", AltitudeMode::FixedAltitude, 5, 5, {120, -128, 0}, {5, 5, 5}},
-      {"add 10 saturates at the top", AltitudeMode::AddAltitude, 10, 10, {120, -128, 0},
+      {"add 10 saturates at the top",
+       AltitudeMode::AddAltitude,
+       10,
+       10,
+       {120, -128, 0},
        {127, -118, 10}},
-      {"add -10 saturates at the bottom", AltitudeMode::AddAltitude, -10, -10, {-125, 127, 3},
+      {"add -10 saturates at the bottom",
+       AltitudeMode::AddAltitude,
+       -10,
+       -10,
+       {-125, 127, 3},
        {-128, 117, -7}},
       {"add 0..1 draws 0", AltitudeMode::AddAltitude, 0, 1, {120, -128, 0}, {120, -128, 0}},
       {"fixed -20..20", AltitudeMode::FixedAltitude, 20, -20, {120, -128, 0}, {}},
@@ -290,35 +298,52 @@ TEST_P(StaticsCopy, BrokenInputIsRefusedBeforeAnythingIsWritten) {
   };
   const std::array<std::int32_t, 6> fine{3, 8, 12, 31, 16, 16};
   const Case cases[] = {
-      {"length not a multiple of 7", [](StaticsPair& s) { s.SetEntry(1, 3, {0, 15, 0}); }, fine,
-       false, "StaticPointer.Length is not a multiple of SizeOf(TStaticRec)"},
+      {"length not a multiple of 7",
+       [](StaticsPair& s) {
+         s.SetEntry(1, 3, {0, 15, 0});
+       },
+       fine, false, "StaticPointer.Length is not a multiple of SizeOf(TStaticRec)"},
       {"entry past the end of the statics",
        [](StaticsPair& s) {
          s.SetEntry(1, 1, {static_cast<std::int32_t>(s.statics.size()) - 7, 14, 0});
        },
-       fine, false,
-       "~the statics of source block (1, 1) at cells (8/8) (Lookup "},
+       fine, false, "~the statics of source block (1, 1) at cells (8/8) (Lookup "},
       {"entry wholly past the end",
        [](StaticsPair& s) {
          s.SetEntry(0, 2, {static_cast<std::int32_t>(s.statics.size()) + 70, 7, 0});
        },
        fine, false, "~source block (0, 2) at cells (0/16)"},
-      {"negative Lookup", [](StaticsPair& s) { s.SetEntry(0, 1, {-8, 7, 0}); }, fine, false,
-       "~source block (0, 1) at cells (0/8) (Lookup -8, Length 7)"},
+      {"negative Lookup",
+       [](StaticsPair& s) {
+         s.SetEntry(0, 1, {-8, 7, 0});
+       },
+       fine, false, "~source block (0, 1) at cells (0/8) (Lookup -8, Length 7)"},
       {"the first broken block in copy order is named",
        [](StaticsPair& s) {
          s.SetEntry(1, 1, {0, 15, 0});
          s.SetEntry(0, 3, {999'999, 7, 0});
        },
        fine, false, "~source block (0, 3)"},
-      {"destination column outside the destination map", nullptr, {0, 8, 15, 31, 32, 0}, true,
+      {"destination column outside the destination map",
+       nullptr,
+       {0, 8, 15, 31, 32, 0},
+       true,
        "Cannot copy statics: block (1, 1) at cells (8/8) would land on block (5, 0) at cells "
        "(40/0), outside the destination map, which has 5 block columns and 6 block rows."},
-      {"destination row outside the destination map", nullptr, {0, 8, 15, 31, 0, 32}, true,
+      {"destination row outside the destination map",
+       nullptr,
+       {0, 8, 15, 31, 0, 32},
+       true,
        "~block (0, 3) at cells (0/24) would land on block (0, 6)"},
-      {"negative destination", nullptr, {0, 8, 15, 31, -8, 0}, true,
+      {"negative destination",
+       nullptr,
+       {0, 8, 15, 31, -8, 0},
+       true,
        "~would land on block (-1, 0)"},
-      {"source outside the source map", nullptr, {16, 0, 55, 7, 0, 0}, true,
+      {"source outside the source map",
+       nullptr,
+       {16, 0, 55, 7, 0, 0},
+       true,
        "Cannot copy statics: block (6, 0) at cells (48/0) lies outside the source map, which has "
        "6 block columns and 4 block rows."},
   };
@@ -365,19 +390,42 @@ TEST_P(StaticsCopy, ProgressOfTheWholeCopy) {
 
   std::vector<std::string> expected{"open 0"};
   if (GetParam()) {
-    expected.insert(expected.end(), {"info 0 Loading source statics into memory ...", "messages 0",
-                                     "info 0 Loading destination statics into memory ...",
-                                     "messages 0"});
+    expected.insert(expected.end(),
+                    {"info 0 Loading source statics into memory ...", "messages 0",
+                     "info 0 Loading destination statics into memory ...", "messages 0"});
   }
-  expected.insert(expected.end(),
-                  {"open 1", "info 1 Reading source file: Staidx.mul", "percent 1 0", "messages 1",
-                   "percent 1 20", "messages 1", "percent 1 40", "messages 1", "percent 1 60",
-                   "messages 1", "percent 1 80", "messages 1", "percent 1 100", "messages 1",
-                   "close 1", "open 2", "info 2 Reading destination file: Staidx.mul",
-                   "percent 2 0", "messages 2", "percent 2 25", "messages 2", "percent 2 50",
-                   "messages 2", "percent 2 75", "messages 2", "percent 2 100", "messages 2",
-                   "close 2", "info 0 Copying statics (0/0)-(8/0)",
-                   "info 0 Copying statics (0/8)-(8/8)", "percent 0 100", "messages 0"});
+  expected.insert(expected.end(), {"open 1",
+                                   "info 1 Reading source file: Staidx.mul",
+                                   "percent 1 0",
+                                   "messages 1",
+                                   "percent 1 20",
+                                   "messages 1",
+                                   "percent 1 40",
+                                   "messages 1",
+                                   "percent 1 60",
+                                   "messages 1",
+                                   "percent 1 80",
+                                   "messages 1",
+                                   "percent 1 100",
+                                   "messages 1",
+                                   "close 1",
+                                   "open 2",
+                                   "info 2 Reading destination file: Staidx.mul",
+                                   "percent 2 0",
+                                   "messages 2",
+                                   "percent 2 25",
+                                   "messages 2",
+                                   "percent 2 50",
+                                   "messages 2",
+                                   "percent 2 75",
+                                   "messages 2",
+                                   "percent 2 100",
+                                   "messages 2",
+                                   "close 2",
+                                   "info 0 Copying statics (0/0)-(8/0)",
+                                   "info 0 Copying statics (0/8)-(8/8)",
+                                   "percent 0 100",
+                                   "messages 0"});
   if (GetParam()) {
     expected.insert(expected.end(), {"info 0 Saving destination statics ...", "messages 0"});
   }

@@ -37,7 +37,8 @@ std::vector<std::byte> ReadBytes(const std::string& path) {
 void WriteBytes(const std::string& path, const std::vector<std::byte>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -46,9 +47,8 @@ void MakeSparseFile(const std::string& path, std::uint64_t size) {
 }
 
 std::vector<std::byte> PatternMap(int blocksAcross, int blocksPerColumn, std::uint32_t salt) {
-  const std::size_t size =
-      static_cast<std::size_t>(blocksAcross) * static_cast<std::size_t>(blocksPerColumn) *
-      MapBlockLayout::Size;
+  const std::size_t size = static_cast<std::size_t>(blocksAcross) *
+                           static_cast<std::size_t>(blocksPerColumn) * MapBlockLayout::Size;
   std::vector<std::byte> map(size);
   std::mt19937 random(salt);
   for (auto& b : map) b = static_cast<std::byte>(random() & 0xFFu);

@@ -1,6 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +8,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -138,7 +137,8 @@ struct StaticsPair {
       for (int by = 0; by < Blocks; ++by) {
         const int records = (bx + by) % 3;
         std::byte* entry = &index[static_cast<std::size_t>(bx * Blocks + by) * 12];
-        WriteI32LE(entry, records == 0 && by % 2 == 0 ? -1 : static_cast<std::int32_t>(statics.size()));
+        WriteI32LE(entry,
+                   records == 0 && by % 2 == 0 ? -1 : static_cast<std::int32_t>(statics.size()));
         WriteU32LE(entry + 4, static_cast<std::uint32_t>(records * 7));
         WriteU32LE(entry + 8, 0xE0000000u + static_cast<std::uint32_t>(bx * 16 + by));
         for (int r = 0; r < records * 7; ++r) {
@@ -150,7 +150,9 @@ struct StaticsPair {
 
   std::int32_t Lookup(int bx, int by) const { return ReadI32LE(&index[Entry(bx, by)]); }
   std::uint32_t Length(int bx, int by) const { return ReadU32LE(&index[Entry(bx, by) + 4]); }
-  static std::size_t Entry(int bx, int by) { return static_cast<std::size_t>(bx * Blocks + by) * 12; }
+  static std::size_t Entry(int bx, int by) {
+    return static_cast<std::size_t>(bx * Blocks + by) * 12;
+  }
 };
 
 }  // namespace

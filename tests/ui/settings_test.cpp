@@ -1,8 +1,9 @@
+#include "ui/settings.hpp"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTest>
 
-#include "ui/settings.hpp"
 #include "ui/uitestsupport.hpp"
 
 namespace quorvane::ui::test {
@@ -16,8 +17,8 @@ class SettingsTest : public QObject {
     QCOMPARE(places.programFolder, QCoreApplication::applicationDirPath());
     QCOMPARE(places.settingsBesideProgram,
              QCoreApplication::applicationFilePath() + QStringLiteral(".ini"));
-    QVERIFY(places.settingsInUserConfig.endsWith(
-        QStringLiteral("/Quorvane/quorvane_ui_tests.ini")));
+    QVERIFY(
+        places.settingsInUserConfig.endsWith(QStringLiteral("/Quorvane/quorvane_ui_tests.ini")));
   }
 
   void missingFileGivesDefaults() {

@@ -1,6 +1,8 @@
+#include "ui/tquorvaneform.hpp"
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -16,12 +18,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-
 #include <filesystem>
 
 #include "core/version.hpp"
 #include "support/fixtures.hpp"
-#include "ui/tquorvaneform.hpp"
 #include "ui/uitestsupport.hpp"
 
 namespace quorvane::ui::test {
@@ -115,7 +115,7 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane ") + QString::fromUtf8(VersionText));
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane 2.2.0"));
     const std::pair<const char*, const char*> paths[] = {
-        {"ZdrojCesta", "map"},       {"CilCesta", "map"},         {"ZCestaStaidx", "staidx"},
+        {"ZdrojCesta", "map"},        {"CilCesta", "map"},        {"ZCestaStaidx", "staidx"},
         {"ZCestaStatics", "statics"}, {"CCestaStaidx", "staidx"}, {"CCestaStatics", "statics"}};
     for (const auto& [name, text] : paths) {
       const auto* field = Find<QLineEdit>(form, name);
@@ -179,12 +179,30 @@ class TQuorvaneFormTest : public QObject {
   void tabOrder() {
     ProgramFolder folder;
     TQuorvaneForm form(folder.Places());
-    const QStringList expected = {
-        "ZdrojCesta",     "CilCesta",       "ZAX",          "ZAY",           "ZBX",
-        "ZBY",            "CAX",            "CAY",          "CAZ1",          "CAZ2",
-        "TypKopirovani0", "TypKopirovani1", "TypKopirovani2", "Kopirovat",   "ZCestaStaidx",
-        "ZCestaStatics",  "CCestaStaidx",   "CCestaStatics", "CheckBox1",    "CheckBox2",
-        "PreskocitID",    "CheckBox3",      "SCMapY",       "DCMapY"};
+    const QStringList expected = {"ZdrojCesta",
+                                  "CilCesta",
+                                  "ZAX",
+                                  "ZAY",
+                                  "ZBX",
+                                  "ZBY",
+                                  "CAX",
+                                  "CAY",
+                                  "CAZ1",
+                                  "CAZ2",
+                                  "TypKopirovani0",
+                                  "TypKopirovani1",
+                                  "TypKopirovani2",
+                                  "Kopirovat",
+                                  "ZCestaStaidx",
+                                  "ZCestaStatics",
+                                  "CCestaStaidx",
+                                  "CCestaStatics",
+                                  "CheckBox1",
+                                  "CheckBox2",
+                                  "PreskocitID",
+                                  "CheckBox3",
+                                  "SCMapY",
+                                  "DCMapY"};
     QStringList chain;
     QWidget* start = Find<QLineEdit>(form, "ZdrojCesta");
     QWidget* w = start;
@@ -195,8 +213,8 @@ class TQuorvaneFormTest : public QObject {
       w = w->nextInFocusChain();
     } while (w != start && chain.size() <= expected.size());
     QCOMPARE(chain, expected);
-    for (const char* name : {"NajitZdrojTL", "ZdrojStaidx", "ZdrojStatics", "NajitCilTL",
-                             "CilStaidx", "CilStatics"}) {
+    for (const char* name :
+         {"NajitZdrojTL", "ZdrojStaidx", "ZdrojStatics", "NajitCilTL", "CilStaidx", "CilStatics"}) {
       QCOMPARE(Find<QToolButton>(form, name)->focusPolicy(), Qt::NoFocus);
     }
   }
@@ -220,7 +238,13 @@ class TQuorvaneFormTest : public QObject {
       const QPoint right = w->mapTo(&form, QPoint(w->width(), w->height()));
       if (w->width() < needed.width() || w->height() < needed.height() ||
           right.x() > form.width() || right.y() > form.height()) {
-        cut << w->objectName() + QStringLiteral(" %1x%2 needs %3x%4 at %5,%6").arg(w->width()).arg(w->height()).arg(needed.width()).arg(needed.height()).arg(right.x()).arg(right.y());
+        cut << w->objectName() + QStringLiteral(" %1x%2 needs %3x%4 at %5,%6")
+                                     .arg(w->width())
+                                     .arg(w->height())
+                                     .arg(needed.width())
+                                     .arg(needed.height())
+                                     .arg(right.x())
+                                     .arg(right.y());
       }
     };
     for (const QLabel* label : form.findChildren<QLabel*>()) {
@@ -403,8 +427,7 @@ class TQuorvaneFormTest : public QObject {
     row("X2 on its edge", "1448x1448", "???", {"ZBX=1448", "ZBX=1447"}, {"ZBX=normal"});
     row("Y2 past a square map", "1448x1448", "???", {"ZBY=1448"}, {"ZBY=red"});
     row("Y2 on its edge", "1448x1448", "???", {"ZBY=1447"}, {"ZBY=normal"});
-    row("other width", "6144x4096", "???", {"ZAX=6144", "ZBX=6143"},
-        {"ZAX=red", "ZBX=normal"});
+    row("other width", "6144x4096", "???", {"ZAX=6144", "ZBX=6143"}, {"ZAX=red", "ZBX=normal"});
     row("X1 against the destination width", "???", "2304x1600", {"ZAX=2304"},
         {"ZAX=normal", "CAX=red"});
     row("X1 back inside the destination", "???", "2304x1600", {"ZAX=2304", "ZAX=2303"},
@@ -413,10 +436,10 @@ class TQuorvaneFormTest : public QObject {
         {"CAX=normal"});
     row("extent past the destination", "7168x4096", "2304x1600", {"ZAX=100", "ZBX=2500"},
         {"ZBX=normal", "CAX=red"});
-    row("destination X on the edge", "7168x4096", "2304x1600",
-        {"ZAX=100", "ZBX=300", "CAX=2103"}, {"CAX=normal"});
-    row("destination X past the edge", "7168x4096", "2304x1600",
-        {"ZAX=100", "ZBX=300", "CAX=2104"}, {"CAX=red"});
+    row("destination X on the edge", "7168x4096", "2304x1600", {"ZAX=100", "ZBX=300", "CAX=2103"},
+        {"CAX=normal"});
+    row("destination X past the edge", "7168x4096", "2304x1600", {"ZAX=100", "ZBX=300", "CAX=2104"},
+        {"CAX=red"});
     row("destination Y past the edge", "7168x4096", "2560x2048", {"ZBY=2", "CAY=2046"},
         {"CAY=red"});
     row("Y extent equal to the height", "1448x1448", "2560x2048", {"ZAY=0", "ZBY=2048"},
@@ -425,14 +448,13 @@ class TQuorvaneFormTest : public QObject {
         {"ZBY=normal", "CAY=red"});
     row("negative extent passes", "1448x1448", "2304x1600", {"ZAX=500", "CAX=2303", "ZBX=10"},
         {"ZBX=normal", "CAX=normal"});
-    row("destination tests have no lower bound", "???", "2304x1600", {"ZAX=500", "ZBX=10",
-        "CAX=2303"}, {"CAX=normal"});
+    row("destination tests have no lower bound", "???", "2304x1600",
+        {"ZAX=500", "ZBX=10", "CAX=2303"}, {"CAX=normal"});
     row("last check of X wins", "7168x4096", "2304x1600", {"ZAX=2400", "CAX=5"},
         {"ZAX=normal", "CAX=normal"});
     row("unknown maps colour nothing", "???", "???", {"ZAX=9999", "ZBY=9999", "CAX=9999"},
         {"ZAX=normal", "ZBY=normal", "CAX=normal"});
-    row("emptied field is 0 again", "1448x1448", "???", {"ZAX=9999", "ZAX="},
-        {"ZAX=normal"});
+    row("emptied field is 0 again", "1448x1448", "???", {"ZAX=9999", "ZAX="}, {"ZAX=normal"});
   }
 
   void coordinateChecks() {
@@ -509,16 +531,24 @@ class TQuorvaneFormTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     for (const char* field : {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY"}) {
-      QTest::addRow("%s digits", field) << field << "12" << "12";
-      QTest::addRow("%s letters", field) << field << "a1b" << "1";
-      QTest::addRow("%s minus", field) << field << "-5" << "5";
-      QTest::addRow("%s blank and plus", field) << field << " +$7" << "7";
+      QTest::addRow("%s digits", field) << field << "12"
+                                        << "12";
+      QTest::addRow("%s letters", field) << field << "a1b"
+                                         << "1";
+      QTest::addRow("%s minus", field) << field << "-5"
+                                       << "5";
+      QTest::addRow("%s blank and plus", field) << field << " +$7"
+                                                << "7";
     }
     for (const char* field : {"CAZ1", "CAZ2"}) {
-      QTest::addRow("%s minus", field) << field << "-12" << "-12";
-      QTest::addRow("%s minus inside", field) << field << "1-2" << "1-2";
-      QTest::addRow("%s letters", field) << field << "x-a5" << "-5";
-      QTest::addRow("%s four at most", field) << field << "-1234" << "-123";
+      QTest::addRow("%s minus", field) << field << "-12"
+                                       << "-12";
+      QTest::addRow("%s minus inside", field) << field << "1-2"
+                                              << "1-2";
+      QTest::addRow("%s letters", field) << field << "x-a5"
+                                         << "-5";
+      QTest::addRow("%s four at most", field) << field << "-1234"
+                                              << "-123";
     }
   }
 
@@ -637,12 +667,18 @@ class TQuorvaneFormTest : public QObject {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("window");
-    QTest::newRow("empty map") << "PrazdnaMapa" << "Create empty map/statics"
+    QTest::newRow("empty map") << "PrazdnaMapa"
+                               << "Create empty map/statics"
                                << "quorvane::ui::TNovaMapaForm";
-    QTest::newRow("enlargement") << "RozsiritMapu" << "Enlarge map to Mondain's Legacy"
+    QTest::newRow("enlargement") << "RozsiritMapu"
+                                 << "Enlarge map to Mondain's Legacy"
                                  << "quorvane::ui::TMapExtendForm";
-    QTest::newRow("about") << "Oprogramu" << "About Quorvane" << "quorvane::ui::TInfoForm";
-    QTest::newRow("help") << "Napoveda" << "Help" << "quorvane::ui::TPomocForm";
+    QTest::newRow("about") << "Oprogramu"
+                           << "About Quorvane"
+                           << "quorvane::ui::TInfoForm";
+    QTest::newRow("help") << "Napoveda"
+                          << "Help"
+                          << "quorvane::ui::TPomocForm";
   }
 
   void menuWindows() {

@@ -57,6 +57,8 @@ QColor TextColour(const QLineEdit* field) {
   return field->palette().color(QPalette::Active, QPalette::Text);
 }
 
-QColor NormalColour() { return QApplication::palette("QLineEdit").color(QPalette::Active, QPalette::Text); }
+QColor NormalColour() {
+  return QApplication::palette("QLineEdit").color(QPalette::Active, QPalette::Text);
+}
 
 }  // namespace quorvane::ui::test

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
-
 #include <vector>
 
 #include "support/fixtures.hpp"

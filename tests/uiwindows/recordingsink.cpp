@@ -6,8 +6,12 @@ RecordingSink::RecordingSink() : previous_(ui::SetMessageSink(this)) {}
 
 RecordingSink::~RecordingSink() { ui::SetMessageSink(previous_); }
 
-void RecordingSink::ShowMessage(QWidget*, const QString& text) { shown_ << QStringLiteral("message: ") + text; }
+void RecordingSink::ShowMessage(QWidget*, const QString& text) {
+  shown_ << QStringLiteral("message: ") + text;
+}
 
-void RecordingSink::ShowError(QWidget*, const QString& text) { shown_ << QStringLiteral("error: ") + text; }
+void RecordingSink::ShowError(QWidget*, const QString& text) {
+  shown_ << QStringLiteral("error: ") + text;
+}
 
 }  // namespace quorvane::test

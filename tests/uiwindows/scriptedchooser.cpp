@@ -26,7 +26,8 @@ std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& 
   return Next(QStringLiteral("open ") + filter);
 }
 
-std::optional<QString> ScriptedChooser::ChooseSaveFile(QWidget*, const QString& fileName, const QString& filter) {
+std::optional<QString> ScriptedChooser::ChooseSaveFile(QWidget*, const QString& fileName,
+                                                       const QString& filter) {
   return Next(QStringLiteral("save ") + fileName + QStringLiteral(" ") + filter);
 }
 

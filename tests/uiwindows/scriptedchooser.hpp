@@ -25,7 +25,8 @@ class ScriptedChooser final : public ui::DialogChooser {
 
   std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override;
   std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter) override;
-  std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName, const QString& filter) override;
+  std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName,
+                                        const QString& filter) override;
 
   const QStringList& Asked() const { return asked_; }
   bool AllAnswered() const { return answers_.empty(); }

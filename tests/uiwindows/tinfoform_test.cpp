@@ -1,3 +1,5 @@
+#include "ui/tinfoform.hpp"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -5,7 +7,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "ui/tinfoform.hpp"
 #include "uncut.hpp"
 
 using quorvane::ui::TInfoForm;
@@ -39,7 +40,8 @@ class TInfoFormTest : public QObject {
     QCOMPARE(ok->text(), QStringLiteral("Ok"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(), qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
+             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     quorvane::test::SaveGrab(&form, QStringLiteral("tinfoform.png"));
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -88,7 +90,8 @@ class TInfoFormTest : public QObject {
     QTest::mouseClick(link, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(opened.urls.size(), 1);
-    QCOMPARE(opened.urls.front(), QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/" + document));
+    QCOMPARE(opened.urls.front(),
+             QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/" + document));
     QVERIFY(form.isVisible());
   }
 };

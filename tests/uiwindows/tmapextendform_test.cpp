@@ -1,3 +1,5 @@
+#include "ui/tmapextendform.hpp"
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -14,14 +16,13 @@
 #include "scriptedchooser.hpp"
 #include "support/fixtures.hpp"
 #include "tools/enlarge.hpp"
-#include "ui/tmapextendform.hpp"
 #include "uncut.hpp"
 
 using quorvane::test::CellAt;
-using quorvane::test::MakeSparseFile;
-using quorvane::test::ReadBytes;
 using quorvane::test::Child;
+using quorvane::test::MakeSparseFile;
 using quorvane::test::Q;
+using quorvane::test::ReadBytes;
 using quorvane::test::RecordingSink;
 using quorvane::test::ScriptedChooser;
 using quorvane::test::TempDir;
@@ -55,18 +56,21 @@ class TMapExtendFormTest : public QObject {
     QVERIFY(source->text().isEmpty());
     QCOMPARE(Child<QPushButton>(form, "TLMapLoad")->text(), QStringLiteral("..."));
     QCOMPARE(Label(form, "Label2"), QStringLiteral("Program extend map only (not statics)"));
-    QCOMPARE(Child<QGroupBox>(form, "MapInfoPanel")->title(), QStringLiteral(" Source map information : "));
+    QCOMPARE(Child<QGroupBox>(form, "MapInfoPanel")->title(),
+             QStringLiteral(" Source map information : "));
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Unknown"));
     QCOMPARE(Label(form, "MapSize"), QStringLiteral("???"));
     QCOMPARE(Child<QCheckBox>(form, "CheckBox")->text(), QStringLiteral("Create map in memory"));
     QVERIFY(Child<QCheckBox>(form, "CheckBox")->isChecked());
     QVERIFY(Label(form, "ProgressInfo").isEmpty());
     QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 0);
-    QCOMPARE(Child<QPushButton>(form, "TLMapSave")->text(), QStringLiteral("Enlarge to Mondain's Legacy"));
+    QCOMPARE(Child<QPushButton>(form, "TLMapSave")->text(),
+             QStringLiteral("Enlarge to Mondain's Legacy"));
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(), qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
+             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     quorvane::test::SaveGrab(&form, QStringLiteral("tmapextendform.png"));
   }
@@ -84,10 +88,12 @@ class TMapExtendFormTest : public QObject {
 
     ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
     QCOMPARE(chooser.Asked(), QStringList{"open " + kFilter});
-    QCOMPARE(Child<QLineEdit>(form, "SourceMap")->text(), QString::fromStdString(dir.File("map4.mul")));
+    QCOMPARE(Child<QLineEdit>(form, "SourceMap")->text(),
+             QString::fromStdString(dir.File("map4.mul")));
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
     QCOMPARE(Label(form, "MapSize"), QStringLiteral("1448x1448"));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(), qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
+             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
 
     // Cancelling keeps what was chosen.
     chooser.Cancel();
@@ -99,7 +105,8 @@ class TMapExtendFormTest : public QObject {
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Felucca+Trammel (Unknown version)"));
     QCOMPARE(Label(form, "MapSize"), QStringLiteral("6144x4096"));
     quorvane::test::SaveGrab(&form, QStringLiteral("tmapextendform-source.png"));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(), qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
+             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
 
     // The same name chosen again after the file changed is looked at anew.
     std::filesystem::resize_file(dir.File("map0.mul"), 77'070'336);
@@ -119,12 +126,14 @@ class TMapExtendFormTest : public QObject {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("message");
     QTest::addRow("no source") << QString() << qint64{0} << Q(quorvane::UnrecognisedSourceMessage);
-    QTest::addRow("7168x4096 source") << "map0.mul" << qint64{89'915'392} << Q(quorvane::AlreadyLargestMessage);
-    QTest::addRow("7168x4096 patch source") << "map1.mul" << qint64{89'915'392} << Q(quorvane::AlreadyLargestMessage);
-    QTest::addRow("map0.mul only the main window knows") << "map0.mul" << qint64{77'170'884}
-                                                         << Q(quorvane::UnrecognisedSourceMessage);
-    QTest::addRow("standard map under another name") << "felucca.mul" << qint64{77'070'336}
-                                                     << Q(quorvane::UnrecognisedSourceMessage);
+    QTest::addRow("7168x4096 source")
+        << "map0.mul" << qint64{89'915'392} << Q(quorvane::AlreadyLargestMessage);
+    QTest::addRow("7168x4096 patch source")
+        << "map1.mul" << qint64{89'915'392} << Q(quorvane::AlreadyLargestMessage);
+    QTest::addRow("map0.mul only the main window knows")
+        << "map0.mul" << qint64{77'170'884} << Q(quorvane::UnrecognisedSourceMessage);
+    QTest::addRow("standard map under another name")
+        << "felucca.mul" << qint64{77'070'336} << Q(quorvane::UnrecognisedSourceMessage);
   }
 
   void refusals() {
@@ -147,7 +156,8 @@ class TMapExtendFormTest : public QObject {
     // Refused before the save dialog, and the button is back.
     QCOMPARE(chooser.Asked().size(), asked);
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), fileName.isEmpty() ? 0 : 1);
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.Path()), {}),
+             fileName.isEmpty() ? 0 : 1);
   }
 
   void cancellingTheSaveDialogLeavesTheButtonEnabled() {
@@ -185,7 +195,8 @@ class TMapExtendFormTest : public QObject {
                   .arg(dialog->acceptMode() == QFileDialog::AcceptSave ? "save" : "open")
                   .arg(dialog->fileMode() == QFileDialog::AnyFile ? "any name" : "existing only")
                   .arg(dialog->nameFilters().join(";"))
-                  .arg(dialog->testOption(QFileDialog::DontConfirmOverwrite) ? "no prompt" : "prompt");
+                  .arg(dialog->testOption(QFileDialog::DontConfirmOverwrite) ? "no prompt"
+                                                                             : "prompt");
       if (dialog->acceptMode() == QFileDialog::AcceptSave) {
         seen << dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1);
         dialog->reject();
@@ -199,8 +210,8 @@ class TMapExtendFormTest : public QObject {
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
     QTimer::singleShot(0, &form, look);
     QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(seen, (QStringList{"open any name " + kFilter + " prompt", "save any name " + kFilter + " prompt",
-                                "map0.mul"}));
+    QCOMPARE(seen, (QStringList{"open any name " + kFilter + " prompt",
+                                "save any name " + kFilter + " prompt", "map0.mul"}));
     QVERIFY(sink.Shown().isEmpty());
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
   }
@@ -222,7 +233,9 @@ class TMapExtendFormTest : public QObject {
     const QString newPath = QString::fromStdString(dir.File("big.mul"));
     chooser.Answer(newPath);
     QList<bool> enabledWhileWorking;
-    QTimer::singleShot(0, &form, [&] { enabledWhileWorking << Child<QPushButton>(form, "TLMapSave")->isEnabled(); });
+    QTimer::singleShot(0, &form, [&] {
+      enabledWhileWorking << Child<QPushButton>(form, "TLMapSave")->isEnabled();
+    });
     QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
     QCOMPARE(enabledWhileWorking, QList<bool>{false});
     QVERIFY2(sink.Shown().isEmpty(), qPrintable(sink.Shown().join(" | ")));

@@ -1,12 +1,14 @@
+#include "ui/tnovamapaform.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
@@ -16,13 +18,12 @@
 #include "scriptedchooser.hpp"
 #include "support/fixtures.hpp"
 #include "tools/emptymap.hpp"
-#include "ui/tnovamapaform.hpp"
 #include "uncut.hpp"
 
 using quorvane::test::CellAt;
-using quorvane::test::ReadBytes;
 using quorvane::test::Child;
 using quorvane::test::Q;
+using quorvane::test::ReadBytes;
 using quorvane::test::RecordingSink;
 using quorvane::test::ScriptedChooser;
 using quorvane::test::TempDir;
@@ -51,7 +52,9 @@ void Fill(QWidget& form, const Setup& setup) {
   Child<QCheckBox>(form, "CheckBox3")->setChecked(setup.inMemory);
 }
 
-void PressCreate(QWidget& form) { QTest::mouseClick(Child<QPushButton>(form, "Vytvorit"), Qt::LeftButton); }
+void PressCreate(QWidget& form) {
+  QTest::mouseClick(Child<QPushButton>(form, "Vytvorit"), Qt::LeftButton);
+}
 
 QStringList FilesIn(const TempDir& dir) {
   QStringList names;
@@ -77,7 +80,8 @@ class TNovaMapaFormTest : public QObject {
     auto* sizes = Child<QComboBox>(form, "MapaVyber");
     QCOMPARE(sizes->count(), 6);
     QCOMPARE(sizes->itemText(0), QStringLiteral("(map0) 7168x4096 - Mondain's Legacy"));
-    QCOMPARE(sizes->itemText(1), QStringLiteral("(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)"));
+    QCOMPARE(sizes->itemText(1),
+             QStringLiteral("(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)"));
     QCOMPARE(sizes->itemText(5), QStringLiteral("(map4) 1448x1448 - Tokuno"));
     QCOMPARE(sizes->currentIndex(), -1);
     QVERIFY(sizes->isEditable());
@@ -102,7 +106,8 @@ class TNovaMapaFormTest : public QObject {
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(), qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
+             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     // The longest list item shows whole in the closed list.
     QVERIFY(sizes->width() >= sizes->fontMetrics().horizontalAdvance(sizes->itemText(1)));
@@ -114,11 +119,13 @@ class TNovaMapaFormTest : public QObject {
       order << focus->objectName();
       focus = focus->nextInFocusChain();
       // Inner parts of a control (the list's own edit line) carry no name.
-      while (!(focus->focusPolicy() & Qt::TabFocus) || !focus->isVisible() || focus->objectName().isEmpty()) {
+      while (!(focus->focusPolicy() & Qt::TabFocus) || !focus->isVisible() ||
+             focus->objectName().isEmpty()) {
         focus = focus->nextInFocusChain();
       }
     }
-    QCOMPARE(order, (QStringList{"MapaVyber", "Vyska", "Podklad", "CheckBox1", "CheckBox2", "CheckBox3", "Vytvorit"}));
+    QCOMPARE(order, (QStringList{"MapaVyber", "Vyska", "Podklad", "CheckBox1", "CheckBox2",
+                                 "CheckBox3", "Vytvorit"}));
   }
 
   void keyFiltersLetOnlyDigitsAndMinusBeTyped_data() {
@@ -126,10 +133,14 @@ class TNovaMapaFormTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     for (const char* field : {"Vyska", "Podklad"}) {
-      QTest::addRow("%s digits", field) << QString(field) << "0127" << "0127";
-      QTest::addRow("%s letters and signs", field) << QString(field) << "a1+b 2.x" << "12";
-      QTest::addRow("%s minus anywhere", field) << QString(field) << "1-2-" << "1-2-";
-      QTest::addRow("%s hexadecimal prefix", field) << QString(field) << "$x1F" << "1";
+      QTest::addRow("%s digits", field) << QString(field) << "0127"
+                                        << "0127";
+      QTest::addRow("%s letters and signs", field) << QString(field) << "a1+b 2.x"
+                                                   << "12";
+      QTest::addRow("%s minus anywhere", field) << QString(field) << "1-2-"
+                                                << "1-2-";
+      QTest::addRow("%s hexadecimal prefix", field) << QString(field) << "$x1F"
+                                                    << "1";
     }
   }
 
@@ -164,36 +175,43 @@ class TNovaMapaFormTest : public QObject {
     Setup noItem;
     noItem.item = -1;
     noItem.statics = true;
-    QTest::addRow("no size chosen") << noItem << false << QStringList{"message: " + Q(quorvane::NoMapSizeMessage)}
-                                    << QStringList{} << "Information :";
+    QTest::addRow("no size chosen")
+        << noItem << false << QStringList{"message: " + Q(quorvane::NoMapSizeMessage)}
+        << QStringList{} << "Information :";
 
     Setup neither;
     neither.map = false;
-    QTest::addRow("neither box ticked") << neither << true << QStringList{} << QStringList{} << "Done.";
+    QTest::addRow("neither box ticked")
+        << neither << true << QStringList{} << QStringList{} << "Done.";
 
     Setup both;
     both.altitude = "200";
     both.tile = "-1";
-    QTest::addRow("altitude before tile") << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-                                          << QStringList{} << "Done.";
+    QTest::addRow("altitude before tile")
+        << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
+        << QStringList{} << "Done.";
     Setup tile;
     tile.tile = "-1";
-    QTest::addRow("tile") << tile << true << QStringList{"message: " + Q(quorvane::TileRangeMessage)} << QStringList{}
-                          << "Done.";
+    QTest::addRow("tile") << tile << true
+                          << QStringList{"message: " + Q(quorvane::TileRangeMessage)}
+                          << QStringList{} << "Done.";
     Setup statics;
     statics.altitude = "128";
     statics.statics = true;
-    QTest::addRow("statics still made") << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-                                        << QStringList{"staidx4.mul", "statics4.mul"} << "Done.";
+    QTest::addRow("statics still made")
+        << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
+        << QStringList{"staidx4.mul", "statics4.mul"} << "Done.";
     Setup minus;
     minus.altitude = "-";
     minus.statics = true;
-    QTest::addRow("a lone minus") << minus << true << QStringList{"error: '-' is not a valid integer value"}
+    QTest::addRow("a lone minus") << minus << true
+                                  << QStringList{"error: '-' is not a valid integer value"}
                                   << QStringList{} << "Information :";
     Setup inner;
     inner.tile = "1-2";
-    QTest::addRow("a minus inside") << inner << true << QStringList{"error: '1-2' is not a valid integer value"}
-                                    << QStringList{} << "Information :";
+    QTest::addRow("a minus inside")
+        << inner << true << QStringList{"error: '1-2' is not a valid integer value"}
+        << QStringList{} << "Information :";
   }
 
   void refusals() {
@@ -255,7 +273,9 @@ class TNovaMapaFormTest : public QObject {
       Fill(form, setup);
       // Seen from inside the work: Create is disabled while the files are written.
       QList<bool> enabledWhileWorking;
-      QTimer::singleShot(0, &form, [&] { enabledWhileWorking << Child<QPushButton>(form, "Vytvorit")->isEnabled(); });
+      QTimer::singleShot(0, &form, [&] {
+        enabledWhileWorking << Child<QPushButton>(form, "Vytvorit")->isEnabled();
+      });
       PressCreate(form);
       QCOMPARE(enabledWhileWorking, QList<bool>{false});
       QVERIFY(sink.Shown().isEmpty());
@@ -276,7 +296,8 @@ class TNovaMapaFormTest : public QObject {
     }
     const auto index = ReadBytes(dir.File("staidx4.mul"));
     QCOMPARE(index.size(), std::size_t{393'132});
-    QVERIFY(std::all_of(index.begin(), index.end(), [](std::byte b) { return b == std::byte{0xFF}; }));
+    QVERIFY(
+        std::all_of(index.begin(), index.end(), [](std::byte b) { return b == std::byte{0xFF}; }));
     QCOMPARE(ReadBytes(dir.File("statics4.mul")).size(), std::size_t{0});
 
     // A new window of the same run opens the chooser on that folder.
@@ -319,7 +340,9 @@ class TNovaMapaFormTest : public QObject {
     setup.inMemory = false;
     Fill(form, setup);
     PressCreate(form);
-    QCOMPARE(sink.Shown(), QStringList{"message: Error detected :\r\nWrite map\r\nFile : " + missing + "/map4.mul"});
+    QCOMPARE(
+        sink.Shown(),
+        QStringList{"message: Error detected :\r\nWrite map\r\nFile : " + missing + "/map4.mul"});
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QVERIFY(FilesIn(dir).isEmpty());

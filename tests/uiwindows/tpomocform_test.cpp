@@ -1,9 +1,10 @@
+#include "ui/tpomocform.hpp"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 
-#include "ui/tpomocform.hpp"
 #include "uncut.hpp"
 
 using quorvane::ui::TPomocForm;
@@ -15,9 +16,12 @@ QStringList HelpLines(TPomocForm& form) {
 }
 
 const QStringList kMapLines = {
-    QStringLiteral("map0.mul - Mondain's Legacy - 7168x4096"), QStringLiteral("map0.mul - Felucca+Trammel - 6144x4096"),
-    QStringLiteral("map1.mul - Mondain's Legacy - 7168x4096"), QStringLiteral("map2.mul - Ilshenar - 2304x1600"),
-    QStringLiteral("map3.mul - Malas - 2560x2048"),            QStringLiteral("map4.mul - Tokuno - 1448x1448"),
+    QStringLiteral("map0.mul - Mondain's Legacy - 7168x4096"),
+    QStringLiteral("map0.mul - Felucca+Trammel - 6144x4096"),
+    QStringLiteral("map1.mul - Mondain's Legacy - 7168x4096"),
+    QStringLiteral("map2.mul - Ilshenar - 2304x1600"),
+    QStringLiteral("map3.mul - Malas - 2560x2048"),
+    QStringLiteral("map4.mul - Tokuno - 1448x1448"),
 };
 
 }  // namespace
@@ -41,7 +45,8 @@ class TPomocFormTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(text->width() >= 372 && text->height() >= 257);
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(), qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
+             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
     // A fixed dialog: it cannot be resized.
     QCOMPARE(form.minimumSize(), form.maximumSize());
     quorvane::test::SaveGrab(&form, QStringLiteral("tpomocform.png"));
@@ -67,7 +72,8 @@ class TPomocFormTest : public QObject {
       QTest::addRow("line %d", i + 1) << i + 1 << all[i];
     }
     QTest::addRow("separator") << 17 << QString(47, QLatin1Char('-'));
-    QTest::addRow("Czech heading of the sizes") << 31 << QStringLiteral("Rozměry jednotlivých map:");
+    QTest::addRow("Czech heading of the sizes")
+        << 31 << QStringLiteral("Rozměry jednotlivých map:");
     for (int i = 0; i < kMapLines.size(); ++i) {
       QTest::addRow("Czech map line %d", 32 + i) << 32 + i << kMapLines[i];
     }

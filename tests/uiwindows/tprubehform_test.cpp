@@ -1,3 +1,5 @@
+#include "ui/tprubehform.hpp"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -5,7 +7,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "ui/tprubehform.hpp"
 #include "uncut.hpp"
 
 using quorvane::ui::PrubehProgress;
@@ -29,7 +30,8 @@ QString LabelText(QWidget* form, const char* name) {
 // The label's text fits in the label, so nothing is cut off.
 bool ShowsWhole(QWidget* form, const char* name) {
   auto* label = form->findChild<QLabel*>(name);
-  return label != nullptr && label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
+  return label != nullptr &&
+         label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
          label->geometry().right() <= form->width();
 }
 
@@ -67,11 +69,13 @@ class TPrubehFormTest : public QObject {
     QCOMPARE(LabelText(form, "Preskoceno"), QStringLiteral("Skiped IDs:"));
     QVERIFY(form->width() >= 210);
     QVERIFY(form->height() >= 53);
-    QVERIFY2(quorvane::test::CutTexts(form).isEmpty(), qPrintable(quorvane::test::CutTexts(form).join(", ")));
+    QVERIFY2(quorvane::test::CutTexts(form).isEmpty(),
+             qPrintable(quorvane::test::CutTexts(form).join(", ")));
     quorvane::test::SaveGrab(form, QStringLiteral("tprubehform.png"));
     // Centred over the main window, give or take the rounding of a half.
     const QPoint offset = form->geometry().center() - main_->frameGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
   }
 
   void showsWhatTheEngineSets() {
