@@ -37,8 +37,6 @@ const char* RoleWord(IndexRole role) {
   return role == IndexRole::Source ? "source" : "destination";
 }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
 std::uint64_t BytesOf(const IndexGeometry& geometry) {
   return std::uint64_t(static_cast<unsigned>(geometry.columns)) *
          static_cast<unsigned>(geometry.rows) * EntrySize;
@@ -201,7 +199,7 @@ void RepairStaticIndexFile(const std::string& path, ProgressWindows& progress) {
     try {
       return DirectFile::Open(path, OpenMode::ReadWrite, "Repair");
     } catch (const FileOpenError& e) {
-      throw IoError("Cannot open file " + Quoted(path) + ". " + e.Reason());
+      ThrowAsIoError(e, "Cannot open file");
     }
   }();
   window->SetInfo("Repairing staidx file for CentrED");

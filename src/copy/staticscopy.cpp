@@ -30,8 +30,6 @@ constexpr std::uint64_t LargestReadSpan = 4 * 1024 * 1024;
 constexpr std::size_t LargestPrefetch = 16 * 1024 * 1024;
 constexpr std::size_t AppendBatch = 1024 * 1024;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
 // The region in blocks; the blocks that hold the region's first and last cells are whole.
 struct BlockRegion {
   std::int64_t x1b, y1b, x2b, y2b, dxb, dyb;
@@ -112,7 +110,7 @@ DirectFile OpenStatics(const std::string& path, OpenMode mode, bool wholeFile,
   try {
     return DirectFile::Open(path, mode, operation);
   } catch (const FileOpenError& e) {
-    throw IoError("Cannot open file " + Quoted(path) + ". " + e.Reason());
+    ThrowAsIoError(e, "Cannot open file");
   }
 }
 
@@ -144,7 +142,7 @@ void SaveStatics(const std::string& path, std::span<const std::byte> before,
     out.File().WriteAt(before.size(), appended);
     out.Commit();
   } catch (const FileOpenError& e) {
-    throw IoError("Cannot create file " + Quoted(path) + ". " + e.Reason());
+    ThrowAsIoError(e, "Cannot create file");
   }
 }
 

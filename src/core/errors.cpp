@@ -16,4 +16,17 @@ std::string FileOpenError::ReportText() const {
 ConversionError::ConversionError(const std::string& text)
     : QuorvaneError("'" + text + "' is not a valid integer value"), text_(text) {}
 
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+void ThrowAsIoError(const FileOpenError& error, std::string_view what) {
+  throw IoError(std::string(what) + " " + Quoted(error.Path()) + ". " + error.Reason());
+}
+
 }  // namespace quorvane

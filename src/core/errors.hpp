@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quorvane {
 
@@ -50,5 +51,13 @@ class InputRefused : public QuorvaneError {
  public:
   using QuorvaneError::QuorvaneError;
 };
+
+// The text in double quotes, as every message shows a path.
+std::string Quoted(std::string_view text);
+
+// Stages that have no "Error detected :" box of their own report a file they cannot open or
+// create like any other input/output failure: what, the quoted path, then the system's reason.
+// `what` is "Cannot open file" or "Cannot create file".
+[[noreturn]] void ThrowAsIoError(const FileOpenError& error, std::string_view what);
 
 }  // namespace quorvane

@@ -18,8 +18,6 @@ namespace {
 
 std::string Reason(int error) { return std::system_category().message(error); }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
 // Writes follow a symbolic link: the file it points at is replaced, the link stays.
 std::string ResolveTarget(const std::string& path) {
   struct stat st {};
@@ -75,7 +73,7 @@ std::vector<std::byte> LoadWholeFile(const std::string& path) {
     try {
       return DirectFile::Open(path, OpenMode::ReadOnly, "Load");
     } catch (const FileOpenError& e) {
-      throw IoError("Cannot open file " + Quoted(path) + ". " + e.Reason());
+      ThrowAsIoError(e, "Cannot open file");
     }
   }();
   const auto size = static_cast<std::size_t>(file.Size());
@@ -94,7 +92,7 @@ void SaveWholeFile(const std::string& path, std::span<const std::byte> data) {
     out.File().WriteAt(0, data);
     out.Commit();
   } catch (const FileOpenError& e) {
-    throw IoError("Cannot create file " + Quoted(path) + ". " + e.Reason());
+    ThrowAsIoError(e, "Cannot create file");
   }
 }
 

@@ -22,12 +22,6 @@ std::string Percent(std::int64_t position, std::int64_t divisor) {
   return std::to_string(position * 100 / divisor) + "%";
 }
 
-// The enlargement window has no "Error detected :" box: a file that cannot be made or opened
-// ends the work like any other input/output failure.
-[[noreturn]] void AsIoError(const FileOpenError& e, const char* what) {
-  throw IoError(std::string(what) + " \"" + e.Path() + "\". " + e.Reason());
-}
-
 // The map being made: a buffer saved whole at the end, or a file under a temporary name that
 // takes the new name at the end. Either way a failure leaves nothing under the new name.
 class NewMap {
@@ -40,7 +34,7 @@ class NewMap {
       try {
         file_ = std::make_unique<AtomicFile>(path, "Create map");
       } catch (const FileOpenError& e) {
-        AsIoError(e, "Cannot create file");
+        ThrowAsIoError(e, "Cannot create file");
       }
     }
   }
@@ -129,7 +123,7 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
     try {
       return DirectFile::Open(request.sourcePath, OpenMode::ReadOnly, "Open source map");
     } catch (const FileOpenError& e) {
-      AsIoError(e, "Cannot open file");
+      ThrowAsIoError(e, "Cannot open file");
     }
   }();
 
