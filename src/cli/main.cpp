@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", quorvane::VersionText);
   app.require_subcommand(1);
 
-  int exitCode = quorvane::cli::Done;
+  int exitCode = quorvane::ExitCode::Done;
   quorvane::cli::AddInfoCommand(app, exitCode);
   quorvane::cli::AddCopyCommand(app, exitCode);
   quorvane::cli::AddCreateCommand(app, exitCode);
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
-    return rc == 0 ? 0 : quorvane::cli::Usage;
+    return rc == 0 ? 0 : quorvane::ExitCode::Usage;
   }
   return exitCode;
 }

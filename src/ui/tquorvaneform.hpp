@@ -15,7 +15,6 @@ class TQuorvaneForm;
 }
 
 namespace quorvane {
-class FileOpenError;
 class ProgressWindows;
 enum class CoordinateField;
 struct CopyWindowState;
@@ -98,11 +97,8 @@ class TQuorvaneForm : public QMainWindow {
   void ChangelogEnglishClick();
   void ChangelogCeskyClick();
 
-  // The error of an engine stage that could not open a file: one message, then the main window
-  // closes and the program ends.
-  void ReportFileError(const FileOpenError& error);
-
   // Runs a handler and shows what escapes it, the one place where errors become message boxes.
+  // After a file that could not be opened the main window closes and the program ends.
   void Guarded(const std::function<void()>& handler);
 
   void PickInto(QLineEdit* field, const QString& title, const QString& filter);
