@@ -11,28 +11,20 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "controls.hpp"
-#include "recordingsink.hpp"
-#include "scriptedchooser.hpp"
+#include "support/controls.hpp"
 #include "support/fixtures.hpp"
+#include "support/recordingsink.hpp"
+#include "support/scriptedchooser.hpp"
+#include "support/uncut.hpp"
 #include "tools/enlarge.hpp"
-#include "uncut.hpp"
 
-using quorvane::test::CellAt;
-using quorvane::test::Child;
-using quorvane::test::MakeSparseFile;
-using quorvane::test::Q;
-using quorvane::test::ReadBytes;
-using quorvane::test::RecordingSink;
-using quorvane::test::ScriptedChooser;
-using quorvane::test::TempDir;
-using quorvane::ui::TMapExtendForm;
+namespace quorvane::test {
+
+using ui::TMapExtendForm;
 
 namespace {
 
-QString Label(QWidget& form, const char* name) { return Child<QLabel>(form, name)->text(); }
-
-const QString kFilter = QStringLiteral("Ultima Online MAP (*.mul)");
+const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
 
 // Chooses the source through the window's open dialog, as the user does.
 void ChooseSource(TMapExtendForm& form, ScriptedChooser& chooser, const QString& path) {
@@ -69,10 +61,9 @@ class TMapExtendFormTest : public QObject {
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QCOMPARE(CutTexts(&form).join(", "), QString());
     QCOMPARE(form.minimumSize(), form.maximumSize());
-    quorvane::test::SaveGrab(&form, QStringLiteral("tmapextendform.png"));
+    SaveGrab(&form, QStringLiteral("tmapextendform.png"));
   }
 
   void theOpenDialogFillsTheSourceAndItIsRecognised() {
@@ -87,13 +78,12 @@ class TMapExtendFormTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
-    QCOMPARE(chooser.Asked(), QStringList{"open " + kFilter});
+    QCOMPARE(chooser.Asked(), QStringList{"open " + MapFilter});
     QCOMPARE(Child<QLineEdit>(form, "SourceMap")->text(),
              QString::fromStdString(dir.File("map4.mul")));
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
     QCOMPARE(Label(form, "MapSize"), QStringLiteral("1448x1448"));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QCOMPARE(CutTexts(&form).join(", "), QString());
 
     // Cancelling keeps what was chosen.
     chooser.Cancel();
@@ -104,9 +94,8 @@ class TMapExtendFormTest : public QObject {
     ChooseSource(form, chooser, QString::fromStdString(dir.File("map0.mul")));
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Felucca+Trammel (Unknown version)"));
     QCOMPARE(Label(form, "MapSize"), QStringLiteral("6144x4096"));
-    quorvane::test::SaveGrab(&form, QStringLiteral("tmapextendform-source.png"));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    SaveGrab(&form, QStringLiteral("tmapextendform-source.png"));
+    QCOMPARE(CutTexts(&form).join(", "), QString());
 
     // The same name chosen again after the file changed is looked at anew.
     std::filesystem::resize_file(dir.File("map0.mul"), 77'070'336);
@@ -171,7 +160,7 @@ class TMapExtendFormTest : public QObject {
     ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
     chooser.Cancel();
     QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(chooser.Asked().last(), "save map0.mul " + kFilter);
+    QCOMPARE(chooser.Asked().last(), "save map0.mul " + MapFilter);
     QVERIFY(sink.Shown().isEmpty());
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
     QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
@@ -210,8 +199,8 @@ class TMapExtendFormTest : public QObject {
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
     QTimer::singleShot(0, &form, look);
     QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(seen, (QStringList{"open any name " + kFilter + " prompt",
-                                "save any name " + kFilter + " prompt", "map0.mul"}));
+    QCOMPARE(seen, (QStringList{"open any name " + MapFilter + " prompt",
+                                "save any name " + MapFilter + " prompt", "map0.mul"}));
     QVERIFY(sink.Shown().isEmpty());
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
   }
@@ -221,10 +210,10 @@ class TMapExtendFormTest : public QObject {
     RecordingSink sink;
     ScriptedChooser chooser;
     std::vector<std::byte> tokuno(6'421'156);
-    quorvane::test::SetCell(tokuno, 0, 0, 181, {0x1234, -5});
-    quorvane::test::SetCell(tokuno, 1447, 1447, 181, {7, 100});
+    SetCell(tokuno, 0, 0, 181, {0x1234, -5});
+    SetCell(tokuno, 1447, 1447, 181, {7, 100});
     tokuno[0] = std::byte{0xAA};  // a block header that must not be carried over
-    quorvane::test::WriteBytes(dir.File("map4.mul"), tokuno);
+    WriteBytes(dir.File("map4.mul"), tokuno);
     QWidget owner;
     TMapExtendForm form(&owner);
     form.show();
@@ -245,10 +234,10 @@ class TMapExtendFormTest : public QObject {
     const auto big = ReadBytes(newPath.toStdString());
     QCOMPARE(big.size(), std::size_t{89'915'392});
     QCOMPARE(int(big[0]), 0);
-    QVERIFY(CellAt(big, 0, 0, 512) == (quorvane::test::Cell{0x1234, -5}));
-    QVERIFY(CellAt(big, 1447, 1447, 512) == (quorvane::test::Cell{7, 100}));
-    QVERIFY(CellAt(big, 1448, 0, 512) == (quorvane::test::Cell{0, 0}));
-    QVERIFY(CellAt(big, 0, 1448, 512) == (quorvane::test::Cell{0, 0}));
+    QVERIFY(CellAt(big, 0, 0, 512) == (Cell{0x1234, -5}));
+    QVERIFY(CellAt(big, 1447, 1447, 512) == (Cell{7, 100}));
+    QVERIFY(CellAt(big, 1448, 0, 512) == (Cell{0, 0}));
+    QVERIFY(CellAt(big, 0, 1448, 512) == (Cell{0, 0}));
     QVERIFY(ReadBytes(dir.File("map4.mul")) == tokuno);
   }
 
@@ -275,5 +264,7 @@ class TMapExtendFormTest : public QObject {
   }
 };
 
-QTEST_MAIN(TMapExtendFormTest)
+}  // namespace quorvane::test
+
+QTEST_MAIN(quorvane::test::TMapExtendFormTest)
 #include "tmapextendform_test.moc"

@@ -13,21 +13,16 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "controls.hpp"
-#include "recordingsink.hpp"
-#include "scriptedchooser.hpp"
+#include "support/controls.hpp"
 #include "support/fixtures.hpp"
+#include "support/recordingsink.hpp"
+#include "support/scriptedchooser.hpp"
+#include "support/uncut.hpp"
 #include "tools/emptymap.hpp"
-#include "uncut.hpp"
 
-using quorvane::test::CellAt;
-using quorvane::test::Child;
-using quorvane::test::Q;
-using quorvane::test::ReadBytes;
-using quorvane::test::RecordingSink;
-using quorvane::test::ScriptedChooser;
-using quorvane::test::TempDir;
-using quorvane::ui::TNovaMapaForm;
+namespace quorvane::test {
+
+using ui::TNovaMapaForm;
 
 // The window as a test sets it up: a size, the two fields and the three boxes.
 struct Setup {
@@ -39,8 +34,11 @@ struct Setup {
   bool inMemory = true;
 };
 
-Q_DECLARE_METATYPE(Setup)
+}  // namespace quorvane::test
 
+Q_DECLARE_METATYPE(quorvane::test::Setup)
+
+namespace quorvane::test {
 namespace {
 
 void Fill(QWidget& form, const Setup& setup) {
@@ -106,12 +104,11 @@ class TNovaMapaFormTest : public QObject {
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QCOMPARE(CutTexts(&form).join(", "), QString());
     QCOMPARE(form.minimumSize(), form.maximumSize());
     // The longest list item shows whole in the closed list.
     QVERIFY(sizes->width() >= sizes->fontMetrics().horizontalAdvance(sizes->itemText(1)));
-    quorvane::test::SaveGrab(&form, QStringLiteral("tnovamapaform.png"));
+    SaveGrab(&form, QStringLiteral("tnovamapaform.png"));
 
     QStringList order;
     QWidget* focus = sizes;
@@ -205,12 +202,12 @@ class TNovaMapaFormTest : public QObject {
     minus.altitude = "-";
     minus.statics = true;
     QTest::addRow("a lone minus") << minus << true
-                                  << QStringList{"error: '-' is not a valid integer value"}
+                                  << QStringList{"error: '-' is not a valid integer value."}
                                   << QStringList{} << "Information :";
     Setup inner;
     inner.tile = "1-2";
     QTest::addRow("a minus inside")
-        << inner << true << QStringList{"error: '1-2' is not a valid integer value"}
+        << inner << true << QStringList{"error: '1-2' is not a valid integer value."}
         << QStringList{} << "Information :";
   }
 
@@ -292,7 +289,7 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(int(map[5]), 0x27);
     QCOMPARE(int(map[6]), 0xFF);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1447, 1447}, std::pair{700, 3}}) {
-      QVERIFY(CellAt(map, x, y, 181) == (quorvane::test::Cell{9999, -1}));
+      QVERIFY(CellAt(map, x, y, 181) == (Cell{9999, -1}));
     }
     const auto index = ReadBytes(dir.File("staidx4.mul"));
     QCOMPARE(index.size(), std::size_t{393'132});
@@ -399,5 +396,7 @@ class TNovaMapaFormTest : public QObject {
   }
 };
 
-QTEST_MAIN(TNovaMapaFormTest)
+}  // namespace quorvane::test
+
+QTEST_MAIN(quorvane::test::TNovaMapaFormTest)
 #include "tnovamapaform_test.moc"
