@@ -374,7 +374,10 @@ TEST_P(StaticsCopy, BrokenInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ReadBytes(destStatics), dest.statics);
     EXPECT_EQ(ReadBytes(sourceStatics), broken.statics);
     EXPECT_EQ(progress.OpenWindows(), 0);
-    EXPECT_TRUE(progress.Of("percent").empty() || !progress.Of("info").empty());
+    // Refused before the first block: the loads are all the progress it showed.
+    for (const std::string& info : progress.Of("info")) {
+      EXPECT_TRUE(info.starts_with("Loading ") || info.starts_with("Reading ")) << info;
+    }
   }
 }
 

@@ -32,6 +32,18 @@ void ChooseSource(TMapExtendForm& form, ScriptedChooser& chooser, const QString&
   QTest::mouseClick(Child<QPushButton>(form, "TLMapLoad"), Qt::LeftButton);
 }
 
+// A shown window, its message boxes and dialogs taken by the test, and a fresh folder.
+struct Scene {
+  TempDir dir;
+  RecordingSink sink;
+  ScriptedChooser chooser;
+  QWidget owner;
+  TMapExtendForm form{&owner};
+
+  Scene() { form.show(); }
+  QString File(const std::string& name) const { return QString::fromStdString(dir.File(name)); }
+};
+
 }  // namespace
 
 class TMapExtendFormTest : public QObject {
@@ -67,47 +79,41 @@ class TMapExtendFormTest : public QObject {
   }
 
   void theOpenDialogFillsTheSourceAndItIsRecognised() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    MakeSparseFile(dir.File("map4.mul"), 6'421'156);
-    MakeSparseFile(dir.File("map0.mul"), 77'108'927);
-    QWidget owner;
-    TMapExtendForm form(&owner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Scene s;
+    MakeSparseFile(s.dir.File("map4.mul"), 6'421'156);
+    MakeSparseFile(s.dir.File("map0.mul"), 77'108'927);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.form));
 
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
-    QCOMPARE(chooser.Asked(), QStringList{"open " + MapFilter});
-    QCOMPARE(Child<QLineEdit>(form, "SourceMap")->text(),
-             QString::fromStdString(dir.File("map4.mul")));
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
-    QCOMPARE(Label(form, "MapSize"), QStringLiteral("1448x1448"));
-    QCOMPARE(CutTexts(&form).join(", "), QString());
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    QCOMPARE(s.chooser.Asked(), QStringList{"open " + MapFilter});
+    QCOMPARE(Child<QLineEdit>(s.form, "SourceMap")->text(), s.File("map4.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Tokuno"));
+    QCOMPARE(Label(s.form, "MapSize"), QStringLiteral("1448x1448"));
+    QCOMPARE(CutTexts(&s.form).join(", "), QString());
 
     // Cancelling keeps what was chosen.
-    chooser.Cancel();
-    QTest::mouseClick(Child<QPushButton>(form, "TLMapLoad"), Qt::LeftButton);
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
+    s.chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapLoad"), Qt::LeftButton);
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Tokuno"));
 
     // The odd map0.mul only this window knows; its long name shows whole.
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map0.mul")));
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Felucca+Trammel (Unknown version)"));
-    QCOMPARE(Label(form, "MapSize"), QStringLiteral("6144x4096"));
-    SaveGrab(&form, QStringLiteral("tmapextendform-source.png"));
-    QCOMPARE(CutTexts(&form).join(", "), QString());
+    ChooseSource(s.form, s.chooser, s.File("map0.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Felucca+Trammel (Unknown version)"));
+    QCOMPARE(Label(s.form, "MapSize"), QStringLiteral("6144x4096"));
+    SaveGrab(&s.form, QStringLiteral("tmapextendform-source.png"));
+    QCOMPARE(CutTexts(&s.form).join(", "), QString());
 
     // The same name chosen again after the file changed is looked at anew.
-    std::filesystem::resize_file(dir.File("map0.mul"), 77'070'336);
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map0.mul")));
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Felucca+Trammel"));
+    std::filesystem::resize_file(s.dir.File("map0.mul"), 77'070'336);
+    ChooseSource(s.form, s.chooser, s.File("map0.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Felucca+Trammel"));
 
     // A name that does not exist: nothing of the earlier file is carried over.
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map2.mul")));
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Unknown"));
-    QCOMPARE(Label(form, "MapSize"), QStringLiteral("???"));
-    QVERIFY(sink.Shown().isEmpty());
-    QVERIFY(chooser.AllAnswered());
+    ChooseSource(s.form, s.chooser, s.File("map2.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Unknown"));
+    QCOMPARE(Label(s.form, "MapSize"), QStringLiteral("???"));
+    QVERIFY(s.sink.Shown().isEmpty());
+    QVERIFY(s.chooser.AllAnswered());
   }
 
   void refusals_data() {
@@ -129,41 +135,31 @@ class TMapExtendFormTest : public QObject {
     QFETCH(QString, fileName);
     QFETCH(qint64, size);
     QFETCH(QString, message);
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    QWidget owner;
-    TMapExtendForm form(&owner);
-    form.show();
+    Scene s;
     if (!fileName.isEmpty()) {
-      MakeSparseFile(dir.File(fileName.toStdString()), static_cast<std::uint64_t>(size));
-      ChooseSource(form, chooser, QString::fromStdString(dir.File(fileName.toStdString())));
+      MakeSparseFile(s.dir.File(fileName.toStdString()), static_cast<std::uint64_t>(size));
+      ChooseSource(s.form, s.chooser, s.File(fileName.toStdString()));
     }
-    const qsizetype asked = chooser.Asked().size();
-    QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(sink.Shown(), QStringList{"message: " + message});
+    const qsizetype asked = s.chooser.Asked().size();
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
+    QCOMPARE(s.sink.Shown(), QStringList{"message: " + message});
     // Refused before the save dialog, and the button is back.
-    QCOMPARE(chooser.Asked().size(), asked);
-    QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.Path()), {}),
+    QCOMPARE(s.chooser.Asked().size(), asked);
+    QVERIFY(Child<QPushButton>(s.form, "TLMapSave")->isEnabled());
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(s.dir.Path()), {}),
              fileName.isEmpty() ? 0 : 1);
   }
 
   void cancellingTheSaveDialogLeavesTheButtonEnabled() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    MakeSparseFile(dir.File("map4.mul"), 6'421'156);
-    QWidget owner;
-    TMapExtendForm form(&owner);
-    form.show();
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
-    chooser.Cancel();
-    QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(chooser.Asked().last(), "save map0.mul " + MapFilter);
-    QVERIFY(sink.Shown().isEmpty());
-    QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    Scene s;
+    MakeSparseFile(s.dir.File("map4.mul"), 6'421'156);
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    s.chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
+    QCOMPARE(s.chooser.Asked().last(), "save map0.mul " + MapFilter);
+    QVERIFY(s.sink.Shown().isEmpty());
+    QVERIFY(Child<QPushButton>(s.form, "TLMapSave")->isEnabled());
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(s.dir.Path()), {}), 1);
   }
 
   void theRealDialogsAskAsTheyShould() {
@@ -242,25 +238,20 @@ class TMapExtendFormTest : public QObject {
   }
 
   void closingWhileWorkingWaitsForTheEnd() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    MakeSparseFile(dir.File("map4.mul"), 6'421'156);
-    QWidget owner;
-    TMapExtendForm form(&owner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
-    chooser.Answer(QString::fromStdString(dir.File("big.mul")));
+    Scene s;
+    MakeSparseFile(s.dir.File("map4.mul"), 6'421'156);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.form));
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    s.chooser.Answer(s.File("big.mul"));
     bool visibleAfterClose = false;
-    QTimer::singleShot(0, &form, [&] {
-      form.close();
-      visibleAfterClose = form.isVisible();
+    QTimer::singleShot(0, &s.form, [&] {
+      s.form.close();
+      visibleAfterClose = s.form.isVisible();
     });
-    QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
     QVERIFY(visibleAfterClose);
-    QVERIFY(!form.isVisible());
-    QCOMPARE(ReadBytes(dir.File("big.mul")).size(), std::size_t{89'915'392});
+    QVERIFY(!s.form.isVisible());
+    QCOMPARE(ReadBytes(s.dir.File("big.mul")).size(), std::size_t{89'915'392});
   }
 };
 

@@ -65,6 +65,17 @@ QStringList FilesIn(const TempDir& dir) {
 
 QString Folder(const TempDir& dir) { return QString::fromStdString(dir.Path().string()); }
 
+// A shown window over a fresh folder, its message boxes and dialogs taken by the test.
+struct Scene {
+  TempDir dir;
+  RecordingSink sink;
+  ScriptedChooser chooser;
+  QWidget owner;
+  TNovaMapaForm form{&owner};
+
+  Scene() { form.show(); }
+};
+
 }  // namespace
 
 class TNovaMapaFormTest : public QObject {
@@ -217,22 +228,17 @@ class TNovaMapaFormTest : public QObject {
     QFETCH(QStringList, shown);
     QFETCH(QStringList, files);
     QFETCH(QString, information);
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    if (asksFolder) chooser.Answer(Folder(dir));
-    QWidget owner;
-    TNovaMapaForm form(&owner);
-    form.show();
-    Fill(form, setup);
-    PressCreate(form);
-    QCOMPARE(sink.Shown(), shown);
-    QCOMPARE(chooser.Asked().size(), asksFolder ? 1 : 0);
-    QVERIFY(chooser.AllAnswered());
-    QCOMPARE(FilesIn(dir), files);
-    QCOMPARE(Child<QLabel>(form, "Information")->text(), information);
-    QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
-    QVERIFY(form.isVisible());
+    Scene s;
+    if (asksFolder) s.chooser.Answer(Folder(s.dir));
+    Fill(s.form, setup);
+    PressCreate(s.form);
+    QCOMPARE(s.sink.Shown(), shown);
+    QCOMPARE(s.chooser.Asked().size(), asksFolder ? 1 : 0);
+    QVERIFY(s.chooser.AllAnswered());
+    QCOMPARE(FilesIn(s.dir), files);
+    QCOMPARE(Child<QLabel>(s.form, "Information")->text(), information);
+    QVERIFY(Child<QPushButton>(s.form, "Vytvorit")->isEnabled());
+    QVERIFY(s.form.isVisible());
   }
 
   void cancellingTheFolderChooserChangesNothing() {
@@ -307,42 +313,33 @@ class TNovaMapaFormTest : public QObject {
   }
 
   void theStaticsTickIsReadAfterTheMap() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    chooser.Answer(Folder(dir));
-    QWidget owner;
-    TNovaMapaForm form(&owner);
-    form.show();
-    Fill(form, Setup{});
+    Scene s;
+    s.chooser.Answer(Folder(s.dir));
+    Fill(s.form, Setup{});
     // Ticked by the user while the map is being written.
-    QTimer::singleShot(0, &form, [&] { Child<QCheckBox>(form, "CheckBox2")->setChecked(true); });
-    PressCreate(form);
-    QVERIFY(sink.Shown().isEmpty());
-    QCOMPARE(FilesIn(dir), (QStringList{"map4.mul", "staidx4.mul", "statics4.mul"}));
+    QTimer::singleShot(0, &s.form,
+                       [&] { Child<QCheckBox>(s.form, "CheckBox2")->setChecked(true); });
+    PressCreate(s.form);
+    QVERIFY(s.sink.Shown().isEmpty());
+    QCOMPARE(FilesIn(s.dir), (QStringList{"map4.mul", "staidx4.mul", "statics4.mul"}));
   }
 
   void aFileThatCannotBeCreatedClosesTheWindow() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    const QString missing = Folder(dir) + QStringLiteral("/gone");
-    chooser.Answer(missing);
-    QWidget owner;
-    TNovaMapaForm form(&owner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Scene s;
+    const QString missing = Folder(s.dir) + QStringLiteral("/gone");
+    s.chooser.Answer(missing);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.form));
     Setup setup;
     setup.statics = true;
     setup.inMemory = false;
-    Fill(form, setup);
-    PressCreate(form);
+    Fill(s.form, setup);
+    PressCreate(s.form);
     QCOMPARE(
-        sink.Shown(),
+        s.sink.Shown(),
         QStringList{"message: Error detected :\r\nWrite map\r\nFile : " + missing + "/map4.mul"});
-    QVERIFY(!form.isVisible());
-    QCOMPARE(form.result(), int(QDialog::Rejected));
-    QVERIFY(FilesIn(dir).isEmpty());
+    QVERIFY(!s.form.isVisible());
+    QCOMPARE(s.form.result(), int(QDialog::Rejected));
+    QVERIFY(FilesIn(s.dir).isEmpty());
   }
 
   void theRealFolderChooserOffersNoNewFolder() {
@@ -373,26 +370,21 @@ class TNovaMapaFormTest : public QObject {
   }
 
   void closingWhileWorkingWaitsForTheEnd() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    chooser.Answer(Folder(dir));
-    QWidget owner;
-    TNovaMapaForm form(&owner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    Fill(form, Setup{});
-    Child<QCheckBox>(form, "CheckBox2")->setChecked(true);
+    Scene s;
+    s.chooser.Answer(Folder(s.dir));
+    QVERIFY(QTest::qWaitForWindowExposed(&s.form));
+    Fill(s.form, Setup{});
+    Child<QCheckBox>(s.form, "CheckBox2")->setChecked(true);
     bool visibleAfterClose = false;
-    QTimer::singleShot(0, &form, [&] {
-      form.close();
-      visibleAfterClose = form.isVisible();
+    QTimer::singleShot(0, &s.form, [&] {
+      s.form.close();
+      visibleAfterClose = s.form.isVisible();
     });
-    PressCreate(form);
+    PressCreate(s.form);
     QVERIFY(visibleAfterClose);
-    QVERIFY(!form.isVisible());
-    QCOMPARE(ReadBytes(dir.File("map4.mul")).size(), std::size_t{6'421'156});
-    QCOMPARE(ReadBytes(dir.File("staidx4.mul")).size(), std::size_t{393'132});
+    QVERIFY(!s.form.isVisible());
+    QCOMPARE(ReadBytes(s.dir.File("map4.mul")).size(), std::size_t{6'421'156});
+    QCOMPARE(ReadBytes(s.dir.File("staidx4.mul")).size(), std::size_t{393'132});
   }
 };
 
