@@ -33,43 +33,11 @@ namespace {
 constexpr int Blocks = 4;
 constexpr int Cells = Blocks * 8;
 
-// Records every progress call and runs a hook each time the engine lets events through.
-class HookedProgress final : public ProgressWindows {
- public:
-  std::function<void()> onMessages;
-  RecordingProgress record;
-
-  std::unique_ptr<ProgressWindow> Open() override {
-    return std::make_unique<Window>(*this, record.Open());
-  }
-
- private:
-  class Window final : public ProgressWindow {
-   public:
-    Window(HookedProgress& owner, std::unique_ptr<ProgressWindow> inner)
-        : owner_(owner), inner_(std::move(inner)) {}
-    void SetInfo(const std::string& text) override { inner_->SetInfo(text); }
-    void SetSecondLine(const std::string& text) override { inner_->SetSecondLine(text); }
-    void SetPercent(int percent) override { inner_->SetPercent(percent); }
-    void SetBar(int position, int maximum) override { inner_->SetBar(position, maximum); }
-    void SetPercentText(const std::string& text) override { inner_->SetPercentText(text); }
-    void ProcessMessages() override {
-      inner_->ProcessMessages();
-      if (owner_.onMessages) owner_.onMessages();
-    }
-    void Linger(std::chrono::milliseconds duration) override { inner_->Linger(duration); }
-
-   private:
-    HookedProgress& owner_;
-    std::unique_ptr<ProgressWindow> inner_;
-  };
-};
-
 // A window over two small maps with everything a map copy needs, but the mode and the region.
 struct CopySetup {
   ProgramFolder folder;
   RecordingSink sink;
-  HookedProgress progress;
+  RecordingProgress progress;
   std::vector<std::byte> source = PatternMap(Blocks, Blocks, 11);
   std::vector<std::byte> destination = PatternMap(Blocks, Blocks, 22);
   std::unique_ptr<TQuorvaneForm> form;
@@ -198,7 +166,7 @@ class CopyWindowTest : public QObject {
     QCOMPARE(s.sink.Shown(), QStringList((errorBox ? "error: " : "message: ") + message));
     QVERIFY(s.Copy()->isEnabled());
     QVERIFY(!s.form->IsCopying());
-    QCOMPARE(s.progress.record.WindowsOpened(), 0);
+    QCOMPARE(s.progress.WindowsOpened(), 0);
     QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
   }
 
@@ -209,7 +177,7 @@ class CopyWindowTest : public QObject {
     s.Region(0, 0, 7, 7, 0, 0);
     s.PressCopy();
     QVERIFY(s.sink.Shown().isEmpty());
-    QCOMPARE(s.progress.record.WindowsOpened(), 0);
+    QCOMPARE(s.progress.WindowsOpened(), 0);
     QVERIFY(s.Copy()->isEnabled());
   }
 
@@ -236,8 +204,8 @@ class CopyWindowTest : public QObject {
     QVERIFY(s.sink.Shown().isEmpty());
     QVERIFY(disabledWhileCopying);
     QVERIFY(s.Copy()->isEnabled());
-    QVERIFY(!s.progress.record.Of("messages").empty());
-    QCOMPARE(s.progress.record.OpenWindows(), 0);
+    QVERIFY(!s.progress.Of("messages").empty());
+    QCOMPARE(s.progress.OpenWindows(), 0);
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 3, 5, 20, 17, 7, 2, [](Cell c) { return c; }));
     QCOMPARE(ReadBytes(s.Path("src.mul")), s.source);
@@ -296,7 +264,7 @@ class CopyWindowTest : public QObject {
     s.PressCopy();
     QCOMPARE(s.sink.Shown(), QStringList());
     QVERIFY(s.Copy()->isEnabled());
-    QCOMPARE(s.progress.record.OpenWindows(), 0);
+    QCOMPARE(s.progress.OpenWindows(), 0);
 
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 8, 0, 23, 23, 8, 8, [](Cell c) { return c; }));
