@@ -31,8 +31,8 @@ void AddCompactCommand(CLI::App& app, int& exitCode) {
         return;
       }
       std::cout << "Statics: " << result.bytesBefore << " bytes before, " << result.bytesAfter
-                << " after, for " << result.blocksWithStatics << " blocks with statics of "
-                << result.entries << ".\n";
+                << " after; " << result.blocksWithStatics << " of " << result.entries
+                << " blocks have statics.\n";
     });
   });
 }
