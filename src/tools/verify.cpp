@@ -4,7 +4,6 @@
 #include <concepts>
 #include <filesystem>
 #include <limits>
-#include <tuple>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -55,10 +54,12 @@ std::string Place(std::int64_t bx, std::int64_t by) { return "(" + Num(bx) + ", 
 
 // An entry that points at records: its span in the statics file and its index.
 struct Span {
-  std::uint64_t lookup;
-  std::uint64_t length;
+  std::uint32_t lookup;  // never negative here
+  std::uint32_t length;
   std::uint64_t index;
-  std::uint64_t End() const { return lookup + length; }
+  std::uint64_t End() const { return std::uint64_t{lookup} + length; }
+  // Orders by Lookup, then Length, in one comparison.
+  std::uint64_t Key() const { return std::uint64_t{lookup} << 32 | length; }
 };
 
 std::string SpanText(const Span& s) {
@@ -119,7 +120,7 @@ std::vector<Span> ReadSpans(std::span<const std::byte> index, std::uint64_t stat
       }
       continue;
     }
-    const Span span{static_cast<std::uint64_t>(lookup), length, i};
+    const Span span{static_cast<std::uint32_t>(lookup), length, i};
     if (length % RecordSize != 0) {
       if (findings.Count(FindingCode::LengthNotMultiple)) {
         findings.Add(blocks.Make(
@@ -158,10 +159,13 @@ struct Overlap {
 // the records outside their block. Returns the bytes no span covers.
 std::uint64_t CheckSorted(const std::vector<Span>& spans, std::span<const std::byte> statics,
                           const Blocks& blocks, FindingList& findings) {
+  // Stable, so that equal spans stay in index order. Index files are mostly written in the order
+  // of their records, so the sort often has little or nothing to do.
   std::vector<Span> sorted = spans;
-  std::sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) {
-    return std::tie(a.lookup, a.length, a.index) < std::tie(b.lookup, b.length, b.index);
-  });
+  const auto byRecords = [](const Span& a, const Span& b) { return a.Key() < b.Key(); };
+  if (!std::is_sorted(sorted.begin(), sorted.end(), byRecords)) {
+    std::stable_sort(sorted.begin(), sorted.end(), byRecords);
+  }
 
   std::vector<Overlap> overlaps;
   std::uint64_t covered = 0;
@@ -184,13 +188,13 @@ std::uint64_t CheckSorted(const std::vector<Span>& spans, std::span<const std::b
         overlaps.push_back({s.index, coverOwner->index, false});
     }
     if (s.End() > coverEnd) {
-      covered += s.End() - std::max(s.lookup, coverEnd);
+      covered += s.End() - std::max<std::uint64_t>(s.lookup, coverEnd);
       coverEnd = s.End();
       coverOwner = &s;
     }
 
     const std::size_t alignment = s.lookup % RecordSize;
-    for (std::uint64_t at = std::max(s.lookup, scannedTo[alignment]); at < s.End();
+    for (std::uint64_t at = std::max<std::uint64_t>(s.lookup, scannedTo[alignment]); at < s.End();
          at += RecordSize) {
       const std::byte* record = statics.data() + at;
       if (std::to_integer<std::uint8_t>(record[TStaticRecLayout::XOffset]) >= CellsAcross ||
