@@ -150,11 +150,13 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   writer.Flush();
   indexOut.File().WriteAt(0, newIndex);
 
-  // Both are complete; they go in place back to back so that the index and the statics it points
-  // into are apart for as short a time as the renames take.
+  // Both are complete and flushed before either goes in place, so that the index and the statics
+  // it points into disagree only for as long as two renames take.
   window->SetInfo("Putting the new files in place");
   window->SetPercent(95);
   window->ProcessMessages();
+  staticsOut.File().Sync();
+  indexOut.File().Sync();
   staticsOut.Commit();
   indexOut.Commit();
   result.written = true;

@@ -372,9 +372,12 @@ void FindingList::Finish() {
   for (std::size_t c = 0; c < FindingCodeCount; ++c) {
     if (counts_[c] <= listLimit_) continue;
     const auto code = static_cast<FindingCode>(c);
-    findings_.push_back(FileFinding(code, Num(counts_[c] - listLimit_) + " more blocks with " +
-                                              std::string(InfoOf(code).plural) +
-                                              " are not listed."));
+    const std::string_view plural = InfoOf(code).plural;
+    findings_.push_back(
+        FileFinding(code, Num(counts_[c] - listLimit_) +
+                              (plural.empty() ? " more findings of this kind"
+                                              : " more blocks with " + std::string(plural)) +
+                              " are not listed."));
   }
 }
 
