@@ -72,19 +72,26 @@ class Blocks {
 
   Finding Make(FindingCode code, std::uint64_t index, std::string text) const {
     Finding f{SeverityOf(code), code, index, std::nullopt, std::nullopt, std::move(text)};
-    if (index < grid_.blocks && grid_.blocksPerColumn > 0) {
-      const auto i = static_cast<std::int64_t>(index);
-      f.bx = i / grid_.blocksPerColumn;
-      f.by = i % grid_.blocksPerColumn;
-    }
+    Locate(f);
     return f;
   }
 
   std::string Name(std::uint64_t index) const {
-    return BlockName(Make(FindingCode::SharedRecords, index, {}));
+    Finding f;
+    f.block = index;
+    Locate(f);
+    return BlockName(f);
   }
 
  private:
+  void Locate(Finding& f) const {
+    if (*f.block < grid_.blocks && grid_.blocksPerColumn > 0) {
+      const auto i = static_cast<std::int64_t>(*f.block);
+      f.bx = i / grid_.blocksPerColumn;
+      f.by = i % grid_.blocksPerColumn;
+    }
+  }
+
   BlockGrid grid_;
 };
 
@@ -103,8 +110,9 @@ std::string WholeAndPartial(std::uint64_t bytes, std::uint64_t unit, std::string
 // The entries that point at records, in index order; the faulty ones are reported instead.
 std::vector<Span> ReadSpans(std::span<const std::byte> index, std::uint64_t staticsSize,
                             const Blocks& blocks, FindingList& findings) {
-  std::vector<Span> spans;
   const std::uint64_t entries = index.size() / EntrySize;
+  std::vector<Span> spans;
+  spans.reserve(static_cast<std::size_t>(entries));
   for (std::uint64_t i = 0; i < entries; ++i) {
     const std::byte* p = index.data() + i * EntrySize;
     const std::int32_t lookup = ReadI32LE(p + StaticIndexEntryLayout::LookupOffset);
@@ -184,8 +192,9 @@ std::uint64_t CheckSorted(const std::vector<Span>& spans, std::span<const std::b
       overlaps.push_back({s.index, groupFirst->index, true});
     } else {
       groupFirst = &s;
-      if (coverOwner && s.lookup < coverEnd)
+      if (coverOwner && s.lookup < coverEnd) {
         overlaps.push_back({s.index, coverOwner->index, false});
+      }
     }
     if (s.End() > coverEnd) {
       covered += s.End() - std::max<std::uint64_t>(s.lookup, coverEnd);
