@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   quorvane::cli::AddCopyCommand(app, exitCode);
   quorvane::cli::AddCreateCommand(app, exitCode);
   quorvane::cli::AddEnlargeCommand(app, exitCode);
+  quorvane::cli::AddVerifyCommand(app, exitCode);
+  quorvane::cli::AddCompactCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);
