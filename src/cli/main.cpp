@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   quorvane::cli::AddCopyCommand(app, exitCode);
   quorvane::cli::AddCreateCommand(app, exitCode);
   quorvane::cli::AddEnlargeCommand(app, exitCode);
+  quorvane::cli::AddConvertCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);
