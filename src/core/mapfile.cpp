@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "core/layout.hpp"
@@ -234,10 +235,30 @@ void MapImage::Save(const std::string& path) const {
 DirectMapFile::DirectMapFile(std::unique_ptr<DirectFile> owned, DirectFile* file)
     : owned_(std::move(owned)), file_(file) {}
 
-DirectMapFile::DirectMapFile(DirectMapFile&&) noexcept = default;
-DirectMapFile& DirectMapFile::operator=(DirectMapFile&&) noexcept = default;
+DirectMapFile::DirectMapFile(DirectMapFile&& other) noexcept
+    : owned_(std::move(other.owned_)),
+      file_(std::exchange(other.file_, nullptr)),
+      container_(std::exchange(other.container_, std::nullopt)),
+      written_(std::exchange(other.written_, {})),
+      unpacked_(std::exchange(other.unpacked_, {})),
+      unpackedEntry_(std::exchange(other.unpackedEntry_, -1)) {}
 
-DirectMapFile::~DirectMapFile() {
+DirectMapFile& DirectMapFile::operator=(DirectMapFile&& other) noexcept {
+  if (this != &other) {
+    MendQuietly();
+    owned_ = std::move(other.owned_);
+    file_ = std::exchange(other.file_, nullptr);
+    container_ = std::exchange(other.container_, std::nullopt);
+    written_ = std::exchange(other.written_, {});
+    unpacked_ = std::exchange(other.unpacked_, {});
+    unpackedEntry_ = std::exchange(other.unpackedEntry_, -1);
+  }
+  return *this;
+}
+
+DirectMapFile::~DirectMapFile() { MendQuietly(); }
+
+void DirectMapFile::MendQuietly() noexcept {
   // A run that stopped halfway still leaves every entry it wrote with a matching checksum.
   try {
     if (file_ != nullptr && file_->IsOpen()) UpdateChecksums();

@@ -137,6 +137,7 @@ class DirectMapFile {
  private:
   DirectMapFile(std::unique_ptr<DirectFile> owned, DirectFile* file);
   void Examine(OpenMode mode, std::optional<int> facet);
+  void MendQuietly() noexcept;
   // Calls part(entry, offset in entry, offset in the span, length) for each entry the MUL
   // bytes [offset, offset + size) touch.
   void ForEachPart(
