@@ -18,5 +18,6 @@ void AddCreateCommand(CLI::App& app, int& exitCode);
 void AddEnlargeCommand(CLI::App& app, int& exitCode);
 void AddVerifyCommand(CLI::App& app, int& exitCode);
 void AddCompactCommand(CLI::App& app, int& exitCode);
+void AddConvertCommand(CLI::App& app, int& exitCode);
 
 }  // namespace quorvane::cli

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   quorvane::cli::AddEnlargeCommand(app, exitCode);
   quorvane::cli::AddVerifyCommand(app, exitCode);
   quorvane::cli::AddCompactCommand(app, exitCode);
+  quorvane::cli::AddConvertCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);

@@ -13,7 +13,7 @@
 #include "copy/copycommand.hpp"
 #include "core/errors.hpp"
 #include "core/layout.hpp"
-#include "statics/staticsfixtures.hpp"
+#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "tools/indexedstatics.hpp"
 #include "tools/verify.hpp"
