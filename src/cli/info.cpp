@@ -41,7 +41,7 @@ void AddInfoCommand(CLI::App& app, int& exitCode) {
         }
       }
     });
-    if (exitCode == Done && damaged) exitCode = Refused;
+    if (exitCode == ExitCode::Done && damaged) exitCode = ExitCode::Refused;
   });
 }
 

@@ -122,7 +122,7 @@ void AddVerifyCommand(CLI::App& app, int& exitCode) {
       }
       errors = report.findings.HasErrors();
     });
-    if (exitCode == Done && errors) exitCode = Refused;
+    if (exitCode == ExitCode::Done && errors) exitCode = ExitCode::Refused;
   });
 }
 
