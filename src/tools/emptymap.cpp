@@ -8,7 +8,6 @@
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
 #include "core/filelock.hpp"
-#include "core/filepaths.hpp"
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
 #include "core/layout.hpp"
@@ -217,7 +216,9 @@ void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts
   std::vector<FileRole> roles;
   for (const Target& target : targets) {
     locks.ForWriting(target.path);
-    roles.push_back({NameOf(target.path), target.path});
+    // The role is the file's own name, a view into the path that outlives the check.
+    const std::string_view path = target.path;
+    roles.push_back({path.substr(path.find_last_of('/') + 1), target.path});
   }
   CheckDistinctFiles(roles);
   for (const Target& target : targets) {
