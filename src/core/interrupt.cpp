@@ -61,6 +61,13 @@ void InstallStopSignalHandlers() {
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     ::sigaction(s, &action, nullptr);
   }
+  // A file-size limit (ulimit -f) would end the process in the middle of a write and leave its
+  // temporary file; ignored, the write fails like one on a full disk and the command reports
+  // it, naming the file.
+  struct sigaction previous {};
+  if (::sigaction(SIGXFSZ, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
 }
 
 TemporaryFileRegistration::TemporaryFileRegistration(const char* path) noexcept {

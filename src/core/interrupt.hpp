@@ -7,8 +7,9 @@ namespace quorvane {
 // Ctrl-C, a closed terminal or a polite kill must not leave hidden temporary files of tens of
 // megabytes behind. The handlers remove every temporary file still registered, then end the
 // process as the signal would have. A signal that was ignored when they are installed (a run
-// under nohup, a background job) stays ignored. Call once, early in main; the desktop program
-// may call it too.
+// under nohup, a background job) stays ignored. A file-size limit then makes a write fail with
+// an error the command reports, instead of killing the process. Call once, early in main; the
+// desktop program may call it too.
 void InstallStopSignalHandlers();
 
 // The temporary files the handlers remove. A registration copies the path into storage that a
