@@ -14,15 +14,15 @@ namespace {
 
 std::string Reason(int error) { return std::system_category().message(error); }
 
-PathKind KindOfMode(mode_t mode) {
+}  // namespace
+
+PathKind KindOfMode(unsigned mode) {
   if (S_ISREG(mode)) return PathKind::RegularFile;
   if (S_ISDIR(mode)) return PathKind::Folder;
   if (S_ISFIFO(mode)) return PathKind::Fifo;
   if (S_ISCHR(mode) || S_ISBLK(mode)) return PathKind::Device;
   return PathKind::Other;
 }
-
-}  // namespace
 
 PathKind KindOf(const std::string& path) {
   struct stat st {};

@@ -12,6 +12,8 @@ namespace quorvane {
 // dangling one is Missing.
 enum class PathKind { Missing, RegularFile, Folder, Fifo, Device, Other };
 PathKind KindOf(const std::string& path);
+// The kind of a stat()'s st_mode, for a file already open.
+PathKind KindOfMode(unsigned mode);
 
 // Why a path of this kind cannot be read or written as a map file, as a FileOpenError's
 // reason: "Is a directory", "Not a regular file (a FIFO)", ... Empty for a regular file.

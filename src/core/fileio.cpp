@@ -37,12 +37,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, const std::
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw FileOpenError(
-        operation, path,
-        NotAFileReason(S_ISDIR(st.st_mode)                          ? PathKind::Folder
-                       : S_ISFIFO(st.st_mode)                       ? PathKind::Fifo
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? PathKind::Device
-                                                                    : PathKind::Other));
+    throw FileOpenError(operation, path, NotAFileReason(KindOfMode(st.st_mode)));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
