@@ -186,64 +186,48 @@ bool HasTemporaryFile(const TempDir& dir) {
 // create --map --statics writes its three files as one: whatever is in the way of any of them,
 // none changes, no temporary file stays, and the message names the file and its cause.
 TEST(CliCreate, AllThreeFilesOrNone) {
-  enum Obstacle { StaticsIsAFolder, MapIsAFifo, MapIsWriteProtected, DiskFull, InUse };
+  enum Condition { Normal, DiskFull, InUse };
   struct Case {
     const char* name;
-    Obstacle obstacle;
-    int exitCode;
+    InTheWay inTheWay;
+    Condition condition;
     const char* file;  // named in the message
     const char* says;
   };
   const Case cases[] = {
-      {"statics4.mul is a folder", StaticsIsAFolder, 3, "statics4.mul", "Is a directory"},
-      {"map4.mul is a FIFO", MapIsAFifo, 3, "map4.mul", "Not a regular file (a FIFO)"},
-      {"map4.mul is write-protected", MapIsWriteProtected, 3, "map4.mul", "write-protected"},
-      {"a full disk", DiskFull, 3, "map4.mul", "File too large"},
-      {"another command holds the folder", InUse, 3, "map4.mul", "in use by another command"},
+      {"statics4.mul is a folder", InTheWay::StaticsIsAFolder, Normal, "statics4.mul",
+       "Is a directory"},
+      {"map4.mul is a FIFO", InTheWay::MapIsAFifo, Normal, "map4.mul",
+       "Not a regular file (a FIFO)"},
+      {"map4.mul is write-protected", InTheWay::MapIsWriteProtected, Normal, "map4.mul",
+       "write-protected"},
+      {"a full disk", InTheWay::Nothing, DiskFull, "map4.mul", "File too large"},
+      {"another command holds the folder", InTheWay::Nothing, InUse, "map4.mul",
+       "in use by another command"},
   };
   ::alarm(60);  // a FIFO that blocks fails the run instead of stalling it
   for (const Case& c : cases) {
     for (const bool direct : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (direct ? " direct" : " memory"));
       TempDir dir;
-      const std::vector<std::byte> old(1000, std::byte{0x42});
-      if (c.obstacle == MapIsAFifo) {
-        ASSERT_EQ(::mkfifo(dir.File("map4.mul").c_str(), 0644), 0);
-      } else {
-        WriteBytes(dir.File("map4.mul"), old);
-      }
-      WriteBytes(dir.File("staidx4.mul"), old);
-      if (c.obstacle == StaticsIsAFolder) {
-        std::filesystem::create_directory(dir.File("statics4.mul"));
-      } else {
-        WriteBytes(dir.File("statics4.mul"), old);
-      }
-      if (c.obstacle == MapIsWriteProtected) {
-        ASSERT_EQ(::chmod(dir.File("map4.mul").c_str(), 0444), 0);
-      }
+      MakeOldTokunoFiles(dir.Path().string(), c.inTheWay);
       const auto before = FolderEntries(dir.Path().string());
       CommandLocks other;
-      if (c.obstacle == InUse) other.ForReading(dir.File("staidx4.mul"));
+      if (c.condition == InUse) other.ForReading(dir.File("staidx4.mul"));
       std::vector<std::string> args{
           "create", "--size",    "1448x1448", "--number", "4",
           "--map",  "--statics", "-q",        "--out",    dir.Path().string()};
       if (direct) args.push_back("--direct");
       const auto r = [&] {
         std::unique_ptr<FileSizeLimit> limit;
-        if (c.obstacle == DiskFull) limit = std::make_unique<FileSizeLimit>(3'000'000);
+        if (c.condition == DiskFull) limit = std::make_unique<FileSizeLimit>(3'000'000);
         return RunCli(args);
       }();
-      EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+      EXPECT_EQ(r.exitCode, 3) << r.err;
       EXPECT_NE(r.err.find(dir.File(c.file)), std::string::npos) << r.err;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
       EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << r.err;
-      if (c.obstacle != MapIsAFifo) {
-        EXPECT_EQ(ReadBytes(dir.File("map4.mul")), old);
-      }
-      EXPECT_EQ(ReadBytes(dir.File("staidx4.mul")), old);
-      if (c.obstacle != StaticsIsAFolder) {
-        EXPECT_EQ(ReadBytes(dir.File("statics4.mul")), old);
-      }
+      EXPECT_EQ(ChangedTokunoFile(dir.Path().string()), "");
       EXPECT_EQ(FolderEntries(dir.Path().string()), before);
     }
   }

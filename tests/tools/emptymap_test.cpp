@@ -417,43 +417,34 @@ class StoppingWindows final : public ProgressWindows {
 // old bytes and no temporary file stays. What can be seen before the work stops it before the
 // work: no progress window opens.
 TEST(CreateEmptyFiles, AnythingThatStopsItChangesNoFile) {
-  enum Obstacle { None, StaticsIsAFolder, IndexIsWriteProtected, DiskFull, InUse };
+  enum Condition { Normal, DiskFull, InUse };
   struct Case {
     const char* name;
-    Obstacle obstacle;
+    InTheWay inTheWay;
+    Condition condition;
     int stopAt;  // window that stops the work, 0 for none
     int failAt;
     bool beforeTheWork;
   };
   const Case cases[] = {
-      {"stopped between map and statics", None, 2, 0, false},
-      {"stopped inside the statics", None, 2, 50, false},
-      {"stopped inside the map", None, 1, 30, false},
-      {"statics4.mul is a folder", StaticsIsAFolder, 0, 0, true},
-      {"staidx4.mul is write-protected", IndexIsWriteProtected, 0, 0, true},
-      {"a full disk", DiskFull, 0, 0, false},
-      {"another command holds the folder", InUse, 0, 0, true},
+      {"stopped between map and statics", InTheWay::Nothing, Normal, 2, 0, false},
+      {"stopped inside the statics", InTheWay::Nothing, Normal, 2, 50, false},
+      {"stopped inside the map", InTheWay::Nothing, Normal, 1, 30, false},
+      {"statics4.mul is a folder", InTheWay::StaticsIsAFolder, Normal, 0, 0, true},
+      {"staidx4.mul is write-protected", InTheWay::IndexIsWriteProtected, Normal, 0, 0, true},
+      {"a full disk", InTheWay::Nothing, DiskFull, 0, 0, false},
+      {"another command holds the folder", InTheWay::Nothing, InUse, 0, 0, true},
   };
   for (const Case& c : cases) {
     for (const bool wholeFile : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (wholeFile ? " in memory" : " direct"));
       TempDir dir;
-      const std::vector<std::byte> old(1000, std::byte{0x42});
-      WriteBytes(dir.File("map4.mul"), old);
-      WriteBytes(dir.File("staidx4.mul"), old);
-      if (c.obstacle == StaticsIsAFolder) {
-        std::filesystem::create_directory(dir.File("statics4.mul"));
-      } else {
-        WriteBytes(dir.File("statics4.mul"), old);
-      }
-      if (c.obstacle == IndexIsWriteProtected) {
-        ASSERT_EQ(::chmod(dir.File("staidx4.mul").c_str(), 0444), 0);
-      }
+      MakeOldTokunoFiles(dir.Path().string(), c.inTheWay);
       const auto before = FolderEntries(dir.Path().string());
       CommandLocks other;
-      if (c.obstacle == InUse) other.ForReading(dir.File("map4.mul"));
+      if (c.condition == InUse) other.ForReading(dir.File("map4.mul"));
       std::unique_ptr<FileSizeLimit> limit;
-      if (c.obstacle == DiskFull) limit = std::make_unique<FileSizeLimit>(2'000'000);
+      if (c.condition == DiskFull) limit = std::make_unique<FileSizeLimit>(2'000'000);
 
       StoppingWindows windows(c.stopAt, c.failAt);
       EXPECT_ANY_THROW(CreateEmptyFiles(Request(Tokuno, dir.Path().string(), wholeFile, "5", "7"),
@@ -462,11 +453,7 @@ TEST(CreateEmptyFiles, AnythingThatStopsItChangesNoFile) {
       if (c.beforeTheWork) {
         EXPECT_EQ(windows.Opened(), 0);
       }
-      EXPECT_EQ(ReadBytes(dir.File("map4.mul")), old);
-      EXPECT_EQ(ReadBytes(dir.File("staidx4.mul")), old);
-      if (c.obstacle != StaticsIsAFolder) {
-        EXPECT_EQ(ReadBytes(dir.File("statics4.mul")), old);
-      }
+      EXPECT_EQ(ChangedTokunoFile(dir.Path().string()), "");
       EXPECT_EQ(FolderEntries(dir.Path().string()), before);
     }
   }
