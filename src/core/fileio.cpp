@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <system_error>
 
 #include "core/errors.hpp"
@@ -55,7 +56,14 @@ DirectFile OpenForLoad(const std::string& path) {
 
 LargeBuffer LoadLargeFile(const std::string& path) {
   DirectFile file = OpenForLoad(path);
-  LargeBuffer data(static_cast<std::size_t>(file.Size()));
+  const std::uint64_t size = file.Size();
+  LargeBuffer data;
+  try {
+    data = LargeBuffer(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw IoError("Out of memory: " + std::to_string(size) + " bytes to load " + Quoted(path) +
+                  " cannot be had.");
+  }
   file.ReadAt(0, data.Bytes());
   file.Close();
   return data;

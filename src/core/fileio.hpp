@@ -14,7 +14,8 @@ namespace quorvane {
 class CommandOutputs;
 class Output;
 
-// Whole-file mode: the file's bytes, exactly as long as the file. Throws IoError.
+// Whole-file mode: the file's bytes, exactly as long as the file. Throws IoError, also when the
+// memory cannot be had (naming the file).
 LargeBuffer LoadLargeFile(const std::string& path);
 // The same for small files (settings, lists) and for comparing in tests.
 std::vector<std::byte> LoadWholeFile(const std::string& path);

@@ -1,12 +1,14 @@
 #include "core/outputs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,21 @@ TEST(CommandOutputs, TargetsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"fifo.mul", "folder.mul", "locked.mul"}));
 }
 
+// Memory that cannot be had is said with the file it was for, not as a bare "out of memory".
+TEST(CommandOutputs, MemoryThatCannotBeHadNamesTheFile) {
+  TempDir dir;
+  constexpr std::uint64_t Huge = std::uint64_t{1} << 50;  // a petabyte: more than any machine
+  CommandOutputs outputs;
+  try {
+    outputs.Add(dir.File("map0.mul"), "Write map", OutputMode::InMemory, Huge);
+    ADD_FAILURE() << "a petabyte of memory";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Out of memory", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find(Quoted(dir.File("map0.mul"))), std::string::npos);
+  }
+  EXPECT_TRUE(Names(dir).empty()) << "the temporary file went with the output";
+}
+
 // Runs `work` in a child process and returns how it ended.
 template <typename Work>
 int InChild(Work work) {
@@ -216,6 +233,38 @@ int InChild(Work work) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return status;
+}
+
+TEST(LoadLargeFile, MemoryThatCannotBeHadNamesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own memory does not live with a small address space";
+#endif
+  TempDir dir;
+  MakeSparseFile(dir.File("map0.mul"), 512u << 20);
+  // In a child whose address space cannot grow by that much.
+  const int status = InChild([&] {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    limit.rlim_cur = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (64u << 20);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    try {
+      LoadLargeFile(dir.File("map0.mul"));
+    } catch (const IoError& e) {
+      const std::string text = e.what();
+      ::_exit(text.rfind("Out of memory", 0) == 0 &&
+                      text.find(Quoted(dir.File("map0.mul"))) != std::string::npos
+                  ? 0
+                  : 3);
+    } catch (...) {
+      ::_exit(4);
+    }
+    ::_exit(5);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2 no limit, 3 wrong message, 4 other error, 5 loaded";
 }
 
 // SIGTERM or SIGINT in the middle of a command removes its temporary files and ends the process
