@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.hpp"
+#include "core/interrupt.hpp"
 #include "core/version.hpp"
 
 int main(int argc, char** argv) {
+  // Ctrl-C or a kill must not leave temporary files of a command behind.
+  quorvane::InstallStopSignalHandlers();
   CLI::App app{"Quorvane: copy regions between Ultima Online map files, create and enlarge maps",
                "quorvane-cli"};
   app.set_version_flag("--version", quorvane::VersionText);
