@@ -17,5 +17,6 @@ void AddInfoCommand(CLI::App& app, int& exitCode);
 void AddCopyCommand(CLI::App& app, int& exitCode);
 void AddCreateCommand(CLI::App& app, int& exitCode);
 void AddEnlargeCommand(CLI::App& app, int& exitCode);
+void AddRenderCommand(CLI::App& app, int& exitCode);
 
 }  // namespace quorvane::cli

@@ -4,8 +4,9 @@
 #include "core/version.hpp"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Quorvane: copy regions between Ultima Online map files, create and enlarge maps",
-               "quorvane-cli"};
+  CLI::App app{
+      "Quorvane: copy regions between Ultima Online map files, create, enlarge and draw maps",
+      "quorvane-cli"};
   app.set_version_flag("--version", quorvane::VersionText);
   app.require_subcommand(1);
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   quorvane::cli::AddCopyCommand(app, exitCode);
   quorvane::cli::AddCreateCommand(app, exitCode);
   quorvane::cli::AddEnlargeCommand(app, exitCode);
+  quorvane::cli::AddRenderCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);
