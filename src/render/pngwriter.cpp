@@ -117,6 +117,9 @@ PngWriter::PngWriter(DirectFile& file, int width, int height, PixelFormat format
     png_set_IHDR(s->png, s->info, h->width, h->height, 8, h->colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(s->png, h->compression);
+    // Trying every filter on every row doubles the time; neighbours along a row are alike in
+    // terrain and altitude alike, and the one filter that uses it compresses about as well.
+    png_set_filter(s->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(s->png, s->info);
   };
   if (!Guarded(state_.get(), start, &header)) ThrowFailure(*state_);

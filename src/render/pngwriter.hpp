@@ -15,8 +15,10 @@ namespace quorvane {
 // IoError naming the file.
 class PngWriter {
  public:
-  // zlib's level: 1 is fastest, 9 smallest.
-  static constexpr int DefaultCompression = 6;
+  // zlib's level: 1 is fastest, 9 smallest. A full facet at one pixel a cell is 88 MB of
+  // pixels; at 4 it is written several times faster than at zlib's usual 6, and at most a few
+  // tenths larger.
+  static constexpr int DefaultCompression = 4;
 
   PngWriter(DirectFile& file, int width, int height, PixelFormat format,
             int compression = DefaultCompression);

@@ -1,6 +1,7 @@
 #include "render/radarrenderer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -47,33 +48,59 @@ bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
+// Buffers one band reuses for every column of blocks.
+struct StaticsScratch {
+  std::vector<std::byte> entries;
+  std::vector<StaticsRun> runs;
+  std::vector<std::byte> data;
+};
+
+// The cells of a block that the picture shows: bit x of `columns` and bit y of `rows`. At a
+// scale of 8 that is one cell in 64, and the others' statics need no attention.
+struct ShownCells {
+  unsigned columns;
+  unsigned rows;
+  bool Has(unsigned x, unsigned y) const { return ((columns >> x) & (rows >> y) & 1u) != 0; }
+};
+
 // A static's x and y name its cell inside the block; like the client, only their low three bits
 // count.
-void KeepHighest(const std::byte* records, std::uint64_t bytes, std::span<TopStatic> cells) {
+void KeepHighest(const std::byte* records, std::uint64_t bytes, ShownCells shown,
+                 std::span<TopStatic> cells) {
   for (std::uint64_t at = 0; at + RecordBytes <= bytes; at += RecordBytes) {
     const std::byte* r = records + at;
     const auto x = std::to_integer<unsigned>(r[TStaticRecLayout::XOffset]) & 7u;
     const auto y = std::to_integer<unsigned>(r[TStaticRecLayout::YOffset]) & 7u;
+    if (!shown.Has(x, y)) continue;
     const std::int8_t z = ReadI8(r + TStaticRecLayout::ZOffset);
     TopStatic& top = cells[y * 8 + x];
     if (!top.present || z >= top.z) top = {ReadU16LE(r + TStaticRecLayout::IdOffset), z, true};
   }
 }
 
-// Finds the top static of every cell of the needed blocks of one column of blocks, reading the
-// statics of neighbouring blocks together.
+// Finds the top static of every shown cell of one column of blocks, reading the statics of
+// neighbouring blocks together. rowsShown holds the shown rows of each block; 0 for a block
+// the band does not show.
 void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int64_t firstEntry,
-                    const std::vector<char>& needed, std::vector<TopStatic>& tops) {
-  std::vector<std::byte> entries(needed.size() * EntryBytes);
+                    const std::vector<unsigned>& rowsShown, unsigned columnsShown,
+                    std::vector<TopStatic>& tops, StaticsScratch& scratch) {
+  std::vector<std::byte>& entries = scratch.entries;
+  entries.resize(rowsShown.size() * EntryBytes);
   const std::size_t entryBytes =
       index.ReadUpTo(static_cast<std::uint64_t>(firstEntry) * EntryBytes, entries);
   const std::uint64_t staticsSize = statics.Size();
 
-  std::vector<StaticsRun> runs;
-  for (std::size_t row = 0; row < needed.size(); ++row) {
-    if (!needed[row]) continue;
-    std::fill_n(tops.begin() + static_cast<std::ptrdiff_t>(row * CellsPerBlock), CellsPerBlock,
-                TopStatic{});
+  std::vector<StaticsRun>& runs = scratch.runs;
+  runs.clear();
+  for (std::size_t row = 0; row < rowsShown.size(); ++row) {
+    if (rowsShown[row] == 0) continue;
+    for (unsigned ys = rowsShown[row]; ys != 0; ys &= ys - 1) {
+      const std::size_t rowStart =
+          row * CellsPerBlock + static_cast<unsigned>(std::countr_zero(ys)) * 8;
+      for (unsigned xs = columnsShown; xs != 0; xs &= xs - 1) {
+        tops[rowStart + static_cast<unsigned>(std::countr_zero(xs))] = TopStatic{};
+      }
+    }
     if ((row + 1) * EntryBytes > entryBytes) continue;
     const std::byte* entry = entries.data() + row * EntryBytes;
     const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
@@ -88,7 +115,7 @@ void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int
   std::sort(runs.begin(), runs.end(),
             [](const StaticsRun& a, const StaticsRun& b) { return a.offset < b.offset; });
 
-  std::vector<std::byte> data;
+  std::vector<std::byte>& data = scratch.data;
   for (std::size_t first = 0; first < runs.size();) {
     const std::uint64_t start = runs[first].offset;
     std::uint64_t end = start + runs[first].bytes;
@@ -102,7 +129,7 @@ void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int
       const std::uint64_t from = runs[i].offset - start;
       const std::uint64_t bytes =
           got > from ? std::min<std::uint64_t>(runs[i].bytes, got - from) : 0;
-      KeepHighest(data.data() + from, bytes,
+      KeepHighest(data.data() + from, bytes, {columnsShown, rowsShown[runs[i].blockRow]},
                   std::span(tops).subspan(runs[i].blockRow * CellsPerBlock, CellsPerBlock));
     }
     first = last;
@@ -141,12 +168,12 @@ RadarRenderer::RadarRenderer(const RadarSources& sources, const RadarView& view)
     const std::int64_t x = r.x1 + column * k;
     if (x < 0 || x >= mapWidth) continue;
     const auto blockColumn = static_cast<int>(x / 8);
-    if (!runs_.empty() && runs_.back().blockColumn == blockColumn &&
-        runs_.back().firstColumn + runs_.back().columns == column) {
-      ++runs_.back().columns;
-    } else {
-      runs_.push_back({blockColumn, column, 1});
+    if (runs_.empty() || runs_.back().blockColumn != blockColumn ||
+        runs_.back().firstColumn + runs_.back().columns != column) {
+      runs_.push_back({blockColumn, column, 0, 0});
     }
+    ++runs_.back().columns;
+    runs_.back().cellColumns |= 1u << (x % 8);
   }
 }
 
@@ -176,9 +203,10 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
 
   const std::int64_t firstBlockRow = cellRows.front().y / 8;
   const auto blockRows = static_cast<std::size_t>(cellRows.back().y / 8 - firstBlockRow + 1);
-  std::vector<char> needed(blockRows, 0);
-  for (const CellRow& row : cellRows)
-    needed[static_cast<std::size_t>(row.y / 8 - firstBlockRow)] = 1;
+  std::vector<unsigned> rowsShown(blockRows, 0);
+  for (const CellRow& row : cellRows) {
+    rowsShown[static_cast<std::size_t>(row.y / 8 - firstBlockRow)] |= 1u << (row.y % 8);
+  }
 
   const bool withStatics = sources_.statics != nullptr;
   const RadarPalette* palette = sources_.palette;
@@ -187,14 +215,17 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
   const std::int64_t blocksPerColumn = sources_.shape.blocksPerColumn;
   std::vector<std::byte> blocks(blockRows * BlockBytes);
   std::vector<TopStatic> tops(withStatics ? blockRows * CellsPerBlock : 0);
+  StaticsScratch scratch;
 
   for (const ColumnRun& run : runs_) {
     if (Cancelled(cancel)) return false;
     const std::int64_t firstBlock = run.blockColumn * blocksPerColumn + firstBlockRow;
     const std::size_t got =
         sources_.map->ReadUpTo(static_cast<std::uint64_t>(firstBlock) * BlockBytes, blocks);
-    if (withStatics)
-      FindTopStatics(*sources_.staticIndex, *sources_.statics, firstBlock, needed, tops);
+    if (withStatics) {
+      FindTopStatics(*sources_.staticIndex, *sources_.statics, firstBlock, rowsShown,
+                     run.cellColumns, tops, scratch);
+    }
 
     for (const CellRow& row : cellRows) {
       const auto blockRow = static_cast<std::size_t>(row.y / 8 - firstBlockRow);

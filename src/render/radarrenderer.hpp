@@ -82,6 +82,7 @@ class RadarRenderer {
     int blockColumn;
     int firstColumn;
     int columns;
+    unsigned cellColumns;  // bit x for each column x inside the block that they show
   };
 
   RadarSources sources_;
