@@ -9,7 +9,7 @@ namespace quorvane {
 
 Rgb RadarPalette::Decode(std::uint16_t colour) {
   const auto channel = [colour](unsigned shift) {
-    return static_cast<std::uint8_t>(((colour >> shift) & 0x1Fu) * 255u / 31u);
+    return static_cast<std::uint8_t>(((unsigned{colour} >> shift) & 0x1Fu) * 255u / 31u);
   };
   return {channel(10), channel(5), channel(0)};
 }
