@@ -5,10 +5,13 @@
 #include <filesystem>
 
 #include "core/errors.hpp"
+#include "core/layout.hpp"
 #include "support/fixtures.hpp"
 
 namespace quorvane::test {
 namespace {
+
+constexpr std::uint64_t Block = MapBlockLayout::Size;
 
 TEST(ShapeOfMap, KnownMapsTakeTheirSizeAndOthersTheirHeight) {
   const Recognition tokuno{"Tokuno", "1448x1448"};
@@ -23,10 +26,10 @@ TEST(ShapeOfMap, KnownMapsTakeTheirSizeAndOthersTheirHeight) {
   const Case cases[] = {
       {"known map, no height", tokuno, 6'421'156, "0", {181, 181}},
       {"known map, its height wins", tokuno, 6'421'156, "64", {181, 181}},
-      {"custom height", unknown, 3 * 2 * 196, "16", {3, 2}},
-      {"height rounded down to whole blocks", unknown, 3 * 2 * 196, "23", {3, 2}},
-      {"an incomplete last column is left out", unknown, 3 * 2 * 196 + 391, "16", {3, 2}},
-      {"hexadecimal height", unknown, 4 * 196, "$20", {1, 4}},
+      {"custom height", unknown, 3 * 2 * Block, "16", {3, 2}},
+      {"height rounded down to whole blocks", unknown, 3 * 2 * Block, "23", {3, 2}},
+      {"an incomplete last column is left out", unknown, 3 * 2 * Block + 391, "16", {3, 2}},
+      {"hexadecimal height", unknown, 4 * Block, "$20", {1, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -46,11 +49,11 @@ TEST(ShapeOfMap, RefusesAMapItCannotPlace) {
     const char* message;
   };
   const Case cases[] = {
-      {unknown, 196, "0", "Cannot render unknown map!"},
-      {unknown, 196, "7", "Map height must be at least 8!"},
-      {unknown, 196, "-16", "Map height must be at least 8!"},
-      {unknown, 196, "00", "Map height must be at least 8!"},
-      {unknown, 2 * 196 - 1, "16", "The map file is smaller than one column of that height!"},
+      {unknown, Block, "0", "Cannot render unknown map!"},
+      {unknown, Block, "7", "Map height must be at least 8!"},
+      {unknown, Block, "-16", "Map height must be at least 8!"},
+      {unknown, Block, "00", "Map height must be at least 8!"},
+      {unknown, 2 * Block - 1, "16", "The map file is smaller than one column of that height!"},
       {unknown, 0, "8", "The map file is smaller than one column of that height!"},
   };
   for (const auto& c : cases) {
@@ -64,7 +67,7 @@ TEST(ShapeOfMap, RefusesAMapItCannotPlace) {
   }
   // The height is a number even where the map's own size decides, as for COPY.
   EXPECT_THROW(ShapeOfMap(tokuno, 6'421'156, "ab"), ConversionError);
-  EXPECT_THROW(ShapeOfMap(unknown, 196, "8x"), ConversionError);
+  EXPECT_THROW(ShapeOfMap(unknown, Block, "8x"), ConversionError);
 }
 
 TEST(FindRadarColours, FindsTheFileBesideTheMapInAnyCase) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/layout.hpp"
 #include "render/radarfixtures.hpp"
 #include "support/fixtures.hpp"
 
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RadarRendererReference, ::testing::ValuesIn(Case
 // white and static id s is colour s.
 struct OneBlock {
   static constexpr MapShape shape{1, 1};
-  std::vector<std::byte> map = std::vector<std::byte>(196);
+  std::vector<std::byte> map = std::vector<std::byte>(MapBlockLayout::Size);
   StaticsFiles statics{shape};
   std::vector<std::byte> radarcol = std::vector<std::byte>(2 * 0x4100);
 
@@ -196,7 +197,7 @@ TEST(RadarRenderer, BrokenIndexEntriesShowWhatTheStaticsFileHolds) {
 
 TEST(RadarRenderer, BlocksWithoutAnIndexEntryShowTheirLand) {
   constexpr MapShape shape{1, 2};
-  std::vector<std::byte> map(2 * 196);
+  std::vector<std::byte> map(2 * MapBlockLayout::Size);
   StaticsFiles statics(shape);
   statics.Add(0, 0, {{1, 0, 0, 0}});
   statics.Add(0, 1, {{1, 0, 0, 0}});
