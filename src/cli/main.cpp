@@ -7,8 +7,9 @@
 int main(int argc, char** argv) {
   // Ctrl-C or a kill must not leave temporary files of a command behind.
   quorvane::InstallStopSignalHandlers();
-  CLI::App app{"Quorvane: copy regions between Ultima Online map files, create and enlarge maps",
-               "quorvane-cli"};
+  CLI::App app{
+      "Quorvane: copy regions between Ultima Online map files, create, enlarge and draw maps",
+      "quorvane-cli"};
   app.set_version_flag("--version", quorvane::VersionText);
   app.require_subcommand(1);
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   quorvane::cli::AddVerifyCommand(app, exitCode);
   quorvane::cli::AddCompactCommand(app, exitCode);
   quorvane::cli::AddConvertCommand(app, exitCode);
+  quorvane::cli::AddRenderCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);
