@@ -8,7 +8,7 @@
 
 #include "core/errors.hpp"
 #include "render/radarfixtures.hpp"
-#include "statics/staticsfixtures.hpp"
+#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 
 namespace quorvane::test {
