@@ -85,7 +85,10 @@ TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
         SavePng(dir.File("p.png"), side, side, PixelFormat::Rgb, pixels);
         ADD_FAILURE() << "the save did not fail";
       } catch (const IoError& e) {
-        EXPECT_NE(std::string(e.what()).find(".p.png."), std::string::npos) << e.what();
+        // The user's file is named, never the temporary one beside it.
+        EXPECT_NE(std::string(e.what()).find(Quoted(dir.File("p.png"))), std::string::npos)
+            << e.what();
+        EXPECT_EQ(std::string(e.what()).find(".p.png."), std::string::npos) << e.what();
       }
     }
     EXPECT_EQ(ReadBytes(dir.File("p.png")), old);
