@@ -137,9 +137,10 @@ TEST_F(CliCopyStatics, UsageAndRefusals) {
   // Shifting altitudes is not offered for cells and statics together.
   auto r = Copy({"--region", "800,400,815,415", "--to", "16,1400", "--map", "--statics",
                  "--altitude", "add", "--z", "1,2"});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("--altitude add"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("both --map and --statics"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "Add/Subtract to original altitude cannot be used when map and statics are copied "
+            "together!\n");
   // Alone, each may shift.
   r = Copy({"--region", "800,400,815,415", "--to", "16,1400", "--statics", "--altitude", "add",
             "--z", "0,1", "--quiet"});

@@ -27,7 +27,7 @@ CopyWindowState GoodState() {
   s.z1Text = "-5";
   s.z2Text = "7";
   s.modeIndex = 2;
-  s.copyMap = true;
+  s.copyMap = false;  // adding to the altitudes is not offered when both are copied
   s.copyStatics = true;
   s.wholeFile = false;
   s.skipListName = "Set1";
@@ -56,7 +56,7 @@ TEST(CheckCopyRequest, FillsEveryField) {
   EXPECT_EQ(r.mode, AltitudeMode::AddAltitude);
   EXPECT_EQ(r.z1, -5);
   EXPECT_EQ(r.z2, 7);
-  EXPECT_TRUE(r.copyMap);
+  EXPECT_FALSE(r.copyMap);
   EXPECT_TRUE(r.copyStatics);
   EXPECT_FALSE(r.wholeFile);
   EXPECT_EQ(r.skipListName, "Set1");
@@ -79,6 +79,9 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
   const std::string UnknownDest = "Cannot copy from unknown destination map!";
   const std::string Order = "X1 and Y1 cannot be bigger than X2 and Y2!";
   const std::string Zero = "Coordinates X1,Y1,X2,Y2 cannot be 0!";
+  const std::string AddBoth =
+      "Add/Subtract to original altitude cannot be used when map and statics are copied "
+      "together!";
   const auto unknownSource = [](CopyWindowState& s) {
     s.sourceMapName = "Unknown (Custom)";
     s.sourceSizeText = "???";
@@ -111,6 +114,13 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
          s.z1Text = "500";
        },
        NoMode},
+      {"adding with map and statics", [](auto& s) { s.copyMap = true; }, AddBoth},
+      {"adding with map and statics refused before a bad Z",
+       [](auto& s) {
+         s.copyMap = true;
+         s.z1Text = "500";
+       },
+       AddBoth},
       {"Z1 too low", [](auto& s) { s.z1Text = "-129"; }, BadZ},
       {"Z1 too high", [](auto& s) { s.z1Text = "128"; }, BadZ},
       {"Z2 too high", [](auto& s) { s.z2Text = "128"; }, BadZ},
@@ -239,6 +249,16 @@ TEST(CheckCopyRequest, PassingEdges) {
        }},
       {"nothing to copy", [](auto& s) { s.copyMap = s.copyStatics = false; }},
       {"statics paths are not checked", [](auto& s) { s.sourceStaidxPath = ""; }},
+      {"adding with the map alone",
+       [](auto& s) {
+         s.copyMap = true;
+         s.copyStatics = false;
+       }},
+      {"a fixed altitude with map and statics",
+       [](auto& s) {
+         s.copyMap = true;
+         s.modeIndex = 1;
+       }},
   };
   for (const Case& c : cases) {
     CopyWindowState s = GoodState();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -141,6 +142,24 @@ TEST_P(StaticsCopy, CopiesWholeBlocksAppendingThemAtTheEnd) {
   EXPECT_EQ(after.Entry(0, 0), dest.Entry(0, 0));
   EXPECT_EQ(ReadBytes(sourceIndex), source.index);
   EXPECT_EQ(ReadBytes(sourceStatics), source.statics);
+}
+
+TEST_P(StaticsCopy, TheCopyWorksFromWhatItsPlanOpenedAndRead) {
+  WriteFiles();
+  const CopyRequest r = Request(0, 8, 15, 31, 16, 16);
+  StaticsCopyPlan plan = PlanStaticsCopy(r);
+  // Whatever stands under the source names after the check is never read.
+  std::filesystem::rename(sourceIndex, dir.File("moved-index.mul"));
+  std::filesystem::rename(sourceStatics, dir.File("moved-statics.mul"));
+  WriteBytes(sourceIndex, dest.index);
+  WriteBytes(sourceStatics, {});
+  SilentProgress silent;
+  CopyStaticBlocks(plan, silent).Finish();
+
+  const StaticsPair after = Destination();
+  const StaticsPair expected = Expected(source, dest, r);
+  EXPECT_EQ(after.index, expected.index);
+  EXPECT_EQ(after.statics, expected.statics);
 }
 
 TEST_P(StaticsCopy, OneCellNamesOneWholeBlock) {
