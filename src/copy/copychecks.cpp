@@ -55,6 +55,13 @@ CopyRequest CheckCopyRequest(const CopyWindowState& s) {
   if (r.x1 == 0 && r.y1 == 0 && r.x2 == 0 && r.y2 == 0) {
     throw InputRefused("Coordinates X1,Y1,X2,Y2 cannot be 0!");
   }
+  // A block's statics land in one destination block: started off a block corner, they would
+  // stand up to seven cells away from the terrain they were copied with. The region's far edge
+  // may end inside a block, which is then copied whole.
+  if (s.copyStatics && (r.x1 % 8 != 0 || r.y1 % 8 != 0 || r.destX % 8 != 0 || r.destY % 8 != 0)) {
+    throw InputRefused(
+        "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of 8.");
+  }
   return r;
 }
 

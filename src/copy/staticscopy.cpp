@@ -235,6 +235,8 @@ class MemoryDestination final : public StaticsDestination {
       : loaded_(loaded), appended_(appended) {}
   std::uint64_t End() const override { return loaded_ + used_; }
   void Append(std::span<const std::byte> bytes) override {
+    // Nothing to append may meet a buffer that was never allocated: no copy at all.
+    if (bytes.empty()) return;
     if (used_ + bytes.size() > appended_.Size()) appended_.Resize(used_ + bytes.size());
     std::memcpy(appended_.Data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
@@ -517,7 +519,7 @@ void StaticsCopyOutputs::Finish() {
   window_->SetInfo("Saving staidx file");
   window_->ProcessMessages();
   SaveStaticIndexTable(plan_.request.destStaidxPath, plan_.destIndex.geometry, destTable_,
-                       progress_);
+                       progress_, plan_.destIndex.PastGeometry());
   window_.reset();
 }
 
