@@ -13,8 +13,13 @@ build: deps
 run: build
 	./build/src/app/quorvane
 
+# The suite runs twice: as built for users, and under the address and undefined-behaviour
+# sanitizers, which stop at the first fault they see.
 test: build
 	ctest --preset default
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
 
 bench: deps
 	cmake --preset bench
@@ -22,7 +27,7 @@ bench: deps
 	bench/run.sh build-bench
 
 clean:
-	rm -rf build build-bench
+	rm -rf build build-bench build-sanitize
 
 # The tree is kept as clang-format leaves it; CI refuses a file it would change.
 format:
