@@ -86,17 +86,6 @@ StaticIndexTable::StaticIndexTable()
     : memory_(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) *
               sizeof(StaticIndexEntry)) {}
 
-std::size_t StaticIndexTable::Index(int column, int row) {
-  return static_cast<std::size_t>(column) * static_cast<std::size_t>(Rows) +
-         static_cast<std::size_t>(row);
-}
-
-StaticIndexEntry ReadIndexEntry(const std::byte* p) {
-  return {ReadI32LE(p + StaticIndexEntryLayout::LookupOffset),
-          ReadU32LE(p + StaticIndexEntryLayout::LengthOffset),
-          ReadU32LE(p + StaticIndexEntryLayout::ExtraOffset)};
-}
-
 void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry) {
   WriteI32LE(p + StaticIndexEntryLayout::LookupOffset, entry.lookup);
   WriteU32LE(p + StaticIndexEntryLayout::LengthOffset, entry.length);
@@ -134,12 +123,6 @@ IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
   const IndexGeometry geometry = ChooseIndexGeometry(role, sizeText, blocksPerColumn, size);
   RequireLength(file, size, geometry);
   return geometry;
-}
-
-StaticIndexEntry StaticIndexFile::At(int column, int row) const {
-  const auto entry = static_cast<std::size_t>(column) * static_cast<std::size_t>(geometry.rows) +
-                     static_cast<std::size_t>(row);
-  return ReadIndexEntry(bytes.Data() + entry * EntrySize);
 }
 
 std::span<const std::byte> StaticIndexFile::PastGeometry() const {

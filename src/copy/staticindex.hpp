@@ -11,6 +11,7 @@
 
 #include "core/geometry.hpp"
 #include "core/largebuffer.hpp"
+#include "core/layout.hpp"
 #include "core/progress.hpp"
 
 namespace quorvane {
@@ -38,7 +39,10 @@ class StaticIndexTable {
   }
 
  private:
-  static std::size_t Index(int column, int row);
+  static std::size_t Index(int column, int row) {
+    return static_cast<std::size_t>(column) * static_cast<std::size_t>(Rows) +
+           static_cast<std::size_t>(row);
+  }
   StaticIndexEntry* Entries() {
     return static_cast<StaticIndexEntry*>(static_cast<void*>(memory_.Data()));
   }
@@ -57,7 +61,11 @@ struct IndexGeometry {
 enum class IndexRole { Source, Destination };
 
 // The 12-byte file form of an entry.
-StaticIndexEntry ReadIndexEntry(const std::byte* p);
+inline StaticIndexEntry ReadIndexEntry(const std::byte* p) {
+  return {ReadI32LE(p + StaticIndexEntryLayout::LookupOffset),
+          ReadU32LE(p + StaticIndexEntryLayout::LengthOffset),
+          ReadU32LE(p + StaticIndexEntryLayout::ExtraOffset)};
+}
 void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry);
 
 // The geometry of a known SizeText; for any other (a map shown as "???") the rows are the custom
@@ -73,7 +81,12 @@ struct StaticIndexFile {
   // file holds past them, which its save keeps.
   LargeBuffer bytes;
 
-  StaticIndexEntry At(int column, int row) const;
+  StaticIndexEntry At(int column, int row) const {
+    const std::size_t entry =
+        static_cast<std::size_t>(column) * static_cast<std::size_t>(geometry.rows) +
+        static_cast<std::size_t>(row);
+    return ReadIndexEntry(bytes.Data() + entry * StaticIndexEntryLayout::Size);
+  }
   std::span<const std::byte> PastGeometry() const;
 };
 
