@@ -25,9 +25,10 @@ constexpr const char* LengthNotMultiple =
 // Lookup is a signed 32-bit field: nothing can be appended where it could not point.
 constexpr std::uint64_t LargestLookup = std::numeric_limits<std::int32_t>::max();
 
-// Direct mode batches its I/O; the bytes that end up in the files are those of the
-// block-by-block algorithm. Reads of one block column are merged into spans across small gaps,
-// appends are collected and written in large pieces at the end of the file.
+// Both modes batch their I/O; the bytes that end up in the files are those of the
+// block-by-block algorithm. Direct mode merges the reads of one block column into spans across
+// small gaps; appends are collected and written in large pieces at the end of the file, and a
+// long run of them is written from where it already stands in memory.
 constexpr std::uint64_t ReadGap = 16 * 1024;
 constexpr std::uint64_t LargestReadSpan = 4 * 1024 * 1024;
 constexpr std::size_t LargestPrefetch = 16 * 1024 * 1024;
@@ -502,7 +503,7 @@ StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request) {
   const CopyRequest& r = request;
   StaticIndexFile sourceIndex = ReadStaticIndexFile(IndexRole::Source, r.sourceStaidxPath,
                                                     r.sourceSizeText, r.sourceBlocksPerColumn);
-  StaticIndexFile destIndex = ReadStaticIndexFile(IndexRole::Destination, r.destStaidxPath,
+  OpenStaticIndex destIndex = OpenStaticIndexFile(IndexRole::Destination, r.destStaidxPath,
                                                   r.destSizeText, r.destBlocksPerColumn);
   DirectFile sourceStatics =
       OpenStatics(r.sourceStaticsPath, OpenMode::ReadOnly, r.wholeFile, "Read source static index");
@@ -650,7 +651,7 @@ StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& prog
 
   StaticIndexTable sourceTable;
   FillStaticIndexTable(IndexRole::Source, plan.sourceIndex, sourceTable, progress);
-  FillStaticIndexTable(IndexRole::Destination, plan.destIndex, outputs.destTable_, progress);
+  LoadStaticIndexTable(IndexRole::Destination, plan.destIndex, outputs.destTable_, progress);
 
   const BlockRegion region = RegionOf(r);
   const auto rows = static_cast<std::size_t>(region.y2b - region.y1b + 1);
@@ -684,7 +685,7 @@ void StaticsCopyOutputs::Finish() {
   window_->SetInfo("Saving staidx file");
   window_->ProcessMessages();
   SaveStaticIndexTable(plan_.request.destStaidxPath, plan_.destIndex.geometry, destTable_,
-                       progress_, plan_.destIndex.PastGeometry());
+                       progress_, ReadPastGeometry(plan_.destIndex));
   window_.reset();
 }
 

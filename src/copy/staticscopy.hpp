@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <vector>
 
 #include "copy/copyrequest.hpp"
 #include "copy/staticindex.hpp"
@@ -26,10 +24,10 @@ struct StaticBlock {
 // stage of its COPY writes; the copy reopens none of them by name.
 struct StaticsCopyPlan {
   CopyRequest request;
-  StaticIndexFile sourceIndex;
-  StaticIndexFile destIndex;
-  DirectFile sourceStatics;  // read-only
-  DirectFile destStatics;    // opened for writing, in both modes
+  StaticIndexFile sourceIndex;  // read whole: the checks look at every entry of the region
+  OpenStaticIndex destIndex;    // read by the copy itself
+  DirectFile sourceStatics;     // read-only
+  DirectFile destStatics;       // opened for writing, in both modes
   std::uint64_t sourceStaticsBytes = 0;
   std::uint64_t destStaticsBytes = 0;
   bool sharedStatics = false;       // one statics file on both sides
@@ -56,8 +54,9 @@ class StaticsCopyOutputs {
   StaticsCopyOutputs& operator=(StaticsCopyOutputs&&) = delete;
   ~StaticsCopyOutputs();
 
-  // Makes the destination statics lasting, then replaces the destination index, which keeps
-  // whatever the file held past its geometry. Call once.
+  // Makes the destination statics lasting (in whole-file mode they already stand complete
+  // under a temporary name and are put in place), then replaces the destination index, which
+  // keeps whatever the file held past its geometry. Call once.
   void Finish();
 
  private:
