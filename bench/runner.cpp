@@ -401,8 +401,8 @@ void PrintHeader(const Options& o) {
             << " s); times are medians, peak memory the job's maximum resident size.\n";
   std::cout << (o.floorSync
                     ? "The floor flushes its output to the disk (fdatasync), as the saves do.\n"
-                    : "The floor does not flush its output: ratios against it are lower "
-                      "than against a durable save.\n");
+                    : "The floor does not flush its output: it is faster than a durable "
+                      "save, so ratios against it run higher.\n");
   std::cout << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
             << Pad("ratio", 9, true) << "  " << Pad("goal", 16) << "peak memory\n";
 }
