@@ -36,6 +36,7 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner)
   uop_ = new QCheckBox(QStringLiteral("Create as UOP"), this);
   uop_->setObjectName(QStringLiteral("CheckBoxUop"));
   ui_->Volby2->insertWidget(ui_->Volby2->indexOf(ui_->CheckBox3) + 1, uop_);
+  setTabOrder(ui_->CheckBox3, uop_);
   // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
   ui_->Dokonceno->setMinimumWidth(
       ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
