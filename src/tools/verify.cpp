@@ -46,7 +46,7 @@ constexpr std::array<CodeInfo, FindingCodeCount> Codes = {{
     {Severity::Error, "record-outside-block", "records outside the block"},
     {Severity::Note, "unreferenced-bytes", ""},
     {Severity::Error, "container-damaged", ""},
-    {Severity::Warning, "checksum-mismatch", "more map entries whose Adler-32 does not match"},
+    {Severity::Warning, "checksum-mismatch", ""},
 }};
 
 const CodeInfo& InfoOf(FindingCode code) { return Codes[static_cast<std::size_t>(code)]; }
