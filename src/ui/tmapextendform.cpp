@@ -10,7 +10,8 @@
 namespace quorvane::ui {
 namespace {
 
-const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
+// A name ending in ".uop" makes the new map a UOP file.
+const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul *.uop)");
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

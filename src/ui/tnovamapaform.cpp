@@ -1,5 +1,6 @@
 #include "ui/tnovamapaform.hpp"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 
 #include "core/errors.hpp"
@@ -31,6 +32,11 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner)
         QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
   }
   ui_->MapaVyber->setCurrentIndex(-1);
+  // Current clients read their maps from UOP files; the statics stay MUL files either way.
+  uop_ = new QCheckBox(QStringLiteral("Create as UOP"), this);
+  uop_->setObjectName(QStringLiteral("CheckBoxUop"));
+  ui_->Volby2->insertWidget(ui_->Volby2->indexOf(ui_->CheckBox3) + 1, uop_);
+  setTabOrder(ui_->CheckBox3, uop_);
   // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
   ui_->Dokonceno->setMinimumWidth(
       ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
@@ -63,6 +69,7 @@ EmptyMapRequest TNovaMapaForm::Request(const QString& folder) const {
   request.tileText = ui_->Podklad->text().toStdString();
   request.folder = folder.toStdString();
   request.wholeFile = ui_->CheckBox3->isChecked();
+  request.uop = uop_->isChecked();
   return request;
 }
 

@@ -5,6 +5,7 @@
 //   Podklad     ground tile ID                 Vytvorit   create
 //   CheckBox1   map                            CheckBox2  statics
 //   CheckBox3   create in memory (unticked: write directly into the files)
+//   CheckBoxUop the map as map<n>LegacyMUL.uop
 //   Dokonceno   done: the percent text         Volby      options
 
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "ui/toolwindow.hpp"
 
+class QCheckBox;
 class QKeyEvent;
 
 namespace Ui {
@@ -51,6 +53,7 @@ class TNovaMapaForm : public ToolWindow {
   EmptyMapRequest Request(const QString& folder) const;
 
   std::unique_ptr<Ui::TNovaMapaForm> ui_;
+  QCheckBox* uop_ = nullptr;  // "Create as UOP"
 };
 
 }  // namespace quorvane::ui

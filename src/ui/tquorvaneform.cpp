@@ -24,6 +24,7 @@
 #include "core/recognition.hpp"
 #include "core/version.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/tconvertform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
@@ -165,6 +166,10 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
   connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
   connect(ui_->RozsiritMapu, &QAction::triggered, this, guarded(&TQuorvaneForm::RozsiritMapuClick));
+  QAction* convert = ui_->Nastroje->addAction(QStringLiteral("Convert MUL / UOP…"));
+  convert->setObjectName(QStringLiteral("PrevestMapu"));
+  connect(convert, &QAction::triggered, this,
+          [this] { Guarded([this] { TConvertForm(this).exec(); }); });
   connect(ui_->Oprogramu, &QAction::triggered, this, guarded(&TQuorvaneForm::OprogramuClick));
   connect(ui_->Napoveda, &QAction::triggered, this, guarded(&TQuorvaneForm::NapovedaClick));
   connect(ui_->ChangelogEnglish, &QAction::triggered, this,

@@ -31,6 +31,7 @@ const std::vector<std::string> ItemTexts = {
     "(map2) 2304x1600 - Ilshenar",
     "(map3) 2560x2048 - Malas",
     "(map4) 1448x1448 - Tokuno",
+    "(map5) 1280x4096 - Ter Mur",
 };
 
 TEST(CliCreate, MakesTheFilesOfTheItemInBothModes) {

@@ -24,7 +24,7 @@ using ui::TMapExtendForm;
 
 namespace {
 
-const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
+const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul *.uop)");
 
 // Chooses the source through the window's open dialog, as the user does.
 void ChooseSource(TMapExtendForm& form, ScriptedChooser& chooser, const QString& path) {

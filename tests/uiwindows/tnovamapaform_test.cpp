@@ -18,6 +18,7 @@
 #include "support/recordingsink.hpp"
 #include "support/scriptedchooser.hpp"
 #include "support/uncut.hpp"
+#include "support/uopfixtures.hpp"
 #include "tools/emptymap.hpp"
 
 namespace quorvane::test {
@@ -87,11 +88,14 @@ class TNovaMapaFormTest : public QObject {
     TNovaMapaForm form(&owner);
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane - Empty map/Statics"));
     auto* sizes = Child<QComboBox>(form, "MapaVyber");
-    QCOMPARE(sizes->count(), 6);
+    QCOMPARE(sizes->count(), 7);
     QCOMPARE(sizes->itemText(0), QStringLiteral("(map0) 7168x4096 - Mondain's Legacy"));
     QCOMPARE(sizes->itemText(1),
              QStringLiteral("(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)"));
     QCOMPARE(sizes->itemText(5), QStringLiteral("(map4) 1448x1448 - Tokuno"));
+    QCOMPARE(sizes->itemText(6), QStringLiteral("(map5) 1280x4096 - Ter Mur"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBoxUop")->text(), QStringLiteral("Create as UOP"));
+    QVERIFY(!Child<QCheckBox>(form, "CheckBoxUop")->isChecked());
     QCOMPARE(sizes->currentIndex(), -1);
     QVERIFY(sizes->isEditable());
     for (const char* name : {"Vyska", "Podklad"}) {
@@ -123,7 +127,7 @@ class TNovaMapaFormTest : public QObject {
 
     QStringList order;
     QWidget* focus = sizes;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       order << focus->objectName();
       focus = focus->nextInFocusChain();
       // Inner parts of a control (the list's own edit line) carry no name.
@@ -133,7 +137,7 @@ class TNovaMapaFormTest : public QObject {
       }
     }
     QCOMPARE(order, (QStringList{"MapaVyber", "Vyska", "Podklad", "CheckBox1", "CheckBox2",
-                                 "CheckBox3", "Vytvorit"}));
+                                 "CheckBox3", "CheckBoxUop", "Vytvorit"}));
   }
 
   void keyFiltersLetOnlyDigitsAndMinusBeTyped_data() {
@@ -311,6 +315,30 @@ class TNovaMapaFormTest : public QObject {
     Fill(again, Setup{});
     PressCreate(again);
     QCOMPARE(chooser.Asked().last(), "folder " + Folder(dir));
+  }
+
+  // Ticked, the map is written as the container of its map number, in either mode; the
+  // statics stay MUL files.
+  void createsTerMurAsUop() {
+    for (const bool inMemory : {true, false}) {
+      Scene s;
+      s.chooser.Answer(Folder(s.dir));
+      Setup setup;
+      setup.item = 6;
+      setup.tile = QStringLiteral("77");
+      setup.statics = true;
+      setup.inMemory = inMemory;
+      Fill(s.form, setup);
+      Child<QCheckBox>(s.form, "CheckBoxUop")->setChecked(true);
+      PressCreate(s.form);
+      QVERIFY(s.sink.Shown().isEmpty());
+      QCOMPARE(FilesIn(s.dir), (QStringList{"map5LegacyMUL.uop", "staidx5.mul", "statics5.mul"}));
+      const auto map = MulOf(ReadContainerStrictly(ReadBytes(s.dir.File("map5LegacyMUL.uop"))), 5);
+      QCOMPARE(map.size(), std::size_t{16'056'320});
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1279, 4095}, std::pair{640, 9}}) {
+        QVERIFY(CellAt(map, x, y, 512) == (Cell{77, 0}));
+      }
+    }
   }
 
   void theStaticsTickIsReadAfterTheMap() {
