@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "copy/coordinatechecks.hpp"
@@ -379,6 +380,47 @@ class MapPreviewTest : public QObject {
     const RadarPalette palette(RadarColours());
     QCOMPARE(before, RendererPicture(s.destination, nullptr, &palette, 1));
     QCOMPARE(pane.RenderView().image, RendererPicture(copied, nullptr, &palette, 1));
+  }
+
+  void zoomAndPan() {
+    PreviewSetup s;
+    MapPane& pane = s.Pane(PreviewSide::Source);
+    QCOMPARE(pane.ZoomLevel(), 3);  // the largest that shows 32 cells whole
+    pane.setFocus();
+    QTest::keyClick(&pane, Qt::Key_Plus);
+    QCOMPARE(pane.ZoomLevel(), 4);
+    QTest::keyClick(&pane, Qt::Key_Minus);
+    QTest::keyClick(&pane, Qt::Key_Minus);
+    QCOMPARE(pane.ZoomLevel(), 2);
+
+    // The wheel keeps the cell under the mouse where it is.
+    pane.SetZoomLevel(3);
+    const QPoint at = pane.PointOfCell(QPoint(10, 8));
+    QWheelEvent wheel(QPointF(at), QPointF(pane.viewport()->mapToGlobal(at)), QPoint(),
+                      QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane.viewport(), &wheel);
+    QCOMPARE(pane.ZoomLevel(), 5);
+    QCOMPARE(pane.CellAt(at), std::optional<QPoint>(QPoint(10, 8)));
+
+    // Dragging with the right or the middle button moves the picture with the mouse.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+      const QPoint from = pane.PointOfCell(QPoint(10, 8));
+      const QPoint to = from + QPoint(-40, -24);
+      const int startX = pane.horizontalScrollBar()->value();
+      const int startY = pane.verticalScrollBar()->value();
+      QTest::mousePress(pane.viewport(), button, {}, from);
+      MoveMouse(pane.viewport(), to, button);
+      QTest::mouseRelease(pane.viewport(), button, {}, to);
+      QCOMPARE(pane.horizontalScrollBar()->value(), startX + 40);
+      QCOMPARE(pane.verticalScrollBar()->value(), startY + 24);
+      QCOMPARE(pane.CellAt(to), std::optional<QPoint>(QPoint(10, 8)));
+      // Panning picks no region.
+      QCOMPARE(s.Region(), (QStringList{"0", "0", "0", "0"}));
+    }
+
+    Child<QPushButton>(*s.preview, "SourceFit")->click();
+    QCOMPARE(pane.ZoomLevel(), 3);
+    QCOMPARE(pane.CellAt(QPoint(0, 0)), std::optional<QPoint>(QPoint(0, 0)));
   }
 
   void menuAndButtonOpenOneWindow() {
