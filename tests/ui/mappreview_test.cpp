@@ -342,6 +342,22 @@ class MapPreviewTest : public QObject {
              RendererPicture(s.source, &s.statics, &palette, scale));
   }
 
+  void chosenColoursTakeThePlaceOfTheFoundOnes() {
+    PreviewSetup s;
+    std::vector<std::byte> other = RadarColours();
+    for (std::byte& b : other) b = ~b;
+    WriteBytes(s.Path("other.mul"), other);
+    ScriptedChooser chooser;
+    chooser.Answer(s.folder.File("other.mul"));
+    chooser.Answer(s.folder.File("view.png"));
+    Child<QPushButton>(*s.preview, "PreviewColours")->click();
+    Child<QPushButton>(*s.preview, "DestinationSave")->click();
+    QVERIFY(chooser.AllAnswered());
+    const RadarPalette palette(other);
+    QCOMPARE(QImage(s.folder.File("view.png")).convertToFormat(QImage::Format_RGBA8888),
+             RendererPicture(s.destination, nullptr, &palette, 1));
+  }
+
   void paneShowsTheRenderersPicture() {
     // What the workers draw on screen at one pixel a cell, away from the outline at (0, 0).
     PreviewSetup s;
