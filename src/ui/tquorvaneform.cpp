@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include "core/fileio.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
+#include "ui/mappreview.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/tconvertform.hpp"
 #include "ui/tinfoform.hpp"
@@ -104,6 +109,7 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
   ui_->ZJmenoMapy->setMinimumWidth(longestName);
   ui_->CJmenoMapy->setMinimumWidth(longestName);
 
+  AddMapPreviewControls();
   ConnectHandlers();
   Guarded([this] { FormCreate(); });
 
@@ -241,6 +247,7 @@ void TQuorvaneForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  if (preview_ != nullptr) preview_->close();
   // The window only hides: the COPY that runs below this call still uses it.
   if (copying_) endAfterCopy_ = true;
 }
@@ -447,6 +454,7 @@ void TQuorvaneForm::KopirovatClick() {
   });
   copying_ = false;
   ui_->Kopirovat->setEnabled(true);
+  emit CopyFinished();
   if (endAfterCopy_) QCoreApplication::quit();
 }
 
@@ -481,6 +489,47 @@ void TQuorvaneForm::ChangelogEnglishClick() {
 
 void TQuorvaneForm::ChangelogCeskyClick() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFile("changelog.txt")));
+}
+
+// ---- Map preview --------------------------------------------------------------------------
+
+void TQuorvaneForm::AddMapPreviewControls() {
+  auto* view = new QMenu(QStringLiteral("&View"), ui_->HlavniMenu);
+  view->setObjectName(QStringLiteral("Zobrazit"));
+  QAction* preview = view->addAction(QStringLiteral("Map preview"));
+  preview->setObjectName(QStringLiteral("NahledMapy"));
+  ui_->HlavniMenu->insertMenu(ui_->Pomoc1->menuAction(), view);
+  connect(preview, &QAction::triggered, this, [this] { ShowMapPreview(); });
+
+  // The button sits just before COPY, in the cell COPY had.
+  auto* button = new QPushButton(QStringLiteral("Map preview"), this);
+  button->setObjectName(QStringLiteral("NahledMapyTL"));
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [this] { ShowMapPreview(); });
+  for (auto* grid : findChildren<QGridLayout*>()) {
+    const int at = grid->indexOf(ui_->Kopirovat);
+    if (at < 0) continue;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    grid->removeWidget(ui_->Kopirovat);
+    auto* pair = new QHBoxLayout;
+    pair->addWidget(button);
+    pair->addWidget(ui_->Kopirovat);
+    grid->addLayout(pair, row, column, rows, columns);
+    break;
+  }
+}
+
+MapPreview* TQuorvaneForm::ShowMapPreview() {
+  if (preview_ == nullptr) {
+    auto* host = new FormPreviewHost(*this);
+    preview_ = new MapPreview(*host, this);
+    // The host goes with the window that uses it.
+    host->setParent(preview_);
+  }
+  preview_->show();
+  preview_->activateWindow();
+  return preview_;
 }
 
 // ---- Errors ---------------------------------------------------------------------------------

@@ -31,6 +31,10 @@ namespace Ui {
 class TQuorvaneForm;
 }
 
+namespace quorvane::ui {
+class MapPreview;
+}
+
 namespace quorvane {
 class ProgressWindows;
 enum class CoordinateField;
@@ -62,12 +66,20 @@ class TQuorvaneForm : public QMainWindow {
   // True from the start of a COPY to its end.
   bool IsCopying() const { return copying_; }
 
+  // The map preview window, made at its first showing.
+  MapPreview* ShowMapPreview();
+
+ signals:
+  // After every COPY, whether it changed files or was refused.
+  void CopyFinished();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ConnectHandlers();
+  void AddMapPreviewControls();
 
   void FormCreate();
   // Writes the six paths; false (after saying so) when the settings file could not be written.
@@ -136,6 +148,7 @@ class TQuorvaneForm : public QMainWindow {
   bool copying_ = false;
   // The window was closed while a COPY ran: the program ends once it returns.
   bool endAfterCopy_ = false;
+  MapPreview* preview_ = nullptr;
 };
 
 }  // namespace quorvane::ui
