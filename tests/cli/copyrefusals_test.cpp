@@ -12,6 +12,16 @@
 #include "core/layout.hpp"
 #include "support/fixtures.hpp"
 
+// The address sanitizer reserves far more address space than a limit can leave it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_HAS_ASAN 1
+#endif
+#endif
+#ifndef QUORVANE_HAS_ASAN
+#define QUORVANE_HAS_ASAN 0
+#endif
+
 namespace quorvane::test {
 namespace {
 
@@ -269,6 +279,28 @@ TEST_F(CliCopyRefusals, CustomHeights) {
   const auto r = Copy({"--dst-map", dir.File("custom.mul"), "--dst-height", "192", "--region",
                        "0,0,7,7", "--to", "0,0", "--map", "--direct"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A copy in memory that cannot have the memory for a map names the map, in both roles.
+TEST_F(CliCopyRefusals, OutOfMemoryNamesTheMap) {
+#if defined(__SANITIZE_ADDRESS__) || QUORVANE_HAS_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#endif
+  // 60 MiB hold the program but not the largest map; the roles swapped, the source is loaded
+  // and the destination cannot be.
+  const std::vector<std::string> region = {"--region", "0,0,7,7", "--to",
+                                           "0,0",      "--map",   "--quiet"};
+  std::vector<std::string> args = {"copy", "--src-map", source, "--dst-map", dest};
+  args.insert(args.end(), region.begin(), region.end());
+  auto r = RunCliWithAddressSpace(args, 60 * 1024);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "Out of memory: 89915392 bytes to load \"" + source + "\" cannot be had.\n");
+
+  args = {"copy", "--src-map", dest, "--dst-map", source};
+  args.insert(args.end(), region.begin(), region.end());
+  r = RunCliWithAddressSpace(args, 60 * 1024);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "Out of memory: 89915392 bytes to load \"" + source + "\" cannot be had.\n");
 }
 
 }  // namespace
