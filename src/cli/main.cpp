@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "core/interrupt.hpp"
 #include "core/version.hpp"
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   quorvane::cli::AddRenderCommand(app, exitCode);
 
   try {
-    app.parse(argc, argv);
+    app.parse(quorvane::cli::ArgumentsForParse(argc, argv));
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
     return rc == 0 ? 0 : quorvane::ExitCode::Usage;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "copy/mapcopy.hpp"
+#include "copy/skiplist.hpp"
 #include "copy/staticindex.hpp"
 #include "copy/staticscopy.hpp"
 
@@ -11,7 +12,11 @@ namespace quorvane {
 void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
   // Everything that can be checked is checked before any stage writes; the statics files are
   // read for it once and the copy works from what was read.
-  if (request.copyMap) CheckMapRegionFits(request);
+  if (request.copyMap) {
+    // A skip list that cannot be had is refused before the statics files are read.
+    LoadSkipList(request.skipListName, request.definitionsPath);
+    CheckMapRegionFits(request);
+  }
   std::optional<StaticsCopyPlan> statics;
   if (request.copyStatics) statics.emplace(PlanStaticsCopy(request));
 

@@ -91,13 +91,19 @@ void CheckBlocksInside(const BlockRegion& region, const IndexGeometry& source,
 // Refuses the first source entry of the region, in copy order, that cannot be read whole;
 // returns the number of bytes the copy will append.
 std::uint64_t CheckSourceEntries(const BlockRegion& region, const StaticIndexFile& index,
-                                 std::uint64_t sourceBytes, const std::string& sourcePath) {
+                                 const std::string& indexPath, std::uint64_t sourceBytes,
+                                 const std::string& sourcePath) {
   std::uint64_t total = 0;
   for (std::int64_t bx = region.x1b; bx <= region.x2b; ++bx) {
     for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
       const StaticIndexEntry e = index.At(static_cast<int>(bx), static_cast<int>(by));
       if (e.lookup == StaticIndexEntryLayout::NoStatics) continue;
-      if (e.length % RecordSize != 0) throw IoError(LengthNotMultiple);
+      if (e.length % RecordSize != 0) {
+        throw IoError(std::string(LengthNotMultiple) + ": entry " +
+                      std::to_string(bx * index.geometry.rows + by) + " of the static index " +
+                      Quoted(indexPath) + ", source " + BlockName(bx, by) + ", has Length " +
+                      std::to_string(e.length) + ".");
+      }
       if (e.length == 0) continue;
       if (e.lookup < 0 || static_cast<std::uint64_t>(e.lookup) + e.length > sourceBytes) {
         throw IoError("Cannot copy statics: the statics of source " + BlockName(bx, by) +
@@ -517,7 +523,7 @@ StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request) {
   const BlockRegion region = RegionOf(r);
   CheckBlocksInside(region, sourceIndex.geometry, destIndex.geometry);
   const std::uint64_t appended =
-      CheckSourceEntries(region, sourceIndex, sourceBytes, r.sourceStaticsPath);
+      CheckSourceEntries(region, sourceIndex, r.sourceStaidxPath, sourceBytes, r.sourceStaticsPath);
   CheckGrowth(destBytes, appended, r.destStaticsPath);
 
   return StaticsCopyPlan{
