@@ -11,7 +11,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -31,6 +34,7 @@
 #include "ui/tnovamapaform.hpp"
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
+#include "ui/windowfit.hpp"
 #include "ui_tquorvaneform.h"
 
 namespace quorvane::ui {
@@ -93,7 +97,7 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
     field->installEventFilter(this);
   }
 
-  // Room for the longest map name the recognition can show, so the fixed size never cuts one.
+  // Room for the longest map name the recognition can show, so that a new map never cuts one.
   const auto widthOf = [this](std::string_view name) {
     const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     return ui_->ZJmenoMapy->fontMetrics().size(0, text).width();
@@ -105,18 +109,68 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
   ui_->ZJmenoMapy->setMinimumWidth(longestName);
   ui_->CJmenoMapy->setMinimumWidth(longestName);
 
+  BuildFrame();
   ConnectHandlers();
   Guarded([this] { FormCreate(); });
 
-  // The window keeps its size; fonts wider than the ones it was drawn for make it larger.
-  setFixedSize(sizeHint());
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
+  FitToScreen();
+  if (const QScreen* shownOn = screen()) {
+    const QRect area = shownOn->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 }
 
 TQuorvaneForm::~TQuorvaneForm() = default;
+
+void TQuorvaneForm::BuildFrame() {
+  // The fields scroll on a screen too small for them; the menu, the outcome line and COPY stay
+  // in view above and below them.
+  auto* scroll = new ContentScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ClientScroll"));
+  scroll->setWidget(takeCentralWidget());
+  setCentralWidget(scroll);
+  scroll_ = scroll;
+
+  auto* outcome = new ElidedLabel(ui_->StavovyRadek);
+  outcome->setObjectName(QStringLiteral("Vysledek"));
+  ui_->StavovyRadek->addWidget(outcome, 1);
+  ui_->StavovyRadek->addPermanentWidget(ui_->Kopirovat);
+  // COPY lines up with the fields above it.
+  const QMargins fields = ui_->ClientLayout->contentsMargins();
+  ui_->StavovyRadek->setContentsMargins(fields.left(), 0, fields.right(), fields.bottom());
+  // Moving COPY took it out of the tab order.
+  setTabOrder(ui_->TypKopirovani2, ui_->Kopirovat);
+  setTabOrder(ui_->Kopirovat, ui_->ZCestaStaidx);
+}
+
+void TQuorvaneForm::FitToScreen() {
+  // Scrolled rather than squeezed: every control keeps the height its text needs.
+  QWidget* fields = scroll_->widget();
+  fields->setMinimumHeight(fields->sizeHint().height());
+  const QSize natural = sizeHint();
+  const QSize room = RoomForClientArea(this);
+  QSize smallest = natural.boundedTo(room);
+  if (natural.height() > room.height()) {
+    // The scroll bar takes its width from the fields.
+    smallest.setWidth(
+        std::min(room.width(), natural.width() + scroll_->verticalScrollBar()->sizeHint().width()));
+  }
+  setMinimumSize(smallest);
+  // Nothing grows downwards: only the path fields have a use for more room.
+  setMaximumSize(QWIDGETSIZE_MAX, smallest.height());
+  resize(std::max(width(), smallest.width()), smallest.height());
+  KeepOnScreen(this);
+}
+
+void TQuorvaneForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The frame is known from now on; it takes its share of the screen too.
+  FitToScreen();
+  if (QWindow* shown = windowHandle(); shown != nullptr && !followsScreen_) {
+    followsScreen_ = true;
+    connect(shown, &QWindow::screenChanged, this, [this] { FitToScreen(); });
+  }
+}
 
 void TQuorvaneForm::SetFilePicker(FilePicker picker) {
   picker_ = picker ? std::move(picker) : FilePicker(DefaultPicker);

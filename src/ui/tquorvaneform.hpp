@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QLineEdit;
+class QScrollArea;
 
 namespace Ui {
 class TQuorvaneForm;
@@ -48,10 +49,15 @@ class TQuorvaneForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildFrame();
   void ConnectHandlers();
+  // Today's size at the least where the screen has room, only ever wider; on a smaller screen
+  // the window takes what there is and the fields scroll.
+  void FitToScreen();
 
   void FormCreate();
   // Writes the six paths; false (after saying so) when the settings file could not be written.
@@ -116,11 +122,13 @@ class TQuorvaneForm : public QMainWindow {
   QString ProgramFile(const QString& name) const;
 
   std::unique_ptr<Ui::TQuorvaneForm> ui_;
+  QScrollArea* scroll_ = nullptr;
   QButtonGroup* copyMode_ = nullptr;
   ProgramPlaces places_;
   FilePicker picker_;
   ProgressWindows* progress_ = nullptr;
   bool copying_ = false;
+  bool followsScreen_ = false;
   // The window was closed while a COPY ran: the program ends once it returns.
   bool endAfterCopy_ = false;
 };

@@ -168,12 +168,32 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(box->currentText(), QStringLiteral("none"));
   }
 
-  void fixedSizeWithRoomForTheClientArea() {
+  // Today's size is the least the window takes; it grows only wider, and the path fields take
+  // the room.
+  void growsOnlyWiderWithThePathFields() {
     ProgramFolder folder;
     TQuorvaneForm form(folder.Places());
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.minimumSize(), form.sizeHint());
+    QCOMPARE(form.size(), form.sizeHint());
     QVERIFY(form.centralWidget()->width() >= 399);
     QVERIFY(form.centralWidget()->height() >= 448);
+
+    const char* paths[] = {"ZdrojCesta",   "CilCesta",      "ZCestaStaidx",
+                           "CCestaStaidx", "ZCestaStatics", "CCestaStatics"};
+    QList<int> before;
+    for (const char* name : paths) before << Find<QLineEdit>(form, name)->width();
+    form.resize(form.width() + 200, form.height() + 200);
+    QApplication::processEvents();
+    QCOMPARE(form.height(), form.sizeHint().height());
+    QCOMPARE(form.width(), form.sizeHint().width() + 200);
+    for (int i = 0; i < 6; ++i) {
+      const int grown = Find<QLineEdit>(form, paths[i])->width() - before[i];
+      QVERIFY2(grown >= 90, paths[i]);
+    }
+    form.resize(form.sizeHint() - QSize(50, 50));
+    QCOMPARE(form.size(), form.sizeHint());
   }
 
   void tabOrder() {
