@@ -6,10 +6,15 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -29,6 +34,7 @@
 #include "core/recognition.hpp"
 #include "core/version.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/siblings.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
@@ -63,8 +69,10 @@ void SetTextColour(QLineEdit* field, const QColor& colour) {
   field->setPalette(palette);
 }
 
-QString DefaultPicker(QWidget* parent, const QString& title, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+QString DefaultPicker(QWidget* parent, const TQuorvaneForm::FileDialogRequest& request) {
+  QString selected = request.selectedFilter;
+  return QFileDialog::getOpenFileName(parent, request.title, request.startFolder,
+                                      request.filters.join(QStringLiteral(";;")), &selected);
 }
 
 const QString SourceTitle = QStringLiteral("Vyberte zdrojovou mapu ...");
@@ -72,6 +80,18 @@ const QString DestinationTitle = QStringLiteral("Vyberte cílovou mapu...");
 const QString MapFilter = QStringLiteral("Map MUL (*.mul)");
 const QString StaidxFilter = QStringLiteral("Staidx MUL (*.mul)");
 const QString StaticsFilter = QStringLiteral("Statics MUL (*.mul)");
+// Offered by every path dialog around the field's own filter.
+const QString AnyMapFilter = QStringLiteral("Map files (*.mul *.uop)");
+const QString AllFilesFilter = QStringLiteral("All files (*)");
+
+// The first local file of a drag, if it carries one.
+QString DraggedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return QDir::toNativeSeparators(url.toLocalFile());
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -94,6 +114,11 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
 
   for (QLineEdit* field :
        {ui_->ZAX, ui_->ZAY, ui_->ZBX, ui_->ZBY, ui_->CAX, ui_->CAY, ui_->CAZ1, ui_->CAZ2}) {
+    field->installEventFilter(this);
+  }
+  // A file dropped onto a path field names it, as if it had been picked.
+  for (QLineEdit* field : {ui_->ZdrojCesta, ui_->ZCestaStaidx, ui_->ZCestaStatics, ui_->CilCesta,
+                           ui_->CCestaStaidx, ui_->CCestaStatics}) {
     field->installEventFilter(this);
   }
 
@@ -253,6 +278,9 @@ void TQuorvaneForm::FormCreate() {
   ui_->PreskocitID->setCurrentIndex(-1);
   ui_->PreskocitID->setEditText(QStringLiteral("none"));
 
+  // What was saved comes back as it was saved.
+  restoring_ = true;
+  const auto restored = qScopeGuard([this] { restoring_ = false; });
   const PathSettings paths =
       SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig).Load();
   ui_->ZdrojCesta->setText(paths.zdrojMapa);
@@ -305,11 +333,24 @@ void TQuorvaneForm::ColourPath(QLineEdit* field) {
 void TQuorvaneForm::ZdrojCestaChange() {
   ColourPath(ui_->ZdrojCesta);
   RecogniseMaps();
+  FillSiblings(ui_->ZdrojCesta, ui_->ZCestaStaidx, ui_->ZCestaStatics);
 }
 
 void TQuorvaneForm::CilCestaChange() {
   ColourPath(ui_->CilCesta);
   RecogniseMaps();
+  FillSiblings(ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics);
+}
+
+void TQuorvaneForm::FillSiblings(const QLineEdit* map, QLineEdit* staidx, QLineEdit* statics) {
+  if (restoring_) return;
+  const SiblingFiles found = FindSiblings(map->text());
+  // A path the user set and that names a file stays as it is.
+  const auto fill = [](QLineEdit* field, const QString& path) {
+    if (!path.isEmpty() && (field->text().isEmpty() || IsRed(field))) field->setText(path);
+  };
+  fill(staidx, found.staidx);
+  fill(statics, found.statics);
 }
 
 void TQuorvaneForm::ZCestaStaidxChange() { ColourPath(ui_->ZCestaStaidx); }
@@ -330,9 +371,27 @@ void TQuorvaneForm::RecogniseMaps() {
   recognise(ui_->CilCesta, ui_->CJmenoMapy, ui_->CRozmerMapy);
 }
 
-void TQuorvaneForm::PickInto(QLineEdit* field, const QString& title, const QString& filter) {
-  const QString chosen = picker_(this, title, filter);
-  if (!chosen.isEmpty()) field->setText(chosen);
+QString TQuorvaneForm::StartFolder(const QLineEdit* field) const {
+  const QString text = field->text();
+  if (!text.isEmpty()) {
+    const QFileInfo path(text);
+    if (path.isDir()) return path.absoluteFilePath();
+    if (path.absoluteDir().exists()) return path.absolutePath();
+  }
+  return lastFolder_;
+}
+
+void TQuorvaneForm::PickInto(QLineEdit* field, const QString& title, const QString& ownFilter) {
+  FileDialogRequest request;
+  request.title = title;
+  request.startFolder = StartFolder(field);
+  request.filters = QStringList{AnyMapFilter, ownFilter, AllFilesFilter};
+  // A map may be a container too; an index or statics file is always a MUL file.
+  request.selectedFilter = ownFilter == MapFilter ? AnyMapFilter : ownFilter;
+  const QString chosen = picker_(this, request);
+  if (chosen.isEmpty()) return;
+  lastFolder_ = QFileInfo(chosen).absolutePath();
+  field->setText(chosen);
 }
 
 void TQuorvaneForm::NajitZdrojTLClick() { PickInto(ui_->ZdrojCesta, SourceTitle, MapFilter); }
@@ -393,7 +452,39 @@ void TQuorvaneForm::CAYChange() { CheckCoordinateField(CoordinateField::DestY); 
 
 // ---- Key filters ----------------------------------------------------------------------------
 
+bool TQuorvaneForm::IsPathField(const QObject* object) const {
+  return object == ui_->ZdrojCesta || object == ui_->ZCestaStaidx || object == ui_->ZCestaStatics ||
+         object == ui_->CilCesta || object == ui_->CCestaStaidx || object == ui_->CCestaStatics;
+}
+
+bool TQuorvaneForm::DropOntoPath(QLineEdit* field, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DraggedFile(drag->mimeData()).isEmpty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QString file = DraggedFile(drop->mimeData());
+      if (file.isEmpty()) return false;
+      drop->acceptProposedAction();
+      // The whole field takes the file's path, not the spot where the drop landed.
+      Guarded([&] {
+        lastFolder_ = QFileInfo(file).absolutePath();
+        field->setText(file);
+      });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event) {
+  if (IsPathField(watched) && DropOntoPath(static_cast<QLineEdit*>(watched), event)) return true;
   if (event->type() == QEvent::KeyPress) {
     const bool coordinate = watched == ui_->ZAX || watched == ui_->ZAY || watched == ui_->ZBX ||
                             watched == ui_->ZBY || watched == ui_->CAX || watched == ui_->CAY;

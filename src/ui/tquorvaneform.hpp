@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -31,9 +32,16 @@ class TQuorvaneForm : public QMainWindow {
   Q_OBJECT
 
  public:
+  // What an open-file dialog of a path field shows.
+  struct FileDialogRequest {
+    QString title;
+    // Where the dialog opens; empty leaves it to the dialog.
+    QString startFolder;
+    QStringList filters;
+    QString selectedFilter;
+  };
   // Shows an open-file dialog; returns the chosen path, or an empty text when cancelled.
-  using FilePicker =
-      std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+  using FilePicker = std::function<QString(QWidget* parent, const FileDialogRequest& request)>;
 
   explicit TQuorvaneForm(QWidget* parent = nullptr);
   explicit TQuorvaneForm(ProgramPlaces places, QWidget* parent = nullptr);
@@ -111,7 +119,14 @@ class TQuorvaneForm : public QMainWindow {
   // Runs a handler and shows what escapes it, the one place where errors become message boxes.
   void Guarded(const std::function<void()>& handler);
 
-  void PickInto(QLineEdit* field, const QString& title, const QString& filter);
+  void PickInto(QLineEdit* field, const QString& title, const QString& ownFilter);
+  // The folder of the path the field holds, else the folder a file was last picked from.
+  QString StartFolder(const QLineEdit* field) const;
+  // A map named by its facet brings that facet's static index and statics files into the
+  // fields of its side that hold nothing usable yet.
+  void FillSiblings(const QLineEdit* map, QLineEdit* staidx, QLineEdit* statics);
+  bool IsPathField(const QObject* object) const;
+  bool DropOntoPath(QLineEdit* field, QEvent* event);
   void ColourPath(QLineEdit* field);
   QLineEdit* CoordinateEdit(CoordinateField field) const;
   void CheckCoordinateField(CoordinateField changed);
@@ -129,6 +144,9 @@ class TQuorvaneForm : public QMainWindow {
   ProgressWindows* progress_ = nullptr;
   bool copying_ = false;
   bool followsScreen_ = false;
+  // Set while the saved work is put back: restoring fills in nothing of its own.
+  bool restoring_ = false;
+  QString lastFolder_;
   // The window was closed while a COPY ran: the program ends once it returns.
   bool endAfterCopy_ = false;
 };

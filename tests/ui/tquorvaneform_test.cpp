@@ -385,9 +385,10 @@ class TQuorvaneFormTest : public QObject {
     TQuorvaneForm form(folder.Places());
     QString answer;
     QStringList asked;
-    form.SetFilePicker([&](QWidget* parent, const QString& title, const QString& filter) {
+    form.SetFilePicker([&](QWidget* parent, const TQuorvaneForm::FileDialogRequest& request) {
       if (parent != &form) asked << QStringLiteral("wrong owner");
-      asked << title + QStringLiteral(" | ") + filter;
+      asked << request.title + QStringLiteral(" | ") + request.filters.join(";;") + " | " +
+                   request.selectedFilter;
       return answer;
     });
 
@@ -415,7 +416,12 @@ class TQuorvaneFormTest : public QObject {
       asked.clear();
       answer.clear();  // cancelled
       QTest::mouseClick(button, Qt::LeftButton);
-      QCOMPARE(asked, QStringList(QString::fromUtf8(c.title) + " | " + c.filter));
+      const QString filters =
+          QStringLiteral("Map files (*.mul *.uop);;") + c.filter + ";;All files (*)";
+      const QString selected = QByteArray(c.filter).startsWith("Map")
+                                   ? QStringLiteral("Map files (*.mul *.uop)")
+                                   : QString::fromUtf8(c.filter);
+      QCOMPARE(asked, QStringList(QString::fromUtf8(c.title) + " | " + filters + " | " + selected));
       QCOMPARE(field->text(), before);
 
       const bool map = QByteArray(c.filter).startsWith("Map");
