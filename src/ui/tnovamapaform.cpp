@@ -1,16 +1,23 @@
 #include "ui/tnovamapaform.hpp"
 
 #include <QKeyEvent>
+#include <QStringList>
+#include <chrono>
 
 #include "core/errors.hpp"
 #include "tools/emptymap.hpp"
 #include "ui/dialogchooser.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/numberkeys.hpp"
+#include "ui/outcome.hpp"
 #include "ui_tnovamapaform.h"
 
 namespace quorvane::ui {
 namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Lives for the whole run, shared by every empty map window; not kept in the settings.
 QString& Remembered() {
@@ -25,8 +32,7 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner)
   ui_->setupUi(this);
   BindProgress(ui_->Information, ui_->ProgressBar, ui_->Dokonceno);
   for (const EmptyMapItem& item : EmptyMapItems()) {
-    ui_->MapaVyber->addItem(
-        QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+    ui_->MapaVyber->addItem(FromView(item.text));
   }
   ui_->MapaVyber->setCurrentIndex(-1);
   // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
@@ -70,6 +76,7 @@ void TNovaMapaForm::VytvoritClick() {
   try {
     CheckEmptyMapItem(Request(QString()));
   } catch (const InputRefused& refused) {
+    ui_->Information->setText(FailureLine(refused));
     Messages().ShowMessage(this, QString::fromStdString(refused.what()));
     return;
   }
@@ -77,26 +84,60 @@ void TNovaMapaForm::VytvoritClick() {
   if (!chosen) return;
   Remembered() = *chosen;
   const QString folder = *chosen;
+  const EmptyMapItem& item = EmptyMapItems()[static_cast<std::size_t>(Request(folder).item)];
 
   BeginWork();
   ui_->Vytvorit->setEnabled(false);
+  QStringList created;
+  QString mapRefused;
+  QString stopped;
+  const auto start = std::chrono::steady_clock::now();
   const bool closeNow = ShowingFailures([&] {
-    if (ui_->CheckBox1->isChecked()) {
-      try {
-        UlozitMapu(Request(folder), *this);
-      } catch (const InputRefused& refused) {
-        // A refused altitude or tile stops only the map; the statics are still made.
-        Messages().ShowMessage(this, QString::fromStdString(refused.what()));
+    try {
+      if (ui_->CheckBox1->isChecked()) {
+        try {
+          UlozitMapu(Request(folder), *this);
+          created << FromView(item.mapFileName);
+        } catch (const InputRefused& refused) {
+          // A refused altitude or tile stops only the map; the statics are still made.
+          mapRefused = FromView(item.mapFileName) + QStringLiteral(" was not created: ") +
+                       FailureLine(refused);
+          Messages().ShowMessage(this, QString::fromStdString(refused.what()));
+        }
       }
+      ProcessMessages();
+      if (ui_->CheckBox2->isChecked()) {
+        UlozitStatiku(Request(folder), *this);
+        created << QStringLiteral("staidx%1.mul").arg(item.number)
+                << QStringLiteral("statics%1.mul").arg(item.number);
+      }
+      ProcessMessages();
+    } catch (const std::exception& failure) {
+      stopped = FailureLine(failure);
+      throw;
     }
-    ProcessMessages();
-    if (ui_->CheckBox2->isChecked()) UlozitStatiku(Request(folder), *this);
-    ProcessMessages();
-    ui_->Information->setText(QStringLiteral("Done."));
   });
+  const auto worked = std::chrono::steady_clock::now() - start;
+  ui_->Information->setText(stopped.isEmpty() ? DoneText(created, mapRefused, worked) : stopped);
   // Create is enabled again after an error too: the fields can be corrected and tried again.
   ui_->Vytvorit->setEnabled(true);
   EndWork(closeNow);
+}
+
+QString TNovaMapaForm::DoneText(const QStringList& created, const QString& mapNotCreated,
+                                std::chrono::nanoseconds worked) {
+  QString text = QStringLiteral("Done.");
+  if (!created.isEmpty()) {
+    QStringList names = created;
+    const QString last = names.takeLast();
+    const QString list = names.isEmpty() ? last : names.join(QStringLiteral(", ")) + " and " + last;
+    text += QStringLiteral(" Created %1 in %2").arg(list, Seconds(worked));
+    if (!mapNotCreated.isEmpty()) text += QStringLiteral(";");
+  } else if (mapNotCreated.isEmpty()) {
+    text += QStringLiteral(" Nothing was created: neither \"Map\" nor \"Statics\" is ticked");
+  }
+  if (!mapNotCreated.isEmpty()) text += QLatin1Char(' ') + mapNotCreated;
+  return text;
 }
 
 }  // namespace quorvane::ui

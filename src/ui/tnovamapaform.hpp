@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -42,6 +44,10 @@ class TNovaMapaForm : public ToolWindow {
 
   // What the fields say now; each writer takes it when it starts.
   EmptyMapRequest Request(const QString& folder) const;
+
+  // The information line after the work: "Done." and what was made, in one line.
+  static QString DoneText(const QStringList& created, const QString& mapNotCreated,
+                          std::chrono::nanoseconds worked);
 
   std::unique_ptr<Ui::TNovaMapaForm> ui_;
 };

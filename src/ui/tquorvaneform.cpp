@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <new>
 #include <string>
@@ -34,6 +35,7 @@
 #include "core/recognition.hpp"
 #include "core/version.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/outcome.hpp"
 #include "ui/siblings.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
@@ -120,6 +122,7 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
   for (QLineEdit* field : {ui_->ZdrojCesta, ui_->ZCestaStaidx, ui_->ZCestaStatics, ui_->CilCesta,
                            ui_->CCestaStaidx, ui_->CCestaStatics}) {
     field->installEventFilter(this);
+    pathHints_.insert(field, field->toolTip());
   }
 
   // Room for the longest map name the recognition can show, so that a new map never cuts one.
@@ -159,6 +162,7 @@ void TQuorvaneForm::BuildFrame() {
   auto* outcome = new ElidedLabel(ui_->StavovyRadek);
   outcome->setObjectName(QStringLiteral("Vysledek"));
   ui_->StavovyRadek->addWidget(outcome, 1);
+  outcome_ = outcome;
   ui_->StavovyRadek->addPermanentWidget(ui_->Kopirovat);
   // COPY lines up with the fields above it.
   const QMargins fields = ui_->ClientLayout->contentsMargins();
@@ -328,6 +332,13 @@ void TQuorvaneForm::closeEvent(QCloseEvent* event) {
 
 void TQuorvaneForm::ColourPath(QLineEdit* field) {
   SetTextColour(field, IsExistingFile(FileName(field->text())) ? PathGreen : FieldRed);
+  // A field shows the end of a long path at most; the whole of it is a hover away.
+  const QString hint = pathHints_.value(field);
+  const QString text = field->text();
+  field->setToolTip(text.isEmpty()
+                        ? hint
+                        : hint + QLatin1Char('\n') +
+                              QDir::toNativeSeparators(QFileInfo(text).absoluteFilePath()));
 }
 
 void TQuorvaneForm::ZdrojCestaChange() {
@@ -578,18 +589,28 @@ void TQuorvaneForm::KopirovatClick() {
   ui_->Kopirovat->setEnabled(false);
   copying_ = true;
   Guarded([this] {
-    // The request is taken now; edits made while the stages run do not reach it.
-    const CopyRequest request = CheckCopyRequest(ReadCopyWindowState());
-    if (progress_ != nullptr) {
-      RunCopy(request, *progress_);
-    } else {
+    try {
+      // The request is taken now; edits made while the stages run do not reach it.
+      const CopyRequest request = CheckCopyRequest(ReadCopyWindowState());
       PrubehProgress windows(this);
-      RunCopy(request, windows);
+      OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
+      const auto start = std::chrono::steady_clock::now();
+      RunCopy(request, progress);
+      const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
+      ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
+    } catch (const std::exception& failure) {
+      // The outcome line keeps what stopped the copy after its message has gone.
+      ShowOutcome(FailureLine(failure));
+      throw;
     }
   });
   copying_ = false;
   ui_->Kopirovat->setEnabled(true);
   if (endAfterCopy_) QCoreApplication::quit();
+}
+
+void TQuorvaneForm::ShowOutcome(const QString& text) {
+  static_cast<ElidedLabel*>(outcome_)->SetWholeText(text);
 }
 
 // ---- Menu -----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include "ui/settings.hpp"
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 
@@ -103,6 +105,7 @@ class TQuorvaneForm : public QMainWindow {
   void CilStaticsClick();
 
   void KopirovatClick();
+  void ShowOutcome(const QString& text);
 
   void Konec1Click();
   void PrazdnaMapaClick();
@@ -138,6 +141,9 @@ class TQuorvaneForm : public QMainWindow {
 
   std::unique_ptr<Ui::TQuorvaneForm> ui_;
   QScrollArea* scroll_ = nullptr;
+  QLabel* outcome_ = nullptr;
+  // The hint of each path field, which its tooltip shows above the full path.
+  QHash<const QObject*, QString> pathHints_;
   QButtonGroup* copyMode_ = nullptr;
   ProgramPlaces places_;
   FilePicker picker_;

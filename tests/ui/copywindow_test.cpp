@@ -207,6 +207,8 @@ class CopyWindowTest : public QObject {
     s.PressCopy();
     QCOMPARE(s.sink.Texts(), QStringList(message));
     QCOMPARE(s.sink.shown[0].error, errorBox);
+    // The outcome line keeps the refusal, without the error box's full stop.
+    QCOMPARE(Outcome(*s.form), errorBox ? message.chopped(1) : message);
     QVERIFY(s.Copy()->isEnabled());
     QVERIFY(!s.form->IsCopying());
     QCOMPARE(s.progress.record.WindowsOpened(), 0);
@@ -222,6 +224,9 @@ class CopyWindowTest : public QObject {
     QVERIFY(s.sink.shown.empty());
     QCOMPARE(s.progress.record.WindowsOpened(), 0);
     QVERIFY(s.Copy()->isEnabled());
+    QCOMPARE(
+        Outcome(*s.form),
+        QStringLiteral("Nothing was copied: neither \"Copy map\" nor \"Copy statics\" is ticked"));
   }
 
   void mapCopyThroughTheWindow_data() {
@@ -252,6 +257,8 @@ class CopyWindowTest : public QObject {
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 3, 5, 20, 17, 7, 2, [](Cell c) { return c; }));
     QCOMPARE(ReadBytes(s.Path("src.mul")), s.source);
+    // 18 columns of 13 cells; no skip list, so nothing is said of skipped tiles.
+    QCOMPARE(Outcome(*s.form), QStringLiteral("Copied 234 cells into dst.mul in # s"));
   }
 
   void fixedAltitudeAndSkipList() {
@@ -272,13 +279,21 @@ class CopyWindowTest : public QObject {
     QCOMPARE(s.sink.Texts(), QStringList());
 
     std::vector<std::byte> expected = s.destination;
+    int left = 0;
     for (int x = 0; x < Cells; ++x) {
       for (int y = 0; y < Cells; ++y) {
         const Cell from = CellAt(s.source, x, y, Blocks);
-        if (from.tile != skipped) SetCell(expected, x, y, Blocks, {from.tile, -7});
+        if (from.tile != skipped) {
+          SetCell(expected, x, y, Blocks, {from.tile, -7});
+        } else {
+          ++left;
+        }
       }
     }
     QVERIFY(ReadBytes(s.Path("dst.mul")) == expected);
+    QVERIFY(left > 0);
+    QCOMPARE(Outcome(*s.form),
+             QStringLiteral("Copied 1,024 cells (%1 skipped) into dst.mul in # s").arg(left));
   }
 
   // Map cells and statics in one COPY, the way a user copies a region of a facet.
@@ -335,6 +350,39 @@ class CopyWindowTest : public QObject {
     QVERIFY(ReadBytes(s.Path("dstidx.mul")) == index);
     QCOMPARE(ReadBytes(s.Path("srcidx.mul")), source.index);
     QCOMPARE(ReadBytes(s.Path("srcstatics.mul")), source.statics);
+    // 16 x 24 cells; block columns 1 and 2, rows 0 to 2.
+    QCOMPARE(Outcome(*s.form),
+             QStringLiteral("Copied 384 cells and 6 statics blocks into dst.mul in # s"));
+  }
+
+  // Statics alone are told by the statics file they went into; a region that starts inside a
+  // block counts that block whole.
+  void outcomeOfAStaticsCopyAlone() {
+    CopySetup s;
+    const StaticsPair source(0x10);
+    const StaticsPair destination(0x80);
+    WriteBytes(s.Path("srcidx.mul"), source.index);
+    WriteBytes(s.Path("srcstatics.mul"), source.statics);
+    WriteBytes(s.Path("dstidx.mul"), destination.index);
+    WriteBytes(s.Path("dststatics.mul"), destination.statics);
+    s.Edit("ZCestaStaidx", s.folder.File("srcidx.mul"));
+    s.Edit("ZCestaStatics", s.folder.File("srcstatics.mul"));
+    s.Edit("CCestaStaidx", s.folder.File("dstidx.mul"));
+    s.Edit("CCestaStatics", s.folder.File("dststatics.mul"));
+    s.Tick("CheckBox2");  // no map
+    s.Tick("CheckBox1");
+    s.Mode(0);
+    s.Region(0, 8, 15, 8, 16, 0);
+    s.PressCopy();
+    QCOMPARE(s.sink.Texts(), QStringList());
+    QCOMPARE(Outcome(*s.form),
+             QStringLiteral("Copied 2 statics blocks into dststatics.mul in # s"));
+
+    // The next command's outcome replaces it, a refusal too.
+    s.Edit("ZAX", QStringLiteral("9"));
+    s.Edit("ZBX", QStringLiteral("8"));
+    s.PressCopy();
+    QCOMPARE(Outcome(*s.form), QStringLiteral("X1 and Y1 cannot be bigger than X2 and Y2!"));
   }
 
   // The progress windows the user sees let events through: the window answers while the copy
@@ -369,6 +417,11 @@ class CopyWindowTest : public QObject {
     QCOMPARE(s.sink.Texts(), QStringList());
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 0, 0, 31, 31, 0, 0, [](Cell c) { return c; }));
+    // The two seconds the finished window stays on screen are no part of the work.
+    const QString outcome = Find<QLabel>(*s.form, "Vysledek")->text();
+    QVERIFY2(outcome.startsWith(QStringLiteral("Copied 1,024 cells into dst.mul in ")),
+             qPrintable(outcome));
+    QVERIFY2(outcome.section(' ', -2, -2).toDouble() < 1.5, qPrintable(outcome));
   }
 
   // A stage that cannot open its file ends the program through the main window's close.
@@ -399,6 +452,7 @@ class CopyWindowTest : public QObject {
     QVERIFY(s.sink.shown[0].error);
     QVERIFY(s.sink.shown[0].text.contains(s.folder.File("src.mul")));
     QVERIFY(s.sink.shown[0].text.endsWith('.'));
+    QCOMPARE(Outcome(*s.form), s.sink.shown[0].text.chopped(1));
     QVERIFY(s.form->isVisible());
     QVERIFY(s.Copy()->isEnabled());
     QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);

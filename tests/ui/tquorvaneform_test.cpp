@@ -360,6 +360,30 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Unknown (Custom)"));
   }
 
+  // Hint above, the whole path below, whatever part of it the field shows.
+  void pathTooltipsShowHintAndFullPath() {
+    ProgramFolder folder;
+    TQuorvaneForm form(folder.Places());
+    const std::pair<const char*, const char*> fields[] = {
+        {"ZdrojCesta", "Path to file MAPx.MUL"},
+        {"CilCesta", "Path to file MAPx.MUL"},
+        {"ZCestaStaidx", "Path to file STAIDXx.MUL"},
+        {"CCestaStaidx", "Path to file STAIDXx.MUL"},
+        {"ZCestaStatics", "Path to file STATICSx.MUL"},
+        {"CCestaStatics", "Path to file STATICSx.MUL"}};
+    const QString deep = folder.File("a rather long folder name/and another/map2.mul");
+    for (const auto& [name, hint] : fields) {
+      auto* field = Find<QLineEdit>(form, name);
+      const QString initial = field->text();
+      // The default name is relative: the tooltip tells where it is looked for.
+      QCOMPARE(field->toolTip(), QString::fromLatin1(hint) + "\n" + folder.File(initial));
+      field->setText(deep);
+      QCOMPARE(field->toolTip(), QString::fromLatin1(hint) + "\n" + deep);
+      field->clear();
+      QCOMPARE(field->toolTip(), QString::fromLatin1(hint));
+    }
+  }
+
   void staticsPathsAreOnlyColoured() {
     ProgramFolder folder;
     Sparse(folder.File("map4.mul"), TokunoBytes);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -60,6 +62,12 @@ T* Find(const QWidget& form, const char* name) {
   T* child = form.findChild<T*>(QString::fromLatin1(name));
   if (child == nullptr) qFatal("no control %s", name);
   return child;
+}
+
+// The main window's outcome line, its measured time ("in 0.3 s") written as "in # s".
+inline QString Outcome(const QWidget& form) {
+  static const QRegularExpression time(QStringLiteral("in [0-9]+\\.[0-9] s"));
+  return Find<QLabel>(form, "Vysledek")->text().replace(time, QStringLiteral("in # s"));
 }
 
 QColor TextColour(const QLineEdit* field);

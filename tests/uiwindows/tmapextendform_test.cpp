@@ -153,6 +153,7 @@ class TMapExtendFormTest : public QObject {
     const qsizetype asked = chooser.Asked().size();
     QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
     QCOMPARE(sink.Shown(), QStringList{"message: " + message});
+    QCOMPARE(Label(form, "ProgressInfo"), message);
     // Refused before the save dialog, and the button is back.
     QCOMPARE(chooser.Asked().size(), asked);
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
@@ -240,7 +241,8 @@ class TMapExtendFormTest : public QObject {
     QCOMPARE(enabledWhileWorking, QList<bool>{false});
     QVERIFY2(sink.Shown().isEmpty(), qPrintable(sink.Shown().join(" | ")));
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
-    QCOMPARE(Label(form, "ProgressInfo"), QStringLiteral("Done"));
+    QCOMPARE(quorvane::test::Timeless(Label(form, "ProgressInfo")),
+             QStringLiteral("Done. Enlarged map4.mul (1448x1448) into big.mul (7168x4096) in # s"));
     QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 0);
     const auto big = ReadBytes(newPath.toStdString());
     QCOMPARE(big.size(), std::size_t{89'915'392});

@@ -177,41 +177,45 @@ class TNovaMapaFormTest : public QObject {
     noItem.statics = true;
     QTest::addRow("no size chosen")
         << noItem << false << QStringList{"message: " + Q(quorvane::NoMapSizeMessage)}
-        << QStringList{} << "Information :";
+        << QStringList{} << Q(quorvane::NoMapSizeMessage);
 
     Setup neither;
     neither.map = false;
     QTest::addRow("neither box ticked")
-        << neither << true << QStringList{} << QStringList{} << "Done.";
+        << neither << true << QStringList{} << QStringList{}
+        << "Done. Nothing was created: neither \"Map\" nor \"Statics\" is ticked";
 
     Setup both;
     both.altitude = "200";
     both.tile = "-1";
     QTest::addRow("altitude before tile")
         << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-        << QStringList{} << "Done.";
+        << QStringList{} << "Done. map4.mul was not created: " + Q(quorvane::AltitudeRangeMessage);
     Setup tile;
     tile.tile = "-1";
     QTest::addRow("tile") << tile << true
                           << QStringList{"message: " + Q(quorvane::TileRangeMessage)}
-                          << QStringList{} << "Done.";
+                          << QStringList{}
+                          << "Done. map4.mul was not created: " + Q(quorvane::TileRangeMessage);
     Setup statics;
     statics.altitude = "128";
     statics.statics = true;
     QTest::addRow("statics still made")
         << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-        << QStringList{"staidx4.mul", "statics4.mul"} << "Done.";
+        << QStringList{"staidx4.mul", "statics4.mul"}
+        << "Done. Created staidx4.mul and statics4.mul in # s; map4.mul was not created: " +
+               Q(quorvane::AltitudeRangeMessage);
     Setup minus;
     minus.altitude = "-";
     minus.statics = true;
     QTest::addRow("a lone minus") << minus << true
                                   << QStringList{"error: '-' is not a valid integer value"}
-                                  << QStringList{} << "Information :";
+                                  << QStringList{} << "'-' is not a valid integer value";
     Setup inner;
     inner.tile = "1-2";
     QTest::addRow("a minus inside")
         << inner << true << QStringList{"error: '1-2' is not a valid integer value"}
-        << QStringList{} << "Information :";
+        << QStringList{} << "'1-2' is not a valid integer value";
   }
 
   void refusals() {
@@ -233,7 +237,7 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(chooser.Asked().size(), asksFolder ? 1 : 0);
     QVERIFY(chooser.AllAnswered());
     QCOMPARE(FilesIn(dir), files);
-    QCOMPARE(Child<QLabel>(form, "Information")->text(), information);
+    QCOMPARE(quorvane::test::Timeless(Child<QLabel>(form, "Information")->text()), information);
     QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     QVERIFY(form.isVisible());
   }
@@ -279,7 +283,8 @@ class TNovaMapaFormTest : public QObject {
       PressCreate(form);
       QCOMPARE(enabledWhileWorking, QList<bool>{false});
       QVERIFY(sink.Shown().isEmpty());
-      QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Done."));
+      QCOMPARE(quorvane::test::Timeless(Child<QLabel>(form, "Information")->text()),
+               QStringLiteral("Done. Created map4.mul, staidx4.mul and statics4.mul in # s"));
       QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100%"));
       QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     }
