@@ -30,6 +30,34 @@ struct PathSettings {
   bool operator==(const PathSettings&) const = default;
 };
 
+// The copy the user was setting up, in a section of its own ("Kopirovani") so that "Cesty"
+// stays as older files have it. Each key is named after its control; the defaults are the
+// window's own state at start.
+struct WorkSettings {
+  // ZAX ZAY ZBX ZBY CAX CAY
+  QString zax = QStringLiteral("0");
+  QString zay = QStringLiteral("0");
+  QString zbx = QStringLiteral("0");
+  QString zby = QStringLiteral("0");
+  QString cax = QStringLiteral("0");
+  QString cay = QStringLiteral("0");
+  // CAZ1 CAZ2 SCMapY DCMapY
+  QString caz1 = QStringLiteral("0");
+  QString caz2 = QStringLiteral("0");
+  QString scMapY = QStringLiteral("0");
+  QString dcMapY = QStringLiteral("0");
+  // TypKopirovani: the selected item, -1 for none.
+  int copyMode = -1;
+  // PreskocitID
+  QString skipList = QStringLiteral("none");
+  // CheckBox1 (copy statics), CheckBox2 (copy map), CheckBox3 (files into memory)
+  bool copyStatics = false;
+  bool copyMap = false;
+  bool wholeFile = true;
+
+  bool operator==(const WorkSettings&) const = default;
+};
+
 class SettingsFile {
  public:
   SettingsFile(QString besideProgram, QString inUserConfig);
@@ -37,18 +65,24 @@ class SettingsFile {
   // The file beside the program, or the one in the user's configuration folder when none stands
   // there. Missing files and keys give the defaults; nothing is reported.
   PathSettings Load() const;
+  // From the same file as Load(). Keys that are missing or hold what their control could not
+  // show give their defaults.
+  WorkSettings LoadWork() const;
 
   // Writes the six keys and keeps every other section, key and comment of the file. Goes beside
   // the program when that can be written, otherwise into the user's configuration folder.
   // False when neither could be written.
   bool Save(const PathSettings& paths) const;
+  // The paths and the work, in one write.
+  bool Save(const PathSettings& paths, const WorkSettings& work) const;
 
   // The path that names the settings file in messages.
   const QString& BesideProgram() const { return besideProgram_; }
 
  private:
   QString ReadFrom() const;
-  bool SaveTo(const QString& target, const PathSettings& paths) const;
+  bool SaveBoth(const PathSettings& paths, const WorkSettings* work) const;
+  bool SaveTo(const QString& target, const PathSettings& paths, const WorkSettings* work) const;
 
   QString besideProgram_;
   QString inUserConfig_;

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QUrl>
 #include <QWindow>
@@ -285,8 +286,8 @@ void TQuorvaneForm::FormCreate() {
   // What was saved comes back as it was saved.
   restoring_ = true;
   const auto restored = qScopeGuard([this] { restoring_ = false; });
-  const PathSettings paths =
-      SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig).Load();
+  const SettingsFile settings(places_.settingsBesideProgram, places_.settingsInUserConfig);
+  const PathSettings paths = settings.Load();
   ui_->ZdrojCesta->setText(paths.zdrojMapa);
   ui_->CilCesta->setText(paths.cilMapa);
   ui_->ZCestaStaidx->setText(paths.zdrojStaidx);
@@ -302,6 +303,71 @@ void TQuorvaneForm::FormCreate() {
   ZCestaStaticsChange();
   CCestaStaticsChange();
   RecogniseMaps();
+
+  // With both maps recognised, the work comes back and is checked against them.
+  RestoreWork(settings.LoadWork());
+}
+
+void TQuorvaneForm::RestoreWork(const WorkSettings& work) {
+  {
+    // Checked once when everything is back, rather than field by field as each returns.
+    const QSignalBlocker x1(ui_->ZAX), y1(ui_->ZAY), x2(ui_->ZBX), y2(ui_->ZBY);
+    const QSignalBlocker destX(ui_->CAX), destY(ui_->CAY);
+    ui_->ZAX->setText(work.zax);
+    ui_->ZAY->setText(work.zay);
+    ui_->ZBX->setText(work.zbx);
+    ui_->ZBY->setText(work.zby);
+    ui_->CAX->setText(work.cax);
+    ui_->CAY->setText(work.cay);
+  }
+  ui_->CAZ1->setText(work.caz1);
+  ui_->CAZ2->setText(work.caz2);
+  ui_->SCMapY->setText(work.scMapY);
+  ui_->DCMapY->setText(work.dcMapY);
+
+  // The ticks first: they decide which copy modes are offered.
+  ui_->CheckBox1->setChecked(work.copyStatics);
+  ui_->CheckBox2->setChecked(work.copyMap);
+  ui_->CheckBox3->setChecked(work.wholeFile);
+  CheckBox1Click();
+  if (work.copyMode >= 0) {
+    // A mode no longer offered gives way to the fixed altitude, as when the boxes are ticked.
+    const int mode = work.copyMode < CopyModeCount() ? work.copyMode : 1;
+    copyMode_->button(mode)->setChecked(true);
+    TypKopirovaniClick(mode);
+  }
+
+  const int listed = ui_->PreskocitID->findText(work.skipList);
+  if (listed >= 0) ui_->PreskocitID->setCurrentIndex(listed);
+  ui_->PreskocitID->setEditText(work.skipList);
+
+  // The destination checks go last: theirs is the colour the destination fields keep.
+  ZAXChange();
+  ZAYChange();
+  ZBXChange();
+  ZBYChange();
+  CAXChange();
+  CAYChange();
+}
+
+WorkSettings TQuorvaneForm::ReadWork() const {
+  WorkSettings work;
+  work.zax = ui_->ZAX->text();
+  work.zay = ui_->ZAY->text();
+  work.zbx = ui_->ZBX->text();
+  work.zby = ui_->ZBY->text();
+  work.cax = ui_->CAX->text();
+  work.cay = ui_->CAY->text();
+  work.caz1 = ui_->CAZ1->text();
+  work.caz2 = ui_->CAZ2->text();
+  work.scMapY = ui_->SCMapY->text();
+  work.dcMapY = ui_->DCMapY->text();
+  work.copyMode = SelectedCopyMode();
+  work.skipList = ui_->PreskocitID->currentText();
+  work.copyStatics = ui_->CheckBox1->isChecked();
+  work.copyMap = ui_->CheckBox2->isChecked();
+  work.wholeFile = ui_->CheckBox3->isChecked();
+  return work;
 }
 
 bool TQuorvaneForm::FormClose() {
@@ -313,7 +379,7 @@ bool TQuorvaneForm::FormClose() {
   paths.cilStaidx = ui_->CCestaStaidx->text();
   paths.cilStatics = ui_->CCestaStatics->text();
   const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
-  if (file.Save(paths)) return true;
+  if (file.Save(paths, ReadWork())) return true;
   Messages().ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
   return false;
 }

@@ -70,8 +70,13 @@ class TQuorvaneForm : public QMainWindow {
   void FitToScreen();
 
   void FormCreate();
-  // Writes the six paths; false (after saying so) when the settings file could not be written.
+  // Writes the six paths and the work; false (after saying so) when the settings file could not
+  // be written.
   bool FormClose();
+  // Puts back the copy being set up when the program last closed, then runs the coordinate
+  // checks once so that the colours are right.
+  void RestoreWork(const WorkSettings& work);
+  WorkSettings ReadWork() const;
 
   // Path colouring; the two map fields then recognise both maps.
   void ZdrojCestaChange();

@@ -791,6 +791,85 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Find<QLineEdit>(again, "CCestaStatics")->text(), QStringLiteral("not there"));
   }
 
+  // Everything the user set up comes back at the next start, with the colours its checks give.
+  void rememberedWorkComesBack_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("copyMap");
+    QTest::addColumn<bool>("copyStatics");
+    QTest::addColumn<QString>("restoredMode");
+    QTest::newRow("keep altitude, map") << 0 << true << false << "Don't change any altitude";
+    QTest::newRow("add, statics") << 2 << false << true << "Add/Subtract to original altitude";
+    QTest::newRow("fixed, both") << 1 << true << true << "Set fixed altitude";
+    QTest::newRow("nothing chosen") << -1 << false << false << "";
+  }
+
+  void rememberedWorkComesBack() {
+    QFETCH(int, mode);
+    QFETCH(bool, copyMap);
+    QFETCH(bool, copyStatics);
+    QFETCH(QString, restoredMode);
+    ProgramFolder folder;
+    folder.Write("definitions.ini", "[Trees]\nMap=1\n[Rocks]\nMap=2\n");
+    const QString source = MapOfSize(folder, "1448x1448");
+    const QString destination = MapOfSize(folder, "2304x1600");
+    const std::pair<const char*, const char*> texts[] = {
+        {"ZAX", "100"}, {"ZAY", "0"},    {"ZBX", "1500"}, {"ZBY", "10"},    {"CAX", "2000"},
+        {"CAY", "5"},   {"CAZ1", "-12"}, {"CAZ2", "40"},  {"SCMapY", "64"}, {"DCMapY", "128"}};
+    {
+      RecordingSink sink;
+      TQuorvaneForm form(folder.Places());
+      form.show();
+      Find<QLineEdit>(form, "ZdrojCesta")->setText(source);
+      Find<QLineEdit>(form, "CilCesta")->setText(destination);
+      for (const auto& [name, text] : texts) Find<QLineEdit>(form, name)->setText(text);
+      if (copyMap) Find<QCheckBox>(form, "CheckBox2")->click();
+      if (copyStatics) Find<QCheckBox>(form, "CheckBox1")->click();
+      Find<QCheckBox>(form, "CheckBox3")->click();
+      if (mode >= 0) {
+        Find<QRadioButton>(form, QByteArray("TypKopirovani" + QByteArray::number(mode)))->click();
+      }
+      Find<QComboBox>(form, "PreskocitID")->setCurrentIndex(1);
+      QVERIFY(form.close());
+      QVERIFY(sink.shown.empty());
+    }
+
+    RecordingSink sink;
+    TQuorvaneForm again(folder.Places());
+    for (const auto& [name, text] : texts) {
+      QCOMPARE(Find<QLineEdit>(again, name)->text(), QString::fromLatin1(text));
+    }
+    QCOMPARE(Find<QCheckBox>(again, "CheckBox2")->isChecked(), copyMap);
+    QCOMPARE(Find<QCheckBox>(again, "CheckBox1")->isChecked(), copyStatics);
+    QVERIFY(!Find<QCheckBox>(again, "CheckBox3")->isChecked());
+    QCOMPARE(SelectedMode(again), restoredMode);
+    QCOMPARE(Modes(again).size(), copyMap && copyStatics ? 2 : 3);
+    QCOMPARE(Find<QLineEdit>(again, "CAZ1")->isEnabled(), mode != 0);
+    QCOMPARE(Find<QLineEdit>(again, "CAZ2")->isEnabled(), mode != 0);
+    auto* skip = Find<QComboBox>(again, "PreskocitID");
+    QCOMPARE(skip->currentText(), QStringLiteral("Rocks"));
+    QCOMPARE(skip->currentIndex(), 1);
+    // X2 lies past the 1448 columns of the source; the destination X, 1400 columns after 2000,
+    // past the 2304 of the destination. The other fields are within both maps.
+    const std::pair<const char*, const char*> colours[] = {{"ZAX", "normal"}, {"ZAY", "normal"},
+                                                           {"ZBX", "red"},    {"ZBY", "normal"},
+                                                           {"CAX", "red"},    {"CAY", "normal"}};
+    for (const auto& [name, colour] : colours) {
+      QCOMPARE(ColourName(Find<QLineEdit>(again, name)), QString::fromLatin1(colour));
+    }
+    QVERIFY(sink.shown.empty());
+  }
+
+  // A saved list name that the definitions no longer hold is shown as the text it was.
+  void rememberedSkipListThatIsGone() {
+    ProgramFolder folder;
+    folder.Write("definitions.ini", "[Trees]\nMap=1\n");
+    folder.Write("quorvane.ini", "[Kopirovani]\nPreskocitID=Rocks\n");
+    TQuorvaneForm form(folder.Places());
+    auto* skip = Find<QComboBox>(form, "PreskocitID");
+    QCOMPARE(skip->currentText(), QStringLiteral("Rocks"));
+    QCOMPARE(Items(skip), QStringList({"Trees"}));
+  }
+
   void closingWhenNoSettingsFileCanBeWritten() {
     ProgramFolder folder;
     folder.Write("install", "a file where the program's folder should be");
