@@ -168,9 +168,12 @@ void TQuorvaneForm::BuildFrame() {
   // COPY lines up with the fields above it.
   const QMargins fields = ui_->ClientLayout->contentsMargins();
   ui_->StavovyRadek->setContentsMargins(fields.left(), 0, fields.right(), fields.bottom());
-  // Moving COPY took it out of the tab order.
-  setTabOrder(ui_->TypKopirovani2, ui_->Kopirovat);
-  setTabOrder(ui_->Kopirovat, ui_->ZCestaStaidx);
+  // Moving COPY took it out of the tab order; it comes last, where it stands.
+  setTabOrder(ui_->CheckBox3, ui_->Kopirovat);
+  // Reached by the wheel and the scroll bar; the keyboard goes from field to field, starting at
+  // the first.
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  ui_->ZdrojCesta->setFocus();
 }
 
 void TQuorvaneForm::FitToScreen() {
@@ -528,6 +531,18 @@ void TQuorvaneForm::CAXChange() { CheckCoordinateField(CoordinateField::DestX); 
 void TQuorvaneForm::CAYChange() { CheckCoordinateField(CoordinateField::DestY); }
 
 // ---- Key filters ----------------------------------------------------------------------------
+
+void TQuorvaneForm::keyPressEvent(QKeyEvent* event) {
+  // Return, from whichever field it was pressed in, is COPY; a field that has a use for the
+  // key (an open list) takes it before it gets here.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (ui_->Kopirovat->isEnabled()) ui_->Kopirovat->click();
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
 
 bool TQuorvaneForm::IsPathField(const QObject* object) const {
   return object == ui_->ZdrojCesta || object == ui_->ZCestaStaidx || object == ui_->ZCestaStatics ||

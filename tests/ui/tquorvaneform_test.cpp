@@ -48,7 +48,7 @@ QStringList Modes(const QWidget& form) {
   QStringList modes;
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
     const auto* item = Find<QRadioButton>(form, name);
-    if (!item->isHidden()) modes << item->text();
+    if (!item->isHidden()) modes << item->text().remove(QLatin1Char('&'));
   }
   return modes;
 }
@@ -56,7 +56,7 @@ QStringList Modes(const QWidget& form) {
 QString SelectedMode(const QWidget& form) {
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
     const auto* item = Find<QRadioButton>(form, name);
-    if (!item->isHidden() && item->isChecked()) return item->text();
+    if (!item->isHidden() && item->isChecked()) return item->text().remove(QLatin1Char('&'));
   }
   return {};
 }
@@ -196,43 +196,62 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(form.size(), form.sizeHint());
   }
 
+  // Tab reaches every field in reading order, row by row and left to right, COPY last.
   void tabOrder() {
     ProgramFolder folder;
     TQuorvaneForm form(folder.Places());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QStringList expected = {"ZdrojCesta",
                                   "CilCesta",
+                                  "ZCestaStaidx",
+                                  "CCestaStaidx",
+                                  "ZCestaStatics",
+                                  "CCestaStatics",
+                                  "SCMapY",
+                                  "DCMapY",
                                   "ZAX",
                                   "ZAY",
-                                  "ZBX",
-                                  "ZBY",
                                   "CAX",
                                   "CAY",
+                                  "ZBX",
+                                  "ZBY",
                                   "CAZ1",
                                   "CAZ2",
                                   "TypKopirovani0",
                                   "TypKopirovani1",
                                   "TypKopirovani2",
-                                  "Kopirovat",
-                                  "ZCestaStaidx",
-                                  "ZCestaStatics",
-                                  "CCestaStaidx",
-                                  "CCestaStatics",
-                                  "CheckBox1",
-                                  "CheckBox2",
                                   "PreskocitID",
+                                  "CheckBox2",
+                                  "CheckBox1",
                                   "CheckBox3",
-                                  "SCMapY",
-                                  "DCMapY"};
-    QStringList chain;
+                                  "Kopirovat"};
+    // Every control Tab stops at, the text field inside the skip list counting as the list.
+    QList<QWidget*> stops;
     QWidget* start = Find<QLineEdit>(form, "ZdrojCesta");
     QWidget* w = start;
     do {
-      if ((w->focusPolicy() & Qt::TabFocus) && expected.contains(w->objectName())) {
-        chain << w->objectName();
+      if (w->isVisibleTo(&form) && (w->focusPolicy() & Qt::TabFocus) &&
+          w->focusProxy() == nullptr) {
+        QWidget* control = w;
+        if (qobject_cast<QComboBox*>(w->parentWidget()) != nullptr) control = w->parentWidget();
+        stops << control;
       }
       w = w->nextInFocusChain();
-    } while (w != start && chain.size() <= expected.size());
+    } while (w != start && stops.size() <= 2 * expected.size());
+    QStringList chain;
+    for (const QWidget* stop : stops) chain << stop->objectName();
     QCOMPARE(chain, expected);
+
+    // Each stop lies to the right of the one before on the same row, or on a row below it.
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+      const QRect before(stops[i - 1]->mapTo(&form, QPoint(0, 0)), stops[i - 1]->size());
+      const QRect here(stops[i]->mapTo(&form, QPoint(0, 0)), stops[i]->size());
+      const bool sameRow = std::abs(before.center().y() - here.center().y()) <
+                           std::min(before.height(), here.height()) / 2;
+      const bool readOn = sameRow ? here.left() > before.left() : here.top() > before.top();
+      QVERIFY2(readOn, qPrintable(chain[i - 1] + " before " + chain[i]));
+    }
     for (const char* name :
          {"NajitZdrojTL", "ZdrojStaidx", "ZdrojStatics", "NajitCilTL", "CilStaidx", "CilStatics"}) {
       QCOMPARE(Find<QToolButton>(form, name)->focusPolicy(), Qt::NoFocus);
@@ -268,7 +287,8 @@ class TQuorvaneFormTest : public QObject {
       }
     };
     for (const QLabel* label : form.findChildren<QLabel*>()) {
-      check(label, label->fontMetrics().size(0, label->text()));
+      const int flags = label->buddy() != nullptr ? Qt::TextShowMnemonic : 0;
+      check(label, label->fontMetrics().size(flags, label->text()));
     }
     for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
       check(button, button->sizeHint());
@@ -702,8 +722,8 @@ class TQuorvaneFormTest : public QObject {
     auto* czech = Find<QAction>(form, "ChangelogCesky");
     QVERIFY(english->isVisible());
     QVERIFY(czech->isVisible());
-    QCOMPARE(english->text(), QStringLiteral("Changelog (english)"));
-    QCOMPARE(czech->text(), QStringLiteral("Changelog (česky)"));
+    QCOMPARE(english->text(), QStringLiteral("Changelog (&english)"));
+    QCOMPARE(czech->text(), QStringLiteral("Changelog (česk&y)"));
 
     UrlCatcher catcher;
     english->trigger();
@@ -718,16 +738,16 @@ class TQuorvaneFormTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("window");
     QTest::newRow("empty map") << "PrazdnaMapa"
-                               << "Create empty map/statics"
+                               << "&Create empty map/statics"
                                << "quorvane::ui::TNovaMapaForm";
     QTest::newRow("enlargement") << "RozsiritMapu"
-                                 << "Enlarge map to Mondain's Legacy"
+                                 << "&Enlarge map to Mondain's Legacy"
                                  << "quorvane::ui::TMapExtendForm";
     QTest::newRow("about") << "Oprogramu"
-                           << "About Quorvane"
+                           << "&About Quorvane"
                            << "quorvane::ui::TInfoForm";
     QTest::newRow("help") << "Napoveda"
-                          << "Help"
+                          << "&Help"
                           << "quorvane::ui::TPomocForm";
   }
 

@@ -37,7 +37,7 @@ class TInfoFormTest : public QObject {
     QCOMPARE(title->font().pixelSize(), 43);
     QVERIFY(title->font().weight() >= QFont::Bold);
     auto* ok = form.findChild<QPushButton*>("TlacitkoOK");
-    QCOMPARE(ok->text(), QStringLiteral("Ok"));
+    QCOMPARE(ok->text(), QStringLiteral("&Ok"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),

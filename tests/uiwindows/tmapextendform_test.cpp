@@ -60,12 +60,12 @@ class TMapExtendFormTest : public QObject {
              QStringLiteral(" Source map information : "));
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Unknown"));
     QCOMPARE(Label(form, "MapSize"), QStringLiteral("???"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox")->text(), QStringLiteral("Create map in memory"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox")->text(), QStringLiteral("Create map in &memory"));
     QVERIFY(Child<QCheckBox>(form, "CheckBox")->isChecked());
     QVERIFY(Label(form, "ProgressInfo").isEmpty());
     QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 0);
     QCOMPARE(Child<QPushButton>(form, "TLMapSave")->text(),
-             QStringLiteral("Enlarge to Mondain's Legacy"));
+             QStringLiteral("&Enlarge to Mondain's Legacy"));
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

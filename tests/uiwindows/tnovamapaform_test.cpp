@@ -92,13 +92,13 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(Child<QLabel>(form, "VelikostText")->text(), QStringLiteral("Select map size :"));
     QCOMPARE(Child<QLabel>(form, "CAZ1Text")->text(), QStringLiteral("Altitude (Z) :"));
     QCOMPARE(Child<QLabel>(form, "Label1")->text(), QStringLiteral("Tile ID :"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox1")->text(), QStringLiteral("Map"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox2")->text(), QStringLiteral("Statics"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox3")->text(), QStringLiteral("Create in memory"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox1")->text(), QStringLiteral("&Map"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox2")->text(), QStringLiteral("&Statics"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox3")->text(), QStringLiteral("Create &in memory"));
     QVERIFY(!Child<QCheckBox>(form, "CheckBox1")->isChecked());
     QVERIFY(!Child<QCheckBox>(form, "CheckBox2")->isChecked());
     QVERIFY(Child<QCheckBox>(form, "CheckBox3")->isChecked());
-    QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("Create"));
+    QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("&Create"));
     QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
     QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100 %"));

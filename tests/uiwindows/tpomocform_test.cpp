@@ -41,7 +41,7 @@ class TPomocFormTest : public QObject {
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     auto* ok = form.findChild<QPushButton*>("Ok");
     QVERIFY(ok != nullptr);
-    QCOMPARE(ok->text(), QStringLiteral("Ok"));
+    QCOMPARE(ok->text(), QStringLiteral("&Ok"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(text->width() >= 372 && text->height() >= 257);
