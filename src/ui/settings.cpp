@@ -40,14 +40,36 @@ bool CanWrite(const QString& path) {
 }  // namespace
 
 ProgramPlaces DefaultProgramPlaces() {
-  const QFileInfo program(QCoreApplication::applicationFilePath());
+  return PlacesOfProgram(QCoreApplication::applicationFilePath(),
+                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+ProgramPlaces PlacesOfProgram(const QString& programFile, const QString& userConfigFolder) {
+  const QFileInfo program(programFile);
   const QString iniName = program.completeBaseName() + QStringLiteral(".ini");
   ProgramPlaces places;
   places.programFolder = program.absolutePath();
   places.settingsBesideProgram = program.absoluteDir().filePath(iniName);
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  if (!config.isEmpty()) places.settingsInUserConfig = QDir(config).filePath(iniName);
+  if (!userConfigFolder.isEmpty()) {
+    places.settingsInUserConfig = QDir(userConfigFolder).filePath(iniName);
+  }
+  const QString shared =
+      QDir::cleanPath(places.programFolder + QStringLiteral("/../share/quorvane"));
+  if (QFileInfo(shared).isDir()) places.documentFolder = shared;
   return places;
+}
+
+QString DocumentPath(const ProgramPlaces& places, const QString& name) {
+  return QDir(places.documentFolder.isEmpty() ? places.programFolder : places.documentFolder)
+      .filePath(name);
+}
+
+QString DefinitionsPath(const ProgramPlaces& places) {
+  const QString name = QStringLiteral("definitions.ini");
+  const QString beside = QDir(places.programFolder).filePath(name);
+  if (QFileInfo(beside).isFile() || places.settingsInUserConfig.isEmpty()) return beside;
+  const QString user = QFileInfo(places.settingsInUserConfig).dir().filePath(name);
+  return QFileInfo(user).isFile() ? user : beside;
 }
 
 SettingsFile::SettingsFile(QString besideProgram, QString inUserConfig)

@@ -6,8 +6,12 @@ namespace quorvane::ui {
 
 // Where the program finds the files that stand beside it and keeps the paths of the last run.
 struct ProgramPlaces {
-  // Holds definitions.ini and the change logs.
+  // Holds definitions.ini, and the change logs and the README unless documentFolder is set.
   QString programFolder;
+  // The README and the change logs of an installed program, in the shared data folder beside
+  // the folder of programs (<prefix>/share/quorvane for <prefix>/bin/quorvane). Empty: they
+  // stand in programFolder.
+  QString documentFolder;
   // The program file's own path with the extension ".ini".
   QString settingsBesideProgram;
   // The same file in the user's configuration folder, for a program installed where its user
@@ -17,6 +21,15 @@ struct ProgramPlaces {
 
 // The places of the running program; needs the application object.
 ProgramPlaces DefaultProgramPlaces();
+// The places of a program file, with the user's configuration folder for the program (empty
+// when there is none).
+ProgramPlaces PlacesOfProgram(const QString& programFile, const QString& userConfigFolder);
+
+// A document shipped with the program (README.md, changelog.txt, ...).
+QString DocumentPath(const ProgramPlaces& places, const QString& name);
+// definitions.ini beside the program, else in the user's configuration folder when one stands
+// there: an installed program's folder is not the user's to write to.
+QString DefinitionsPath(const ProgramPlaces& places);
 
 // The six paths of section "Cesty", with the defaults of a first start.
 struct PathSettings {

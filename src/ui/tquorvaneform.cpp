@@ -262,21 +262,20 @@ void TQuorvaneForm::ConnectHandlers() {
           guarded(&TQuorvaneForm::ChangelogCeskyClick));
 }
 
-QString TQuorvaneForm::ProgramFile(const QString& name) const {
-  return QDir(places_.programFolder).filePath(name);
+QString TQuorvaneForm::DocumentFile(const QString& name) const {
+  return DocumentPath(places_, name);
 }
 
-QString TQuorvaneForm::DefinitionsPath() const {
-  return ProgramFile(QStringLiteral("definitions.ini"));
-}
+QString TQuorvaneForm::DefinitionsPath() const { return ui::DefinitionsPath(places_); }
 
 // ---- Start-up and closing -------------------------------------------------------------------
 
 void TQuorvaneForm::FormCreate() {
   setWindowTitle(QStringLiteral("Quorvane ") + QString::fromUtf8(VersionText));
 
-  ui_->ChangelogCesky->setVisible(IsExistingFile(FileName(ProgramFile("changelog.txt"))));
-  ui_->ChangelogEnglish->setVisible(IsExistingFile(FileName(ProgramFile("changelog_english.txt"))));
+  ui_->ChangelogCesky->setVisible(IsExistingFile(FileName(DocumentFile("changelog.txt"))));
+  ui_->ChangelogEnglish->setVisible(
+      IsExistingFile(FileName(DocumentFile("changelog_english.txt"))));
 
   // The list loses its "none" item, the box keeps the text.
   ui_->PreskocitID->clear();
@@ -720,11 +719,11 @@ void TQuorvaneForm::NapovedaClick() {
 }
 
 void TQuorvaneForm::ChangelogEnglishClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFile("changelog_english.txt")));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(DocumentFile("changelog_english.txt")));
 }
 
 void TQuorvaneForm::ChangelogCeskyClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFile("changelog.txt")));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(DocumentFile("changelog.txt")));
 }
 
 // ---- Errors ---------------------------------------------------------------------------------

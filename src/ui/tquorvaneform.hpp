@@ -143,7 +143,7 @@ class TQuorvaneForm : public QMainWindow {
   int CopyModeCount() const;
   int SelectedCopyMode() const;
   QString DefinitionsPath() const;
-  QString ProgramFile(const QString& name) const;
+  QString DocumentFile(const QString& name) const;
 
   std::unique_ptr<Ui::TQuorvaneForm> ui_;
   QScrollArea* scroll_ = nullptr;

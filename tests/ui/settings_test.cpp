@@ -1,6 +1,8 @@
 #include "ui/settings.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -19,6 +21,44 @@ class SettingsTest : public QObject {
              QCoreApplication::applicationFilePath() + QStringLiteral(".ini"));
     QVERIFY(
         places.settingsInUserConfig.endsWith(QStringLiteral("/Quorvane/quorvane_ui_tests.ini")));
+  }
+
+  // Installed under a prefix, the documents are in the shared data folder and the settings
+  // fall back to the user's configuration folder.
+  void placesOfAnInstalledProgram() {
+    ProgramFolder folder;
+    QDir().mkpath(folder.File("usr/bin"));
+    const QString config = folder.File("home/.config/Quorvane");
+    ProgramPlaces places = PlacesOfProgram(folder.File("usr/bin/quorvane"), config);
+    QCOMPARE(places.programFolder, folder.File("usr/bin"));
+    QCOMPARE(places.settingsBesideProgram, folder.File("usr/bin/quorvane.ini"));
+    QCOMPARE(places.settingsInUserConfig, config + "/quorvane.ini");
+    QCOMPARE(places.documentFolder, QString());
+    QCOMPARE(DocumentPath(places, "README.md"), folder.File("usr/bin/README.md"));
+
+    QDir().mkpath(folder.File("usr/share/quorvane"));
+    places = PlacesOfProgram(folder.File("usr/bin/quorvane"), config);
+    QCOMPARE(places.documentFolder, folder.File("usr/share/quorvane"));
+    QCOMPARE(DocumentPath(places, "changelog.txt"),
+             folder.File("usr/share/quorvane/changelog.txt"));
+    QCOMPARE(PlacesOfProgram(folder.File("usr/bin/quorvane"), QString()).settingsInUserConfig,
+             QString());
+  }
+
+  void definitionsBesideTheProgramOrTheUsersOwn() {
+    ProgramFolder folder;
+    const ProgramPlaces places = folder.Places();
+    const QString beside = folder.File("definitions.ini");
+    const QString user = folder.File("config/Quorvane/definitions.ini");
+    QCOMPARE(DefinitionsPath(places), beside);  // neither: where the program looks first
+    folder.Write("config/Quorvane/definitions.ini", "[Mine]\n");
+    QCOMPARE(DefinitionsPath(places), user);
+    folder.Write("definitions.ini", "[Shipped]\n");
+    QCOMPARE(DefinitionsPath(places), beside);
+    ProgramPlaces noUser = places;
+    noUser.settingsInUserConfig.clear();
+    QFile::remove(beside);
+    QCOMPARE(DefinitionsPath(noUser), beside);
   }
 
   void missingFileGivesDefaults() {

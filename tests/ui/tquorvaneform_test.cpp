@@ -732,6 +732,24 @@ class TQuorvaneFormTest : public QObject {
                                           QUrl::fromLocalFile(folder.File("changelog.txt"))}));
   }
 
+  // Installed, the change logs stand in the shared data folder and the skip lists may be the
+  // user's own.
+  void documentsAndDefinitionsOfAnInstalledProgram() {
+    ProgramFolder folder;
+    folder.Write("share/changelog.txt", "Česky");
+    folder.Write("config/Quorvane/definitions.ini", "[Rocks]\nMap=1\n");
+    ProgramPlaces places = folder.Places();
+    places.documentFolder = folder.File("share");
+    TQuorvaneForm form(places);
+    QVERIFY(Find<QAction>(form, "ChangelogCesky")->isVisible());
+    QVERIFY(!Find<QAction>(form, "ChangelogEnglish")->isVisible());
+    QCOMPARE(Items(Find<QComboBox>(form, "PreskocitID")), QStringList({"Rocks"}));
+    UrlCatcher catcher;
+    Find<QAction>(form, "ChangelogCesky")->trigger();
+    QCOMPARE(catcher.opened,
+             QList<QUrl>({QUrl::fromLocalFile(folder.File("share/changelog.txt"))}));
+  }
+
   // Each menu window is made for one modal showing, owned by the main window, and gone after.
   void menuWindows_data() {
     QTest::addColumn<QString>("action");
