@@ -160,13 +160,14 @@ void TQuorvaneForm::BuildFrame() {
   setCentralWidget(scroll);
   scroll_ = scroll;
 
+  // COPY lines up with the fields above it.
+  const QMargins fields = ui_->ClientLayout->contentsMargins();
   auto* outcome = new ElidedLabel(ui_->StavovyRadek);
   outcome->setObjectName(QStringLiteral("Vysledek"));
+  outcome->setContentsMargins(0, 0, fields.right(), 0);
   ui_->StavovyRadek->addWidget(outcome, 1);
   outcome_ = outcome;
   ui_->StavovyRadek->addPermanentWidget(ui_->Kopirovat);
-  // COPY lines up with the fields above it.
-  const QMargins fields = ui_->ClientLayout->contentsMargins();
   ui_->StavovyRadek->setContentsMargins(fields.left(), 0, fields.right(), fields.bottom());
   // Moving COPY took it out of the tab order; it comes last, where it stands.
   setTabOrder(ui_->CheckBox3, ui_->Kopirovat);
@@ -691,6 +692,16 @@ void TQuorvaneForm::KopirovatClick() {
 
 void TQuorvaneForm::ShowOutcome(const QString& text) {
   static_cast<ElidedLabel*>(outcome_)->SetWholeText(text);
+  // A line longer than the room it has widens the window, as far as the screen allows; what
+  // still does not fit ends in an ellipsis and shows whole as the tooltip.
+  if (!isVisible()) return;
+  const int missing =
+      outcome_->fontMetrics().horizontalAdvance(text) - outcome_->contentsRect().width();
+  if (missing <= 0) return;
+  const int wider = std::min(RoomForClientArea(this).width(), width() + missing);
+  if (wider <= width()) return;
+  resize(wider, height());
+  KeepOnScreen(this);
 }
 
 // ---- Menu -----------------------------------------------------------------------------------

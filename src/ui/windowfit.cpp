@@ -40,7 +40,11 @@ void ElidedLabel::SetWholeText(const QString& text) {
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect area = contentsRect();
-  const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+  // Eliding works in fractions of a pixel: a text exactly as wide as the label, in whole pixels,
+  // would lose its end.
+  const bool fits = fontMetrics().horizontalAdvance(text()) <= area.width();
+  const QString shown =
+      fits ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
   style()->drawItemText(&painter, area,
                         static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
                         palette(), isEnabled(), shown, foregroundRole());

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -422,6 +423,40 @@ class CopyWindowTest : public QObject {
     QVERIFY2(outcome.startsWith(QStringLiteral("Copied 1,024 cells into dst.mul in ")),
              qPrintable(outcome));
     QVERIFY2(outcome.section(' ', -2, -2).toDouble() < 1.5, qPrintable(outcome));
+  }
+
+  // A long outcome widens the window as far as the screen lets it; beyond that it ends in an
+  // ellipsis and its tooltip holds it whole.
+  void longOutcomeWidensTheWindow_data() {
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("a little too long") << 60 << true;
+    QTest::newRow("longer than the screen is wide") << 200 << false;
+  }
+
+  void longOutcomeWidensTheWindow() {
+    QFETCH(int, nameLength);
+    QFETCH(bool, fits);
+    CopySetup s;
+    const QString name = QString(nameLength - 4, QLatin1Char('d')) + QStringLiteral(".mul");
+    QFile::rename(s.folder.File("dst.mul"), s.folder.File(name));
+    s.Edit("CilCesta", s.folder.File(name));
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    const int before = s.form->width();
+    s.Mode(0);
+    s.Region(0, 0, 7, 7, 0, 0);
+    s.PressCopy();
+    QApplication::processEvents();
+    auto* outcome = Find<QLabel>(*s.form, "Vysledek");
+    QCOMPARE(Outcome(*s.form), QStringLiteral("Copied 64 cells into %1 in # s").arg(name));
+    QVERIFY(s.form->width() > before);
+    const QRect screen = s.form->screen()->availableGeometry();
+    QVERIFY(screen.contains(s.form->frameGeometry()));
+    const bool whole = outcome->contentsRect().width() >=
+                       outcome->fontMetrics().horizontalAdvance(outcome->text());
+    QCOMPARE(whole, fits);
+    QCOMPARE(outcome->toolTip(), fits ? QString() : outcome->text());
   }
 
   // A stage that cannot open its file ends the program through the main window's close.
