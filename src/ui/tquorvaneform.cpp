@@ -206,6 +206,16 @@ void TQuorvaneForm::showEvent(QShowEvent* event) {
   }
 }
 
+void TQuorvaneForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // A window manager puts its frame around the window only after it was shown: once the frame
+  // is there, it takes its share of the screen too.
+  if (!fittedWithFrame_ && isVisible() && frameGeometry().size() != size()) {
+    fittedWithFrame_ = true;
+    FitToScreen();
+  }
+}
+
 void TQuorvaneForm::SetFilePicker(FilePicker picker) {
   picker_ = picker ? std::move(picker) : FilePicker(DefaultPicker);
 }

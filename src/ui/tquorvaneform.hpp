@@ -60,6 +60,7 @@ class TQuorvaneForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -156,6 +157,7 @@ class TQuorvaneForm : public QMainWindow {
   ProgressWindows* progress_ = nullptr;
   bool copying_ = false;
   bool followsScreen_ = false;
+  bool fittedWithFrame_ = false;
   // Set while the saved work is put back: restoring fills in nothing of its own.
   bool restoring_ = false;
   QString lastFolder_;
