@@ -16,8 +16,13 @@ build: deps
 run: build
 	./build/src/app/quorvane
 
+# The suite runs twice: as built for users, and under the address and undefined-behaviour
+# sanitizers, which stop at the first fault they see.
 test: build
 	ctest --preset default
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"
@@ -38,7 +43,7 @@ bench: deps
 	bench/run.sh build-bench
 
 clean:
-	rm -rf build build-bench build-package
+	rm -rf build build-bench build-sanitize build-package
 
 # The tree is kept as clang-format leaves it; CI refuses a file it would change.
 format:

@@ -1,25 +1,33 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.hpp"
+#include "core/interrupt.hpp"
 #include "core/version.hpp"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Quorvane: copy regions between Ultima Online map files, create and enlarge maps",
-               "quorvane-cli"};
+  // Ctrl-C or a kill must not leave temporary files of a command behind.
+  quorvane::InstallStopSignalHandlers();
+  CLI::App app{
+      "Quorvane: copy regions between Ultima Online map files, create, enlarge and draw maps",
+      "quorvane-cli"};
   app.set_version_flag("--version", quorvane::VersionText);
   app.require_subcommand(1);
 
-  int exitCode = quorvane::cli::Done;
+  int exitCode = quorvane::ExitCode::Done;
   quorvane::cli::AddInfoCommand(app, exitCode);
   quorvane::cli::AddCopyCommand(app, exitCode);
   quorvane::cli::AddCreateCommand(app, exitCode);
   quorvane::cli::AddEnlargeCommand(app, exitCode);
+  quorvane::cli::AddVerifyCommand(app, exitCode);
+  quorvane::cli::AddCompactCommand(app, exitCode);
+  quorvane::cli::AddConvertCommand(app, exitCode);
+  quorvane::cli::AddRenderCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
-    return rc == 0 ? 0 : quorvane::cli::Usage;
+    return rc == 0 ? 0 : quorvane::ExitCode::Usage;
   }
   return exitCode;
 }

@@ -1,47 +1,21 @@
 #include "core/fileio.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <random>
+#include <new>
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "core/filechecks.hpp"
+#include "core/outputs.hpp"
 
 namespace quorvane {
 namespace {
 
 std::string Reason(int error) { return std::system_category().message(error); }
-
-// Writes follow a symbolic link: the file it points at is replaced, the link stays.
-std::string ResolveTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      std::string resolved(real);
-      std::free(real);
-      return resolved;
-    }
-  }
-  return path;
-}
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
@@ -51,36 +25,53 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// A whole map is tens of megabytes: touched page by page, the fresh buffer's zero-fill costs
-// several times the read itself, while large pages make it nearly free. Only a hint.
-void AdviseLargePages(std::byte* data, std::size_t bytes) {
-  constexpr std::size_t Worthwhile = std::size_t{4} << 20;
-  if (bytes < Worthwhile) return;
-  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize;
-  const std::uintptr_t end = (start + bytes) / pageSize * pageSize;
-  if (end > first) {
-    [[maybe_unused]] const int ignored =
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+// Never waits: a FIFO opened without O_NONBLOCK blocks until its other end is opened. The flag
+// is dropped again once the file is known to be a regular one.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode, const std::string& operation) {
+  const int fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK, mode);
+  if (fd < 0) throw FileOpenError(operation, path, Reason(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw FileOpenError(operation, path, Reason(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileOpenError(operation, path, NotAFileReason(KindOfMode(st.st_mode)));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+DirectFile OpenForLoad(const std::string& path) {
+  try {
+    return DirectFile::Open(path, OpenMode::ReadOnly, "Load");
+  } catch (const FileOpenError& e) {
+    ThrowAsIoError(e, "Cannot open file");
   }
 }
 
 }  // namespace
 
+LargeBuffer LoadLargeFile(const std::string& path) {
+  DirectFile file = OpenForLoad(path);
+  const std::uint64_t size = file.Size();
+  LargeBuffer data;
+  try {
+    data = LargeBuffer(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw IoError("Out of memory: " + std::to_string(size) + " bytes to load " + Quoted(path) +
+                  " cannot be had.");
+  }
+  file.ReadAt(0, data.Bytes());
+  file.Close();
+  return data;
+}
+
 std::vector<std::byte> LoadWholeFile(const std::string& path) {
-  DirectFile file = [&] {
-    try {
-      return DirectFile::Open(path, OpenMode::ReadOnly, "Load");
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot open file");
-    }
-  }();
-  const auto size = static_cast<std::size_t>(file.Size());
-  std::vector<std::byte> data;
-  data.reserve(size);
-  AdviseLargePages(data.data(), data.capacity());
-  data.resize(size);
+  DirectFile file = OpenForLoad(path);
+  std::vector<std::byte> data(static_cast<std::size_t>(file.Size()));
   file.ReadAt(0, data);
   file.Close();
   return data;
@@ -88,9 +79,9 @@ std::vector<std::byte> LoadWholeFile(const std::string& path) {
 
 void SaveWholeFile(const std::string& path, std::span<const std::byte> data) {
   try {
-    AtomicFile out(path, "Save");
-    out.File().WriteAt(0, data);
-    out.Commit();
+    CommandOutputs outputs;
+    outputs.Add(path, "Save", OutputMode::ToFile).WriteAt(0, data);
+    outputs.Commit();
   } catch (const FileOpenError& e) {
     ThrowAsIoError(e, "Cannot create file");
   }
@@ -109,20 +100,15 @@ bool IsExistingFile(const std::string& path) {
 }
 
 DirectFile DirectFile::Open(const std::string& path, OpenMode mode, const std::string& operation) {
-  const int fd = OpenRetrying(path.c_str(), mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR);
-  if (fd < 0) throw FileOpenError(operation, path, Reason(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw FileOpenError(operation, path, Reason(EISDIR));
-  }
-  return DirectFile(fd, path);
+  return DirectFile(
+      OpenRegularFile(path, mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR, 0, operation), path);
 }
 
 DirectFile DirectFile::Create(const std::string& path, const std::string& operation) {
-  const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) throw FileOpenError(operation, path, Reason(errno));
-  return DirectFile(fd, path);
+  // Emptied only once known to be a regular file: O_TRUNC at the open would reach further.
+  DirectFile file(OpenRegularFile(path, O_RDWR | O_CREAT, 0666, operation), path);
+  file.Truncate(0);
+  return file;
 }
 
 DirectFile::DirectFile(DirectFile&& other) noexcept
@@ -209,45 +195,13 @@ void DirectFile::Close() {
 }
 
 AtomicFile::AtomicFile(const std::string& target, const std::string& operation)
-    : target_(ResolveTarget(target)) {
-  const std::string prefix = FolderOf(target_) + "/." + NameOf(target_) + ".";
-  std::random_device seed;
-  std::mt19937 random(seed());
-  for (int attempt = 0;; ++attempt) {
-    temporary_ = prefix + std::to_string(random() % 1000000) + ".tmp";
-    const int fd = OpenRetrying(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-      file_ = DirectFile(fd, temporary_);
-      return;
-    }
-    if (errno != EEXIST || attempt > 100) {
-      const int error = errno;
-      temporary_.clear();
-      throw FileOpenError(operation, target, Reason(error));
-    }
-  }
-}
+    : outputs_(std::make_unique<CommandOutputs>()),
+      output_(&outputs_->Add(target, operation, OutputMode::ToFile)) {}
 
-AtomicFile::~AtomicFile() {
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
-}
+AtomicFile::~AtomicFile() = default;
 
-void AtomicFile::Commit() {
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
-    const std::string temp = temporary_;
-    if (::chmod(temp.c_str(), st.st_mode & 07777) != 0) {
-      throw IoError("Setting the permissions of " + Quoted(temp) + " failed. " + Reason(errno));
-    }
-    // Keeping the owner only works with the right to do so; the data matters more than that.
-    [[maybe_unused]] const int ignored = ::chown(temp.c_str(), st.st_uid, st.st_gid);
-  }
-  file_.Sync();
-  file_.Close();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw IoError("Replacing " + Quoted(target_) + " failed. " + Reason(errno));
-  }
-  committed_ = true;
-}
+DirectFile& AtomicFile::File() noexcept { return output_->File(); }
+
+void AtomicFile::Commit() { outputs_->Commit(); }
 
 }  // namespace quorvane

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "copy/copyrequest.hpp"
-#include "core/errors.hpp"
+#include "core/errorreport.hpp"
 
 namespace quorvane::ui {
 namespace {
@@ -96,10 +96,10 @@ QString CopyOutcome(const CopyRequest& r, std::int64_t skippedTiles,
       .arg(parts.join(QStringLiteral(" and ")), into, Seconds(duration));
 }
 
-QString FailureLine(const std::exception& failure) {
-  const auto* fileOpen = dynamic_cast<const FileOpenError*>(&failure);
-  QString text =
-      QString::fromStdString(fileOpen != nullptr ? fileOpen->ReportText() : failure.what());
+QString FailureLine(const ErrorReport& failure) { return FailureLine(failure.text); }
+
+QString FailureLine(const std::string& message) {
+  QString text = QString::fromStdString(message);
   text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
   text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return text.simplified();

@@ -3,14 +3,15 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <memory>
+#include <string>
 
 #include "core/progress.hpp"
 
 namespace quorvane {
 struct CopyRequest;
-}
+struct ErrorReport;
+}  // namespace quorvane
 
 namespace quorvane::ui {
 
@@ -45,6 +46,7 @@ QString CopyOutcome(const CopyRequest& request, std::int64_t skippedTiles,
                     std::chrono::nanoseconds duration);
 
 // The text of what stopped a command, in one line.
-QString FailureLine(const std::exception& failure);
+QString FailureLine(const ErrorReport& failure);
+QString FailureLine(const std::string& text);
 
 }  // namespace quorvane::ui

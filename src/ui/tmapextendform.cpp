@@ -15,7 +15,7 @@
 namespace quorvane::ui {
 namespace {
 
-const QString kMapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
+const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -46,7 +46,7 @@ void TMapExtendForm::FormCreate() {
 }
 
 void TMapExtendForm::TLMapLoadClick() {
-  const std::optional<QString> chosen = Dialogs().ChooseOpenFile(this, kMapFilter);
+  const std::optional<QString> chosen = Dialogs().ChooseOpenFile(this, MapFilter);
   if (!chosen) return;
   if (*chosen == ui_->SourceMap->text()) {
     // The same name again: the file may have changed since it was recognised.
@@ -74,13 +74,13 @@ void TMapExtendForm::TLMapSaveClick() {
   try {
     CheckEnlargeSource(ui_->MapInfo->text().toStdString(), ui_->MapSize->text().toStdString());
   } catch (const InputRefused& refused) {
-    ui_->ProgressInfo->setText(FailureLine(refused));
+    ui_->ProgressInfo->setText(FailureLine(refused.what()));
     Messages().ShowMessage(this, QString::fromStdString(refused.what()));
     ui_->TLMapSave->setEnabled(true);
     return;
   }
   const std::optional<QString> newPath =
-      Dialogs().ChooseSaveFile(this, QStringLiteral("map0.mul"), kMapFilter);
+      Dialogs().ChooseSaveFile(this, QStringLiteral("map0.mul"), MapFilter);
   if (!newPath) {
     ui_->TLMapSave->setEnabled(true);
     return;
@@ -93,24 +93,16 @@ void TMapExtendForm::TLMapSaveClick() {
   request.wholeFile = ui_->CheckBox->isChecked();
 
   BeginWork();
-  const auto start = std::chrono::steady_clock::now();
-  QString stopped;
   const bool closeNow = ShowingFailures([&] {
-    try {
-      EnlargeMap(request, *this);
-    } catch (const std::exception& failure) {
-      stopped = FailureLine(failure);
-      throw;
-    }
+    const auto start = std::chrono::steady_clock::now();
+    EnlargeMap(request, *this);
+    const auto worked = std::chrono::steady_clock::now() - start;
+    // The engine's last word is "Done"; the line goes on to say what was made.
+    ui_->ProgressInfo->setText(QStringLiteral("Done. Enlarged %1 (%2) into %3 (%4) in %5")
+                                   .arg(QFileInfo(ui_->SourceMap->text()).fileName(),
+                                        ui_->MapSize->text(), QFileInfo(*newPath).fileName(),
+                                        FromView(LargestGeometry.sizeText), Seconds(worked)));
   });
-  const auto worked = std::chrono::steady_clock::now() - start;
-  // The engine's last word is "Done"; the line goes on to say what was made.
-  ui_->ProgressInfo->setText(stopped.isEmpty()
-                                 ? QStringLiteral("Done. Enlarged %1 (%2) into %3 (%4) in %5")
-                                       .arg(QFileInfo(ui_->SourceMap->text()).fileName(),
-                                            ui_->MapSize->text(), QFileInfo(*newPath).fileName(),
-                                            FromView(LargestGeometry.sizeText), Seconds(worked))
-                                 : stopped);
   // Enabled again after a failure too, so that another file or mode can be tried at once.
   ui_->TLMapSave->setEnabled(true);
   EndWork(closeNow);

@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "core/errors.hpp"
+#include "core/filelock.hpp"
+#include "core/outputs.hpp"
 #include "tools/emptymap.hpp"
 #include "ui/dialogchooser.hpp"
 #include "ui/messagesink.hpp"
@@ -76,7 +78,7 @@ void TNovaMapaForm::VytvoritClick() {
   try {
     CheckEmptyMapItem(Request(QString()));
   } catch (const InputRefused& refused) {
-    ui_->Information->setText(FailureLine(refused));
+    ui_->Information->setText(FailureLine(refused.what()));
     Messages().ShowMessage(this, QString::fromStdString(refused.what()));
     return;
   }
@@ -88,56 +90,40 @@ void TNovaMapaForm::VytvoritClick() {
 
   BeginWork();
   ui_->Vytvorit->setEnabled(false);
-  QStringList created;
-  QString mapRefused;
-  QString stopped;
   const auto start = std::chrono::steady_clock::now();
   const bool closeNow = ShowingFailures([&] {
-    try {
-      if (ui_->CheckBox1->isChecked()) {
-        try {
-          UlozitMapu(Request(folder), *this);
-          created << FromView(item.mapFileName);
-        } catch (const InputRefused& refused) {
-          // A refused altitude or tile stops only the map; the statics are still made.
-          mapRefused = FromView(item.mapFileName) + QStringLiteral(" was not created: ") +
-                       FailureLine(refused);
-          Messages().ShowMessage(this, QString::fromStdString(refused.what()));
-        }
-      }
-      ProcessMessages();
-      if (ui_->CheckBox2->isChecked()) {
-        UlozitStatiku(Request(folder), *this);
-        created << QStringLiteral("staidx%1.mul").arg(item.number)
-                << QStringLiteral("statics%1.mul").arg(item.number);
-      }
-      ProcessMessages();
-    } catch (const std::exception& failure) {
-      stopped = FailureLine(failure);
-      throw;
+    // One command: a refused altitude or tile, or a failure in either part, writes no file at
+    // all, and "Done." means that everything asked for is in place.
+    CommandLocks locks;
+    CommandOutputs outputs(locks);
+    QStringList created;
+    if (ui_->CheckBox1->isChecked()) {
+      UlozitMapu(Request(folder), outputs, *this);
+      created << FromView(item.mapFileName);
     }
+    ProcessMessages();
+    if (ui_->CheckBox2->isChecked()) {
+      UlozitStatiku(Request(folder), outputs, *this);
+      created << QStringLiteral("staidx%1.mul").arg(item.number)
+              << QStringLiteral("statics%1.mul").arg(item.number);
+    }
+    ProcessMessages();
+    outputs.Commit();
+    ui_->Information->setText(DoneText(created, std::chrono::steady_clock::now() - start));
   });
-  const auto worked = std::chrono::steady_clock::now() - start;
-  ui_->Information->setText(stopped.isEmpty() ? DoneText(created, mapRefused, worked) : stopped);
   // Create is enabled again after an error too: the fields can be corrected and tried again.
   ui_->Vytvorit->setEnabled(true);
   EndWork(closeNow);
 }
 
-QString TNovaMapaForm::DoneText(const QStringList& created, const QString& mapNotCreated,
-                                std::chrono::nanoseconds worked) {
-  QString text = QStringLiteral("Done.");
-  if (!created.isEmpty()) {
-    QStringList names = created;
-    const QString last = names.takeLast();
-    const QString list = names.isEmpty() ? last : names.join(QStringLiteral(", ")) + " and " + last;
-    text += QStringLiteral(" Created %1 in %2").arg(list, Seconds(worked));
-    if (!mapNotCreated.isEmpty()) text += QStringLiteral(";");
-  } else if (mapNotCreated.isEmpty()) {
-    text += QStringLiteral(" Nothing was created: neither \"Map\" nor \"Statics\" is ticked");
+QString TNovaMapaForm::DoneText(const QStringList& created, std::chrono::nanoseconds worked) {
+  if (created.isEmpty()) {
+    return QStringLiteral("Done. Nothing was created: neither \"Map\" nor \"Statics\" is ticked");
   }
-  if (!mapNotCreated.isEmpty()) text += QLatin1Char(' ') + mapNotCreated;
-  return text;
+  QStringList names = created;
+  const QString last = names.takeLast();
+  const QString list = names.isEmpty() ? last : names.join(QStringLiteral(", ")) + " and " + last;
+  return QStringLiteral("Done. Created %1 in %2").arg(list, Seconds(worked));
 }
 
 }  // namespace quorvane::ui

@@ -1,5 +1,12 @@
 #pragma once
 
+// The controls keep their Czech names (Nova mapa = new map):
+//   MapaVyber   the list of map sizes          Vyska      altitude (Z)
+//   Podklad     ground tile ID                 Vytvorit   create
+//   CheckBox1   map                            CheckBox2  statics
+//   CheckBox3   create in memory (unticked: write directly into the files)
+//   Dokonceno   done: the percent text         Volby      options
+
 #include <QStringList>
 #include <chrono>
 #include <memory>
@@ -46,8 +53,7 @@ class TNovaMapaForm : public ToolWindow {
   EmptyMapRequest Request(const QString& folder) const;
 
   // The information line after the work: "Done." and what was made, in one line.
-  static QString DoneText(const QStringList& created, const QString& mapNotCreated,
-                          std::chrono::nanoseconds worked);
+  static QString DoneText(const QStringList& created, std::chrono::nanoseconds worked);
 
   std::unique_ptr<Ui::TNovaMapaForm> ui_;
 };

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
-#include <new>
 
-#include "core/errors.hpp"
+#include "core/errorreport.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/outcome.hpp"
 
 namespace quorvane::ui {
 
@@ -26,19 +26,12 @@ void ToolWindow::EndWork(bool closeNow) {
 }
 
 bool ToolWindow::ShowingFailures(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const FileOpenError& failed) {
-    Messages().ShowMessage(this, QString::fromStdString(failed.ReportText()));
-    return true;
-  } catch (const InputRefused& refused) {
-    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
-  } catch (const std::bad_alloc&) {
-    Messages().ShowError(this, QStringLiteral("Out of memory"));
-  } catch (const std::exception& failed) {
-    Messages().ShowError(this, QString::fromStdString(failed.what()));
-  }
-  return false;
+  const auto failure = Attempt(work);
+  if (!failure) return false;
+  // The information line keeps what stopped the work after its message has gone.
+  if (info_ != nullptr) info_->setText(FailureLine(*failure));
+  ShowReport(this, *failure);
+  return failure->kind == ErrorKind::FileOpen;
 }
 
 void ToolWindow::reject() {

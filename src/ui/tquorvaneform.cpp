@@ -23,15 +23,13 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "copy/coordinatechecks.hpp"
 #include "copy/copychecks.hpp"
 #include "copy/copycommand.hpp"
 #include "copy/skiplist.hpp"
-#include "core/errors.hpp"
+#include "core/errorreport.hpp"
 #include "core/fileio.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
@@ -679,22 +677,19 @@ CopyWindowState TQuorvaneForm::ReadCopyWindowState() const {
 void TQuorvaneForm::KopirovatClick() {
   ui_->Kopirovat->setEnabled(false);
   copying_ = true;
-  Guarded([this] {
-    try {
-      // The request is taken now; edits made while the stages run do not reach it.
-      const CopyRequest request = CheckCopyRequest(ReadCopyWindowState());
-      PrubehProgress windows(this);
-      OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
-      const auto start = std::chrono::steady_clock::now();
-      RunCopy(request, progress);
-      const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
-      ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
-    } catch (const std::exception& failure) {
-      // The outcome line keeps what stopped the copy after its message has gone.
-      ShowOutcome(FailureLine(failure));
-      throw;
-    }
+  const auto failure = Attempt([this] {
+    // The request is taken now; edits made while the stages run do not reach it.
+    const CopyRequest request = CheckCopyRequest(ReadCopyWindowState());
+    PrubehProgress windows(this);
+    OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
+    const auto start = std::chrono::steady_clock::now();
+    RunCopy(request, progress);
+    const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
+    ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
   });
+  // The outcome line keeps what stopped the copy after its message has gone.
+  if (failure) ShowOutcome(FailureLine(*failure));
+  Report(failure);
   copying_ = false;
   ui_->Kopirovat->setEnabled(true);
   if (endAfterCopy_) QCoreApplication::quit();
@@ -749,23 +744,13 @@ void TQuorvaneForm::ChangelogCeskyClick() {
 
 // ---- Errors ---------------------------------------------------------------------------------
 
-void TQuorvaneForm::ReportFileError(const FileOpenError& error) {
-  Messages().ShowMessage(this, QString::fromStdString(error.ReportText()));
-  close();
-}
+void TQuorvaneForm::Guarded(const std::function<void()>& handler) { Report(Attempt(handler)); }
 
-void TQuorvaneForm::Guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const FileOpenError& error) {
-    ReportFileError(error);
-  } catch (const InputRefused& error) {
-    Messages().ShowMessage(this, QString::fromStdString(error.what()));
-  } catch (const std::bad_alloc&) {
-    Messages().ShowError(this, QStringLiteral("Out of memory"));
-  } catch (const std::exception& error) {
-    Messages().ShowError(this, QString::fromStdString(error.what()));
-  }
+void TQuorvaneForm::Report(const std::optional<ErrorReport>& failure) {
+  if (!failure) return;
+  ShowReport(this, *failure);
+  // A stage that cannot open its file ends the program.
+  if (failure->kind == ErrorKind::FileOpen) close();
 }
 
 }  // namespace quorvane::ui

@@ -11,10 +11,15 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "support/controls.hpp"
+#include "support/programfolder.hpp"
+#include "support/recordingsink.hpp"
 #include "ui/tquorvaneform.hpp"
-#include "ui/uitestsupport.hpp"
 
-namespace quorvane::ui::test {
+namespace quorvane::test {
+
+using ui::TQuorvaneForm;
+
 namespace {
 
 struct Side {
@@ -107,8 +112,8 @@ class FilesFoundTest : public QObject {
       folder.Write("elsewhere/kept.mul", "");
       RecordingSink sink;
       TQuorvaneForm form(folder.Places());
-      auto* staidxField = Find<QLineEdit>(form, side.staidx);
-      auto* staticsField = Find<QLineEdit>(form, side.statics);
+      auto* staidxField = Child<QLineEdit>(form, side.staidx);
+      auto* staticsField = Child<QLineEdit>(form, side.statics);
       staidxField->setText(FieldText(folder, before));
       staticsField->setText(FieldText(folder, before));
       const QString staidxBefore = staidxField->text();
@@ -117,13 +122,13 @@ class FilesFoundTest : public QObject {
         return folder.File("uo/" + picked);
       });
 
-      QTest::mouseClick(Find<QToolButton>(form, side.picker), Qt::LeftButton);
-      QCOMPARE(Find<QLineEdit>(form, side.map)->text(), folder.File("uo/" + picked));
+      QTest::mouseClick(Child<QToolButton>(form, side.picker), Qt::LeftButton);
+      QCOMPARE(Child<QLineEdit>(form, side.map)->text(), folder.File("uo/" + picked));
       QCOMPARE(staidxField->text(), staidx.isEmpty() ? staidxBefore : folder.File("uo/" + staidx));
       QCOMPARE(staticsField->text(),
                statics.isEmpty() ? staticsBefore : folder.File("uo/" + statics));
       if (!staidx.isEmpty()) QCOMPARE(TextColour(staidxField), Green);
-      QVERIFY(sink.shown.empty());
+      QVERIFY(sink.Shown().isEmpty());
     }
   }
 
@@ -132,14 +137,14 @@ class FilesFoundTest : public QObject {
     ProgramFolder folder;
     for (const char* name : {"map2.mul", "staidx2.mul", "statics2.mul"}) folder.Write(name, "");
     TQuorvaneForm form(folder.Places());
-    auto* map = Find<QLineEdit>(form, "CilCesta");
+    auto* map = Child<QLineEdit>(form, "CilCesta");
     map->clear();
     QTest::keyClicks(map, QStringLiteral("map2.mul"));
-    QCOMPARE(Find<QLineEdit>(form, "CCestaStaidx")->text(), QStringLiteral("staidx2.mul"));
-    QCOMPARE(Find<QLineEdit>(form, "CCestaStatics")->text(), QStringLiteral("statics2.mul"));
-    QCOMPARE(TextColour(Find<QLineEdit>(form, "CCestaStatics")), Green);
+    QCOMPARE(Child<QLineEdit>(form, "CCestaStaidx")->text(), QStringLiteral("staidx2.mul"));
+    QCOMPARE(Child<QLineEdit>(form, "CCestaStatics")->text(), QStringLiteral("statics2.mul"));
+    QCOMPARE(TextColour(Child<QLineEdit>(form, "CCestaStatics")), Green);
     // The source side is not touched.
-    QCOMPARE(Find<QLineEdit>(form, "ZCestaStaidx")->text(), QStringLiteral("staidx"));
+    QCOMPARE(Child<QLineEdit>(form, "ZCestaStaidx")->text(), QStringLiteral("staidx"));
   }
 
   // Saved paths come back as they were saved, red ones too.
@@ -149,8 +154,8 @@ class FilesFoundTest : public QObject {
     folder.Write("quorvane.ini", "[Cesty]\nZdrojMapa=" + folder.File("map2.mul").toUtf8() +
                                      "\nZdrojStaidx=gone.mul\n");
     TQuorvaneForm form(folder.Places());
-    QCOMPARE(Find<QLineEdit>(form, "ZCestaStaidx")->text(), QStringLiteral("gone.mul"));
-    QCOMPARE(Find<QLineEdit>(form, "ZCestaStatics")->text(), QStringLiteral("statics"));
+    QCOMPARE(Child<QLineEdit>(form, "ZCestaStaidx")->text(), QStringLiteral("gone.mul"));
+    QCOMPARE(Child<QLineEdit>(form, "ZCestaStatics")->text(), QStringLiteral("statics"));
   }
 
   void dialogStartFolders() {
@@ -165,8 +170,8 @@ class FilesFoundTest : public QObject {
       startedIn << request.startFolder;
       return answer;
     });
-    auto* field = Find<QLineEdit>(form, "ZCestaStatics");
-    auto* button = Find<QToolButton>(form, "ZdrojStatics");
+    auto* field = Child<QLineEdit>(form, "ZCestaStatics");
+    auto* button = Child<QToolButton>(form, "ZdrojStatics");
     const auto startFor = [&](const QString& text) {
       field->setText(text);
       startedIn.clear();
@@ -184,7 +189,7 @@ class FilesFoundTest : public QObject {
 
     // Once a file was picked, by any dialog, its folder is where a field without one starts.
     answer = folder.File("picked/map3.mul");
-    QTest::mouseClick(Find<QToolButton>(form, "NajitCilTL"), Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(form, "NajitCilTL"), Qt::LeftButton);
     answer.clear();
     QCOMPARE(startFor(folder.File("gone/statics2.mul")), folder.File("picked"));
     QCOMPARE(startFor(QString()), folder.File("picked"));
@@ -203,7 +208,7 @@ class FilesFoundTest : public QObject {
       startedIn << request.startFolder;
       return QString();
     });
-    auto* statics = Find<QLineEdit>(form, "CCestaStatics");
+    auto* statics = Child<QLineEdit>(form, "CCestaStatics");
     bool entered = false;
     bool dropped = false;
 
@@ -214,10 +219,10 @@ class FilesFoundTest : public QObject {
     QCOMPARE(TextColour(statics), Green);
 
     // A map dropped on its field brings its siblings like a picked one.
-    auto* map = Find<QLineEdit>(form, "ZdrojCesta");
+    auto* map = Child<QLineEdit>(form, "ZdrojCesta");
     DropFile(map, QUrl::fromLocalFile(folder.File("uo/map4.mul")), &entered, &dropped);
     QCOMPARE(map->text(), folder.File("uo/map4.mul"));
-    QCOMPARE(Find<QLineEdit>(form, "ZCestaStaidx")->text(), folder.File("uo/staidx4.mul"));
+    QCOMPARE(Child<QLineEdit>(form, "ZCestaStaidx")->text(), folder.File("uo/staidx4.mul"));
 
     // Only local files name a field.
     const QString before = map->text();
@@ -227,17 +232,17 @@ class FilesFoundTest : public QObject {
     QCOMPARE(map->text(), before);
 
     // The folder of a dropped file is the next dialog's start where the field has none.
-    Find<QLineEdit>(form, "CCestaStaidx")->clear();
-    QTest::mouseClick(Find<QToolButton>(form, "CilStaidx"), Qt::LeftButton);
+    Child<QLineEdit>(form, "CCestaStaidx")->clear();
+    QTest::mouseClick(Child<QToolButton>(form, "CilStaidx"), Qt::LeftButton);
     QCOMPARE(startedIn, QStringList(folder.File("uo")));
-    QVERIFY(sink.shown.empty());
+    QVERIFY(sink.Shown().isEmpty());
   }
 };
 
-}  // namespace quorvane::ui::test
+}  // namespace quorvane::test
 
 int RunFilesFoundTests(int argc, char** argv) {
-  quorvane::ui::test::FilesFoundTest test;
+  quorvane::test::FilesFoundTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

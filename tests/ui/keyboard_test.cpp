@@ -16,10 +16,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/controls.hpp"
+#include "support/programfolder.hpp"
+#include "support/recordingsink.hpp"
 #include "ui/tquorvaneform.hpp"
-#include "ui/uitestsupport.hpp"
 
-namespace quorvane::ui::test {
+namespace quorvane::test {
+
+using ui::TQuorvaneForm;
+
 namespace {
 
 // The letter after the single "&" of a text, lower case; nothing without one.
@@ -107,7 +112,7 @@ class KeyboardTest : public QObject {
     QCOMPARE(missing, QStringList());
     // The labels that lead to fields the keyboard otherwise reaches only by Tab.
     for (const char* label : {"ZdrojText", "CilText", "Label1"}) {
-      QVERIFY2(Find<QLabel>(form, label)->buddy() != nullptr, label);
+      QVERIFY2(Child<QLabel>(form, label)->buddy() != nullptr, label);
     }
   }
 
@@ -118,17 +123,17 @@ class KeyboardTest : public QObject {
     Activate(form);
     // A button's letter presses it the way a click does, after showing it pressed for a moment.
     QTest::keyClick(&form, Qt::Key_M, Qt::AltModifier);
-    QTRY_VERIFY(Find<QCheckBox>(form, "CheckBox2")->isChecked());
+    QTRY_VERIFY(Child<QCheckBox>(form, "CheckBox2")->isChecked());
     QTest::keyClick(&form, Qt::Key_D, Qt::AltModifier);
-    QTRY_VERIFY(Find<QRadioButton>(form, "TypKopirovani0")->isChecked());
-    QVERIFY(!Find<QLineEdit>(form, "CAZ1")->isEnabled());
+    QTRY_VERIFY(Child<QRadioButton>(form, "TypKopirovani0")->isChecked());
+    QVERIFY(!Child<QLineEdit>(form, "CAZ1")->isEnabled());
     QTest::keyClick(&form, Qt::Key_N, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), Find<QLineEdit>(form, "CilCesta"));
+    QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(form, "CilCesta"));
     QTest::keyClick(&form, Qt::Key_I, Qt::AltModifier);
-    QVERIFY(Find<QComboBox>(form, "PreskocitID")->hasFocus());
+    QVERIFY(Child<QComboBox>(form, "PreskocitID")->hasFocus());
     // Alt+C is COPY, which refuses the red map paths of a first start.
     QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
-    QTRY_COMPARE(sink.Texts(), QStringList("Some coordinates are wrong!"));
+    QTRY_COMPARE(sink.Shown(), QStringList("message: Some coordinates are wrong!"));
   }
 
   void f1OpensTheHelp() {
@@ -146,11 +151,11 @@ class KeyboardTest : public QObject {
     TQuorvaneForm form(folder.Places());
     Activate(form);
     // The first field has the keyboard at start.
-    QCOMPARE(QApplication::focusWidget(), Find<QLineEdit>(form, "ZdrojCesta"));
+    QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(form, "ZdrojCesta"));
     QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!form.isVisible());
     QVERIFY(QFileInfo::exists(folder.Places().settingsBesideProgram));
-    QVERIFY(sink.shown.empty());
+    QVERIFY(sink.Shown().isEmpty());
   }
 
   // Return is COPY from any control that has no use of its own for the key.
@@ -171,29 +176,29 @@ class KeyboardTest : public QObject {
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
     Activate(form);
-    QWidget* target = Find<QWidget>(form, control.toLatin1().constData());
+    QWidget* target = Child<QWidget>(form, control.toLatin1().constData());
     if (auto* box = qobject_cast<QComboBox*>(target)) target = box->lineEdit();
     target->setFocus();
     const Qt::KeyboardModifiers modifiers =
         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QTest::keyClick(target, Qt::Key(key), modifiers);
-    QCOMPARE(sink.Texts(), QStringList("Some coordinates are wrong!"));
+    QCOMPARE(sink.Shown(), QStringList("message: Some coordinates are wrong!"));
     QCOMPARE(Outcome(form), QStringLiteral("Some coordinates are wrong!"));
 
     // Not while COPY is off, as it is while a copy runs; nor with a modifier.
-    sink.shown.clear();
-    Find<QPushButton>(form, "Kopirovat")->setEnabled(false);
+    sink.Clear();
+    Child<QPushButton>(form, "Kopirovat")->setEnabled(false);
     QTest::keyClick(target, Qt::Key(key), modifiers);
-    Find<QPushButton>(form, "Kopirovat")->setEnabled(true);
+    Child<QPushButton>(form, "Kopirovat")->setEnabled(true);
     QTest::keyClick(target, Qt::Key(key), modifiers | Qt::ShiftModifier);
-    QCOMPARE(sink.Texts(), QStringList());
+    QCOMPARE(sink.Shown(), QStringList());
   }
 };
 
-}  // namespace quorvane::ui::test
+}  // namespace quorvane::test
 
 int RunKeyboardTests(int argc, char** argv) {
-  quorvane::ui::test::KeyboardTest test;
+  quorvane::test::KeyboardTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -15,15 +15,15 @@
 #include <functional>
 #include <memory>
 
-#include "controls.hpp"
+#include "support/controls.hpp"
 #include "support/fixtures.hpp"
+#include "support/uncut.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
 #include "ui/tquorvaneform.hpp"
-#include "uncut.hpp"
 
 using quorvane::test::Child;
 using quorvane::test::TempDir;
