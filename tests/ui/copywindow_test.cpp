@@ -318,8 +318,8 @@ class CopyWindowTest : public QObject {
   // block counts that block whole.
   void outcomeOfAStaticsCopyAlone() {
     CopySetup s;
-    const StaticsPair source(0x10);
-    const StaticsPair destination(0x80);
+    const StaticsPair source = BlockStatics(0x10);
+    const StaticsPair destination = BlockStatics(0x80);
     WriteBytes(s.Path("srcidx.mul"), source.index);
     WriteBytes(s.Path("srcstatics.mul"), source.statics);
     WriteBytes(s.Path("dstidx.mul"), destination.index);

@@ -12,8 +12,10 @@ namespace quorvane::test {
 
 using ui::DefaultProgramPlaces;
 using ui::PathSettings;
+using ui::PlacesOfProgram;
 using ui::ProgramPlaces;
 using ui::SettingsFile;
+using ui::WorkSettings;
 
 class SettingsTest : public QObject {
   Q_OBJECT
