@@ -41,7 +41,7 @@ class TPomocFormTest : public QObject {
     QVERIFY(text->isReadOnly());
     QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    auto* ok = Child<QPushButton>(form, "&Ok");
+    auto* ok = Child<QPushButton>(form, "Ok");
     QCOMPARE(ok->text(), QStringLiteral("&Ok"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
