@@ -1,5 +1,8 @@
 # Thin wrapper over the CMake presets; the real build lives in CMakeLists.txt.
-.PHONY: all deps build run test bench clean format format-check
+.PHONY: all deps build run test install package check-package bench clean format format-check
+
+# Where `make install` puts the programs and their files.
+PREFIX ?= /usr/local
 
 all: build
 
@@ -21,13 +24,26 @@ test: build
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
+install: build
+	cmake --install build --prefix "$(PREFIX)"
+
+# A Debian package of the two programs, in build-package/.
+package: deps
+	cmake --preset package
+	cmake --build --preset package
+	cd build-package && cpack -G DEB
+
+# Builds the package, installs it, runs both programs from where it put them and removes it.
+check-package:
+	scripts/check-package.sh
+
 bench: deps
 	cmake --preset bench
 	cmake --build --preset bench
 	bench/run.sh build-bench
 
 clean:
-	rm -rf build build-bench build-sanitize
+	rm -rf build build-bench build-sanitize build-package
 
 # The tree is kept as clang-format leaves it; CI refuses a file it would change.
 format:

@@ -3,7 +3,7 @@
 # so that running it again costs nothing.
 set -eu
 
-packages="cmake make g++ pkg-config qt6-base-dev libsimpleini-dev libcli11-dev libgtest-dev libgmock-dev clang-format libpng-dev zlib1g-dev"
+packages="cmake make g++ pkg-config qt6-base-dev libsimpleini-dev libcli11-dev libgtest-dev libgmock-dev clang-format libpng-dev zlib1g-dev dpkg-dev file"
 
 missing=""
 for p in $packages; do

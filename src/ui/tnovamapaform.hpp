@@ -8,6 +8,8 @@
 //   CheckBoxUop the map as map<n>LegacyMUL.uop
 //   Dokonceno   done: the percent text         Volby      options
 
+#include <QStringList>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -51,6 +53,9 @@ class TNovaMapaForm : public ToolWindow {
 
   // What the fields say now; each writer takes it when it starts.
   EmptyMapRequest Request(const QString& folder) const;
+
+  // The information line after the work: "Done." and what was made, in one line.
+  static QString DoneText(const QStringList& created, std::chrono::nanoseconds worked);
 
   std::unique_ptr<Ui::TNovaMapaForm> ui_;
   QCheckBox* uop_ = nullptr;  // "Create as UOP"

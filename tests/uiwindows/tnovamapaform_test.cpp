@@ -105,13 +105,13 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(Child<QLabel>(form, "VelikostText")->text(), QStringLiteral("Select map size :"));
     QCOMPARE(Child<QLabel>(form, "CAZ1Text")->text(), QStringLiteral("Altitude (Z) :"));
     QCOMPARE(Child<QLabel>(form, "Label1")->text(), QStringLiteral("Tile ID :"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox1")->text(), QStringLiteral("Map"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox2")->text(), QStringLiteral("Statics"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox3")->text(), QStringLiteral("Create in memory"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox1")->text(), QStringLiteral("&Map"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox2")->text(), QStringLiteral("&Statics"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox3")->text(), QStringLiteral("Create &in memory"));
     QVERIFY(!Child<QCheckBox>(form, "CheckBox1")->isChecked());
     QVERIFY(!Child<QCheckBox>(form, "CheckBox2")->isChecked());
     QVERIFY(Child<QCheckBox>(form, "CheckBox3")->isChecked());
-    QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("Create"));
+    QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("&Create"));
     QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
     QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100 %"));
@@ -189,42 +189,43 @@ class TNovaMapaFormTest : public QObject {
     noItem.statics = true;
     QTest::addRow("no size chosen")
         << noItem << false << QStringList{"message: " + Q(quorvane::NoMapSizeMessage)}
-        << QStringList{} << "Information :";
+        << QStringList{} << Q(quorvane::NoMapSizeMessage);
 
     Setup neither;
     neither.map = false;
     QTest::addRow("neither box ticked")
-        << neither << true << QStringList{} << QStringList{} << "Done.";
+        << neither << true << QStringList{} << QStringList{}
+        << "Done. Nothing was created: neither \"Map\" nor \"Statics\" is ticked";
 
-    // A refusal writes nothing at all and is no "Done.".
+    // A refusal writes nothing at all and is no "Done."; the information line keeps it.
     Setup both;
     both.altitude = "200";
     both.tile = "-1";
     QTest::addRow("altitude before tile")
         << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-        << QStringList{} << "Information :";
+        << QStringList{} << Q(quorvane::AltitudeRangeMessage);
     Setup tile;
     tile.tile = "-1";
     QTest::addRow("tile") << tile << true
                           << QStringList{"message: " + Q(quorvane::TileRangeMessage)}
-                          << QStringList{} << "Information :";
+                          << QStringList{} << Q(quorvane::TileRangeMessage);
     Setup statics;
     statics.altitude = "128";
     statics.statics = true;
     QTest::addRow("no statics either")
         << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-        << QStringList{} << "Information :";
+        << QStringList{} << Q(quorvane::AltitudeRangeMessage);
     Setup minus;
     minus.altitude = "-";
     minus.statics = true;
     QTest::addRow("a lone minus") << minus << true
                                   << QStringList{"error: '-' is not a valid integer value."}
-                                  << QStringList{} << "Information :";
+                                  << QStringList{} << "'-' is not a valid integer value";
     Setup inner;
     inner.tile = "1-2";
     QTest::addRow("a minus inside")
         << inner << true << QStringList{"error: '1-2' is not a valid integer value."}
-        << QStringList{} << "Information :";
+        << QStringList{} << "'1-2' is not a valid integer value";
   }
 
   void refusals() {
@@ -241,7 +242,7 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(s.chooser.Asked().size(), asksFolder ? 1 : 0);
     QVERIFY(s.chooser.AllAnswered());
     QCOMPARE(FilesIn(s.dir), files);
-    QCOMPARE(Child<QLabel>(s.form, "Information")->text(), information);
+    QCOMPARE(Timeless(Child<QLabel>(s.form, "Information")->text()), information);
     QVERIFY(Child<QPushButton>(s.form, "Vytvorit")->isEnabled());
     QVERIFY(s.form.isVisible());
   }
@@ -287,7 +288,8 @@ class TNovaMapaFormTest : public QObject {
       PressCreate(form);
       QCOMPARE(enabledWhileWorking, QList<bool>{false});
       QVERIFY(sink.Shown().isEmpty());
-      QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Done."));
+      QCOMPARE(quorvane::test::Timeless(Child<QLabel>(form, "Information")->text()),
+               QStringLiteral("Done. Created map4.mul, staidx4.mul and statics4.mul in # s"));
       QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100%"));
       QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     }
