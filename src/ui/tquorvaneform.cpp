@@ -10,8 +10,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -39,9 +40,9 @@
 #include "core/version.hpp"
 #include "ui/mappreview.hpp"
 #include "ui/messagesink.hpp"
-#include "ui/tconvertform.hpp"
 #include "ui/outcome.hpp"
 #include "ui/siblings.hpp"
+#include "ui/tconvertform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
@@ -270,7 +271,7 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
   connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
   connect(ui_->RozsiritMapu, &QAction::triggered, this, guarded(&TQuorvaneForm::RozsiritMapuClick));
-  QAction* convert = ui_->Nastroje->addAction(QStringLiteral("Convert MUL / UOP…"));
+  QAction* convert = ui_->Nastroje->addAction(QStringLiteral("Con&vert MUL / UOP…"));
   convert->setObjectName(QStringLiteral("PrevestMapu"));
   connect(convert, &QAction::triggered, this,
           [this] { Guarded([this] { TConvertForm(this).exec(); }); });
@@ -760,14 +761,18 @@ void TQuorvaneForm::ChangelogCeskyClick() {
 void TQuorvaneForm::AddMapPreviewControls() {
   auto* view = new QMenu(QStringLiteral("&View"), ui_->HlavniMenu);
   view->setObjectName(QStringLiteral("Zobrazit"));
-  QAction* preview = view->addAction(QStringLiteral("Map preview"));
+  QAction* preview = view->addAction(QStringLiteral("&Map preview"));
   preview->setObjectName(QStringLiteral("NahledMapy"));
   ui_->HlavniMenu->insertMenu(ui_->Pomoc1->menuAction(), view);
   connect(preview, &QAction::triggered, this, [this] { ShowMapPreview(); });
 
   // The button sits just before COPY, wherever COPY is.
-  auto* button = new QPushButton(QStringLiteral("Map preview"), this);
+  auto* button = new QPushButton(QStringLiteral("Map p&review"), this);
   button->setObjectName(QStringLiteral("NahledMapyTL"));
+  // The status bar squeezes what it holds; the button keeps room for its whole text.
+  const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+  button->setMinimumWidth(button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
+                          4 * margin);
   button->setAutoDefault(false);
   connect(button, &QPushButton::clicked, this, [this] { ShowMapPreview(); });
   for (auto* grid : findChildren<QGridLayout*>()) {
@@ -787,6 +792,8 @@ void TQuorvaneForm::AddMapPreviewControls() {
   ui_->StavovyRadek->addPermanentWidget(button);
   ui_->StavovyRadek->addPermanentWidget(ui_->Kopirovat);
   ui_->Kopirovat->show();
+  setTabOrder(ui_->CheckBox3, button);
+  setTabOrder(button, ui_->Kopirovat);
 }
 
 MapPreview* TQuorvaneForm::ShowMapPreview() {

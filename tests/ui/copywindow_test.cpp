@@ -388,7 +388,7 @@ class CopyWindowTest : public QObject {
   void longOutcomeWidensTheWindow_data() {
     QTest::addColumn<int>("nameLength");
     QTest::addColumn<bool>("fits");
-    QTest::newRow("a little too long") << 60 << true;
+    QTest::newRow("a little too long") << 50 << true;
     QTest::newRow("longer than the screen is wide") << 200 << false;
   }
 

@@ -215,6 +215,7 @@ class TQuorvaneFormTest : public QObject {
                                   "CheckBox2",
                                   "CheckBox1",
                                   "CheckBox3",
+                                  "NahledMapyTL",
                                   "Kopirovat"};
     // Every control Tab stops at, the text field inside the skip list counting as the list.
     QList<QWidget*> stops;
