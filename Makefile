@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; the real build lives in CMakeLists.txt.
-.PHONY: all deps build run test install package check-package bench clean format format-check
+.PHONY: all deps build run test test-sanitize install package check-package bench clean format format-check
 
 # Where `make install` puts the programs and their files.
 PREFIX ?= /usr/local
@@ -16,10 +16,12 @@ build: deps
 run: build
 	./build/src/app/quorvane
 
-# The suite runs twice: as built for users, and under the address and undefined-behaviour
-# sanitizers, which stop at the first fault they see.
 test: build
 	ctest --preset default
+
+# The suite again under the address and undefined-behaviour sanitizers, which stop at the first
+# fault they see; a separate build in build-sanitize/.
+test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
