@@ -124,13 +124,13 @@ TEST(CliUop, EnlargeRenderAndVerifyReadContainers) {
   const MapGeometry& g = *FindGeometry("1448x1448");
   const Bytes mul = PatternMap(g.blocksAcross, g.blocksPerColumn, 21);
   WriteBytes(dir.File("map4.mul"), mul);
-  ContainerSpec spec;
-  spec.entries = MapEntriesOf(4, mul);
-  spec.entries[2] = MapEntryOf(4, 2, std::span(mul).subspan(2 * MapEntryBytes, MapEntryBytes),
-                               true);  // zlib
-  WriteBytes(dir.File("zlib.uop"), BuildContainer(spec).bytes);
-  spec.entries = MapEntriesOf(4, mul);
-  WriteBytes(dir.File("map4LegacyMUL.uop"), BuildContainer(spec).bytes);
+  ContainerSpec layout;
+  layout.entries = MapEntriesOf(4, mul);
+  layout.entries[2] = MapEntryOf(4, 2, std::span(mul).subspan(2 * MapEntryBytes, MapEntryBytes),
+                                 true);  // zlib
+  WriteBytes(dir.File("zlib.uop"), BuildContainer(layout).bytes);
+  layout.entries = MapEntriesOf(4, mul);
+  WriteBytes(dir.File("map4LegacyMUL.uop"), BuildContainer(layout).bytes);
 
   auto r = RunCli({"enlarge", dir.File("map4LegacyMUL.uop"), dir.File("map0LegacyMUL.uop"), "-q"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

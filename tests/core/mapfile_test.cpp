@@ -24,10 +24,11 @@ using Bytes = std::vector<std::byte>;
 Bytes AsVector(std::span<const std::byte> bytes) { return Bytes(bytes.begin(), bytes.end()); }
 
 // Where MUL offset `offset` of a built map container stands in its file.
-std::uint64_t FileOffset(const test::BuiltContainer& built, const ContainerSpec& spec,
+std::uint64_t FileOffset(const test::BuiltContainer& built, const ContainerSpec& layout,
                          std::uint64_t offset) {
   const std::size_t entry = offset / MapEntryBytes;
-  return built.dataOffsets[entry] + spec.entries[entry].dataHeader.size() + offset % MapEntryBytes;
+  return built.dataOffsets[entry] + layout.entries[entry].dataHeader.size() +
+         offset % MapEntryBytes;
 }
 
 void PutU32(Bytes& bytes, std::uint64_t at, std::uint32_t value) {
@@ -42,18 +43,18 @@ void PutU32(Bytes& bytes, std::uint64_t at, std::uint32_t value) {
 // map's, and bytes of no entry after every entry's data.
 struct Furnished {
   Bytes mul = test::RandomBytes(2 * MapEntryBytes + 1000, 11);
-  ContainerSpec spec;
+  ContainerSpec layout;
   test::BuiltContainer built;
   Furnished() {
-    spec.capacity = 2;
-    spec.entries = test::MapEntriesOf(3, mul);
-    spec.entries[2].dataHeader = test::RandomBytes(12, 12);
-    spec.entries.push_back(test::OtherEntry(0xABCDEF, 3000, 13));
-    spec.entries.push_back(test::OtherEntry(0x123456, 70, 14));
-    spec.tables = {{3, 1}, {2, 0}, {4}};
-    spec.tablesBackwards = true;
-    spec.gap = 24;
-    built = BuildContainer(spec);
+    layout.capacity = 2;
+    layout.entries = test::MapEntriesOf(3, mul);
+    layout.entries[2].dataHeader = test::RandomBytes(12, 12);
+    layout.entries.push_back(test::OtherEntry(0xABCDEF, 3000, 13));
+    layout.entries.push_back(test::OtherEntry(0x123456, 70, 14));
+    layout.tables = {{3, 1}, {2, 0}, {4}};
+    layout.tablesBackwards = true;
+    layout.gap = 24;
+    built = BuildContainer(layout);
   }
 };
 
@@ -113,15 +114,15 @@ TEST(MapImage, UnchangedContainersAreWrittenBackByteForByte) {
   const Bytes mul = test::RandomBytes(2 * MapEntryBytes + 7, 21);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ContainerSpec spec;
-    spec.capacity = c.capacity;
-    spec.entries = test::MapEntriesOf(0, mul);
-    spec.entries[0].dataHeader = test::RandomBytes(4, 22);
-    spec.entries.push_back(test::OtherEntry(77, 500, 23));
-    spec.tables = c.tables;
-    spec.tablesBackwards = c.backwards;
-    spec.gap = 3;
-    const auto built = BuildContainer(spec);
+    ContainerSpec layout;
+    layout.capacity = c.capacity;
+    layout.entries = test::MapEntriesOf(0, mul);
+    layout.entries[0].dataHeader = test::RandomBytes(4, 22);
+    layout.entries.push_back(test::OtherEntry(77, 500, 23));
+    layout.tables = c.tables;
+    layout.tablesBackwards = c.backwards;
+    layout.gap = 3;
+    const auto built = BuildContainer(layout);
     TempDir dir;
     WriteBytes(dir.File("map0LegacyMUL.uop"), built.bytes);
     const MapImage image = MapImage::Load(dir.File("map0LegacyMUL.uop"));
@@ -140,12 +141,12 @@ TEST(MapImage, ChangedCellsChangeOnlyTheirBytesAndChecksums) {
   Bytes expected = f.built.bytes;
   for (const std::uint64_t at : {std::uint64_t{5}, MapEntryBytes - 1, 2 * MapEntryBytes + 999}) {
     image.Bytes()[at] ^= std::byte{0x5A};
-    expected[FileOffset(f.built, f.spec, at)] ^= std::byte{0x5A};
+    expected[FileOffset(f.built, f.layout, at)] ^= std::byte{0x5A};
   }
   for (std::size_t i = 0; i < 3; ++i) {
-    const auto start = f.built.dataOffsets[i] + f.spec.entries[i].dataHeader.size();
+    const auto start = f.built.dataOffsets[i] + f.layout.entries[i].dataHeader.size();
     PutU32(expected, f.built.rowOffsets[i] + 28,
-           test::Adler32Of(std::span(expected).subspan(start, f.spec.entries[i].stored.size())));
+           test::Adler32Of(std::span(expected).subspan(start, f.layout.entries[i].stored.size())));
   }
   EXPECT_EQ(image.Serialise(), expected);
 }
@@ -155,10 +156,10 @@ TEST(MapImage, CompressedEntriesAreReadAndWrittenUncompressed) {
   for (std::size_t i = MapEntryBytes; i < 2 * MapEntryBytes; ++i) {
     f.mul[i] = static_cast<std::byte>((i / 196) & 0xFF);  // what zlib can make smaller
   }
-  f.spec.entries[1] =
+  f.layout.entries[1] =
       test::MapEntryOf(3, 1, std::span(f.mul).subspan(MapEntryBytes, MapEntryBytes), true);
-  ASSERT_LT(f.spec.entries[1].stored.size(), MapEntryBytes);
-  f.built = BuildContainer(f.spec);
+  ASSERT_LT(f.layout.entries[1].stored.size(), MapEntryBytes);
+  f.built = BuildContainer(f.layout);
   TempDir dir;
   WriteBytes(dir.File("c.uop"), f.built.bytes);
   const MapImage image = MapImage::Load(dir.File("c.uop"));
@@ -171,8 +172,8 @@ TEST(MapImage, CompressedEntriesAreReadAndWrittenUncompressed) {
     EXPECT_EQ(entry.compression, 0);
     EXPECT_TRUE(entry.adlerMatches);
   }
-  EXPECT_EQ(read.entries.at(0xABCDEF).data, f.spec.entries[3].stored);
-  EXPECT_EQ(read.entries.at(0x123456).data, f.spec.entries[4].stored);
+  EXPECT_EQ(read.entries.at(0xABCDEF).data, f.layout.entries[3].stored);
+  EXPECT_EQ(read.entries.at(0x123456).data, f.layout.entries[4].stored);
   EXPECT_EQ(read.entries.at(test::MapEntryOf(3, 2, Bytes()).hash).dataHeaderLength, 12u);
 }
 
@@ -181,9 +182,9 @@ TEST(MapImage, DamagedZlibEntryIsRefused) {
   auto entry = test::MapEntryOf(3, 1, std::span(f.mul).subspan(MapEntryBytes, MapEntryBytes), true);
   entry.stored[entry.stored.size() / 2] ^= std::byte{0xFF};
   entry.stored.resize(entry.stored.size() - 8);
-  f.spec.entries[1] = entry;
+  f.layout.entries[1] = entry;
   TempDir dir;
-  WriteBytes(dir.File("c.uop"), BuildContainer(f.spec).bytes);
+  WriteBytes(dir.File("c.uop"), BuildContainer(f.layout).bytes);
   try {
     MapImage::Load(dir.File("c.uop"));
     ADD_FAILURE() << "accepted";
@@ -197,9 +198,9 @@ TEST(MapImage, DamagedZlibEntryIsRefused) {
 
 TEST(MapImage, TablesCountExactlyTheirFilledRowsAfterAnyChange) {
   Furnished f;
-  f.spec.tables = {{-1, 3}, {1, -1}, {2, 0}, {4}};  // unused rows inside the counts
-  f.spec.capacity = 2;
-  f.built = BuildContainer(f.spec);
+  f.layout.tables = {{-1, 3}, {1, -1}, {2, 0}, {4}};  // unused rows inside the counts
+  f.layout.capacity = 2;
+  f.built = BuildContainer(f.layout);
   TempDir dir;
   WriteBytes(dir.File("c.uop"), f.built.bytes);
   MapImage image = MapImage::Load(dir.File("c.uop"));
@@ -214,7 +215,7 @@ TEST(MapImage, TablesCountExactlyTheirFilledRowsAfterAnyChange) {
   Bytes grown = f.mul;
   grown.resize(6 * MapEntryBytes + 1);
   EXPECT_EQ(test::MulOf(read, 3), grown);
-  EXPECT_EQ(read.entries.at(0xABCDEF).data, f.spec.entries[3].stored);
+  EXPECT_EQ(read.entries.at(0xABCDEF).data, f.layout.entries[3].stored);
 
   // Shrinking: the entries past the end leave their rows and their bytes.
   image.Resize(MapEntryBytes + 1);
@@ -243,14 +244,14 @@ TEST(MapImage, UopNameWithoutMagicIsRefusedWhateverElseHolds) {
   }
 
   // A container is one by its content, whatever its name.
-  ContainerSpec spec;
-  spec.entries = test::MapEntriesOf(1, mul);
-  WriteBytes(dir.File("map1.mul"), BuildContainer(spec).bytes);
+  ContainerSpec layout;
+  layout.entries = test::MapEntriesOf(1, mul);
+  WriteBytes(dir.File("map1.mul"), BuildContainer(layout).bytes);
   const MapFileSummary summary = ExamineMapFile(dir.File("map1.mul"));
   EXPECT_EQ(summary.kind, MapFileKind::Uop);
   EXPECT_EQ(summary.facet, 1);
   EXPECT_EQ(summary.mulBytes, 4000u);
-  EXPECT_EQ(summary.fileBytes, BuildContainer(spec).bytes.size());
+  EXPECT_EQ(summary.fileBytes, BuildContainer(layout).bytes.size());
   EXPECT_EQ(ExamineMapFile(dir.File("map1.mul")).kind, MapFileKind::Uop);
 
   WriteBytes(dir.File("plain.mul"), mul);
@@ -292,7 +293,7 @@ TEST(DirectMapFile, WritesChangeOnlyTheirBytesAndTheChecksumsOfTheirEntries) {
     map.WriteAt(at, data);
     for (std::size_t i = 0; i < size; ++i) {
       mul[at + i] = data[i];
-      expected[FileOffset(f.built, f.spec, at + i)] = data[i];
+      expected[FileOffset(f.built, f.layout, at + i)] = data[i];
     }
   };
   {
@@ -308,9 +309,9 @@ TEST(DirectMapFile, WritesChangeOnlyTheirBytesAndTheChecksumsOfTheirEntries) {
     map.Close();
   }
   for (std::size_t i = 0; i < 3; ++i) {
-    const auto start = f.built.dataOffsets[i] + f.spec.entries[i].dataHeader.size();
+    const auto start = f.built.dataOffsets[i] + f.layout.entries[i].dataHeader.size();
     PutU32(expected, f.built.rowOffsets[i] + 28,
-           test::Adler32Of(std::span(expected).subspan(start, f.spec.entries[i].stored.size())));
+           test::Adler32Of(std::span(expected).subspan(start, f.layout.entries[i].stored.size())));
   }
   EXPECT_EQ(ReadBytes(path), expected);
   EXPECT_EQ(test::MulOf(ReadContainerStrictly(expected), 3), mul);
@@ -350,13 +351,13 @@ TEST(DirectMapFile, StaysInsideTheImage) {
 TEST(DirectMapFile, CompressedEntriesAreReadButNeverWrittenInPlace) {
   Furnished f;
   for (const std::size_t i : {0u, 2u}) {
-    f.spec.entries[i] = test::MapEntryOf(
+    f.layout.entries[i] = test::MapEntryOf(
         3, i,
         std::span(f.mul).subspan(i * MapEntryBytes,
                                  std::min(MapEntryBytes, f.mul.size() - i * MapEntryBytes)),
         true);
   }
-  f.built = BuildContainer(f.spec);
+  f.built = BuildContainer(f.layout);
   TempDir dir;
   const std::string path = dir.File("c.uop");
   WriteBytes(path, f.built.bytes);

@@ -69,14 +69,14 @@ TEST(UopContainer, FindsEntriesByHashWhereverTheyStand) {
   // Rows out of order, an unused row inside a table's count, tables chained backwards through
   // the file, a data header and an unrelated entry.
   const auto mul = test::RandomBytes(2 * MapEntryBytes + 300, 1);
-  ContainerSpec spec;
-  spec.capacity = 3;
-  spec.entries = test::MapEntriesOf(2, mul);
-  spec.entries[1].dataHeader = test::RandomBytes(8, 2);
-  spec.entries.push_back(test::OtherEntry(0x1234, 50, 3));
-  spec.tables = {{2, -1, 3}, {1, 0}};
-  spec.tablesBackwards = true;
-  const auto built = BuildContainer(spec);
+  ContainerSpec layout;
+  layout.capacity = 3;
+  layout.entries = test::MapEntriesOf(2, mul);
+  layout.entries[1].dataHeader = test::RandomBytes(8, 2);
+  layout.entries.push_back(test::OtherEntry(0x1234, 50, 3));
+  layout.tables = {{2, -1, 3}, {1, 0}};
+  layout.tablesBackwards = true;
+  const auto built = BuildContainer(layout);
 
   const UopContainer c = Read(built.bytes);
   EXPECT_EQ(c.facet, 2);
@@ -97,9 +97,9 @@ TEST(UopContainer, FindsEntriesByHashWhereverTheyStand) {
 TEST(UopContainer, TheFirstMapWithEntryZeroUnlessOneIsAsked) {
   const auto three = test::RandomBytes(100, 4);
   const auto one = test::RandomBytes(200, 5);
-  ContainerSpec spec;
-  spec.entries = {test::MapEntryOf(3, 0, three), test::MapEntryOf(1, 0, one)};
-  const auto built = BuildContainer(spec);
+  ContainerSpec layout;
+  layout.entries = {test::MapEntryOf(3, 0, three), test::MapEntryOf(1, 0, one)};
+  const auto built = BuildContainer(layout);
   EXPECT_EQ(Read(built.bytes).facet, 1);
   EXPECT_EQ(Read(built.bytes).mulBytes, 200u);
   EXPECT_EQ(Read(built.bytes, 3).facet, 3);
@@ -121,8 +121,8 @@ TEST(UopContainer, RefusesDamagedContainersNamingFileAndFault) {
   using Built = test::BuiltContainer;
   struct Case {
     const char* name;
-    std::function<void(ContainerSpec&)> spec;  // changes the container before it is built
-    std::function<void(Built&)> bytes;         // or after
+    std::function<void(ContainerSpec&)> layout;  // changes the container before it is built
+    std::function<void(Built&)> bytes;           // or after
     std::string fault;
     std::optional<int> facet = std::nullopt;
   };
@@ -204,9 +204,9 @@ TEST(UopContainer, RefusesDamagedContainersNamingFileAndFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ContainerSpec spec = good;
-    c.spec(spec);
-    Built built = BuildContainer(spec);
+    ContainerSpec layout = good;
+    c.layout(layout);
+    Built built = BuildContainer(layout);
     c.bytes(built);
     try {
       Read(built.bytes, c.facet);

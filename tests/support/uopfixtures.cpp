@@ -92,23 +92,23 @@ FixtureEntry OtherEntry(std::uint64_t hash, std::size_t size, std::uint32_t seed
   return e;
 }
 
-BuiltContainer BuildContainer(const ContainerSpec& spec) {
-  std::vector<std::vector<int>> tables = spec.tables;
+BuiltContainer BuildContainer(const ContainerSpec& layout) {
+  std::vector<std::vector<int>> tables = layout.tables;
   if (tables.empty()) {
-    for (std::size_t i = 0; i < spec.entries.size(); ++i) {
-      if (i % spec.capacity == 0) tables.emplace_back();
+    for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+      if (i % layout.capacity == 0) tables.emplace_back();
       tables.back().push_back(static_cast<int>(i));
     }
   }
-  const std::size_t tableBytes = 12 + std::size_t{spec.capacity} * 34;
+  const std::size_t tableBytes = 12 + std::size_t{layout.capacity} * 34;
   BuiltContainer built;
   built.bytes.resize(0x200);
   built.tableOffsets.resize(tables.size());
-  built.rowOffsets.resize(spec.entries.size());
-  built.dataOffsets.resize(spec.entries.size());
+  built.rowOffsets.resize(layout.entries.size());
+  built.dataOffsets.resize(layout.entries.size());
   std::uint32_t filled = 0;
   for (std::size_t k = 0; k < tables.size(); ++k) {
-    const std::size_t t = spec.tablesBackwards ? tables.size() - 1 - k : k;
+    const std::size_t t = layout.tablesBackwards ? tables.size() - 1 - k : k;
     const std::size_t table = built.bytes.size();
     built.tableOffsets[t] = table;
     built.bytes.resize(table + tableBytes);
@@ -116,14 +116,14 @@ BuiltContainer BuildContainer(const ContainerSpec& spec) {
     for (std::size_t r = 0; r < tables[t].size(); ++r) {
       if (tables[t][r] < 0) continue;
       const auto index = static_cast<std::size_t>(tables[t][r]);
-      const FixtureEntry& e = spec.entries[index];
+      const FixtureEntry& e = layout.entries[index];
       const std::size_t row = table + 12 + r * 34;
       const std::size_t data = built.bytes.size();
       built.rowOffsets[index] = row;
       built.dataOffsets[index] = data;
       built.bytes.insert(built.bytes.end(), e.dataHeader.begin(), e.dataHeader.end());
       built.bytes.insert(built.bytes.end(), e.stored.begin(), e.stored.end());
-      built.bytes.insert(built.bytes.end(), spec.gap, std::byte{0xEE});
+      built.bytes.insert(built.bytes.end(), layout.gap, std::byte{0xEE});
       Put(built.bytes, row, data, 8);
       Put(built.bytes, row + 8, e.dataHeader.size(), 4);
       Put(built.bytes, row + 12, e.stored.size(), 4);
@@ -141,8 +141,8 @@ BuiltContainer BuildContainer(const ContainerSpec& spec) {
   Put(built.bytes, 4, 5, 4);
   Put(built.bytes, 8, 0xFD23EC43, 4);
   Put(built.bytes, 12, tables.empty() ? 0 : built.tableOffsets[0], 8);
-  Put(built.bytes, 20, spec.capacity, 4);
-  Put(built.bytes, 24, spec.fileCount.value_or(filled), 4);
+  Put(built.bytes, 20, layout.capacity, 4);
+  Put(built.bytes, 24, layout.fileCount.value_or(filled), 4);
   return built;
 }
 

@@ -58,7 +58,7 @@ struct BuiltContainer {
 };
 
 // Header padded to 0x200, then each table followed by the data of its rows' entries.
-BuiltContainer BuildContainer(const ContainerSpec& spec);
+BuiltContainer BuildContainer(const ContainerSpec& layout);
 
 struct ReadEntry {
   std::uint32_t dataHeaderLength = 0;

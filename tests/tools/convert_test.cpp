@@ -68,9 +68,9 @@ TEST(Convert, MapNumberFromTheRequestThenTheName) {
 TEST(Convert, UopToMulTakesTheMapAskedFor) {
   TempDir dir;
   const Bytes one = RandomBytes(300, 8), three = RandomBytes(400, 9);
-  ContainerSpec spec;
-  spec.entries = {MapEntryOf(3, 0, three), MapEntryOf(1, 0, one)};
-  WriteBytes(dir.File("both.uop"), BuildContainer(spec).bytes);
+  ContainerSpec layout;
+  layout.entries = {MapEntryOf(3, 0, three), MapEntryOf(1, 0, one)};
+  WriteBytes(dir.File("both.uop"), BuildContainer(layout).bytes);
   Convert({dir.File("both.uop"), dir.File("first.mul"), std::nullopt});
   EXPECT_EQ(ReadBytes(dir.File("first.mul")), one);
   Convert({dir.File("both.uop"), dir.File("three.mul"), 3});
@@ -90,9 +90,9 @@ TEST(Convert, RefusalsWriteNothing) {
   const Bytes mul = RandomBytes(1000, 10);
   WriteBytes(dir.File("map1.mul"), mul);
   WriteBytes(dir.File("empty.mul"), Bytes());
-  ContainerSpec spec;
-  spec.entries = MapEntriesOf(1, mul);
-  const auto container = BuildContainer(spec).bytes;
+  ContainerSpec layout;
+  layout.entries = MapEntriesOf(1, mul);
+  const auto container = BuildContainer(layout).bytes;
   WriteBytes(dir.File("map1LegacyMUL.uop"), container);
   Bytes damaged = container;
   damaged[24] = std::byte{9};  // file count

@@ -347,12 +347,12 @@ TEST(Enlarge, ContainersInAndOutGiveTheMulResult) {
   TempDir dir;
   const MapGeometry& g = Geometry("1448x1448");
   const auto source = WriteSource(dir.File("map4.mul"), g, 11);
-  ContainerSpec spec;
-  spec.capacity = 3;  // tables chained, listed backwards, data behind a header
-  spec.entries = MapEntriesOf(4, source);
-  spec.entries[2].dataHeader = std::vector<std::byte>(12, std::byte{0x5A});
-  spec.tablesBackwards = true;
-  WriteBytes(dir.File("map4LegacyMUL.uop"), BuildContainer(spec).bytes);
+  ContainerSpec layout;
+  layout.capacity = 3;  // tables chained, listed backwards, data behind a header
+  layout.entries = MapEntriesOf(4, source);
+  layout.entries[2].dataHeader = std::vector<std::byte>(12, std::byte{0x5A});
+  layout.tablesBackwards = true;
+  WriteBytes(dir.File("map4LegacyMUL.uop"), BuildContainer(layout).bytes);
   const auto expected = CellByCellEnlargement(source, g);
 
   for (const char* from : {"map4.mul", "map4LegacyMUL.uop"}) {
@@ -381,9 +381,9 @@ TEST(Enlarge, UopRefusalsWriteNothing) {
   TempDir dir;
   const MapGeometry& g = Geometry("1448x1448");
   const auto source = WriteSource(dir.File("map4.mul"), g, 12);
-  ContainerSpec spec;
-  spec.entries = MapEntriesOf(4, source);
-  auto damaged = BuildContainer(spec).bytes;
+  ContainerSpec layout;
+  layout.entries = MapEntriesOf(4, source);
+  auto damaged = BuildContainer(layout).bytes;
   damaged[UopFileCountOffset] = std::byte{3};
   WriteBytes(dir.File("map4LegacyMUL.uop"), damaged);
   struct Case {

@@ -284,12 +284,12 @@ TEST(CheckStatics, NamesBlocksByIndexAloneWithoutAGrid) {
 // whose checksum is wrong is a finding, and the statics are checked either way.
 TEST_F(Verify, ContainersAreCheckedAsTheirMapAndForTheirFaults) {
   const std::vector<std::byte> mul = PatternMap(181, 181, 4);  // Tokuno
-  ContainerSpec spec;
-  spec.capacity = 4;
-  spec.entries = MapEntriesOf(4, mul);
+  ContainerSpec layout;
+  layout.capacity = 4;
+  layout.entries = MapEntriesOf(4, mul);
   // An entry stored with zlib carries the checksum of its stored bytes, not of the map's.
-  spec.entries[1] = MapEntryOf(4, 1, std::span(mul).subspan(MapEntryBytes, MapEntryBytes), true);
-  const BuiltContainer built = BuildContainer(spec);
+  layout.entries[1] = MapEntryOf(4, 1, std::span(mul).subspan(MapEntryBytes, MapEntryBytes), true);
+  const BuiltContainer built = BuildContainer(layout);
   constexpr std::size_t AdlerInRow = 28;
   constexpr std::size_t FileCountInHeader = 24;
 
