@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -36,12 +35,7 @@ CLI::Validator CommaList(std::size_t count, const std::string& shape) {
       shape);
 }
 
-std::string DefinitionsBesideProgram() {
-  std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "definitions.ini";
-  return (program.parent_path() / "definitions.ini").string();
-}
+std::string DefinitionsBesideProgram() { return ProgramFolder() + "definitions.ini"; }
 
 }  // namespace
 

@@ -1,9 +1,16 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.hpp"
+#include "core/platform/platform.hpp"
 #include "core/version.hpp"
 
 int main(int argc, char** argv) {
+  quorvane::platform::PrepareStandardStreams();
+  // Paths reach the engine as UTF-8 on every system.
+  const std::vector<std::string> arguments = quorvane::platform::Arguments(argc, argv);
+  std::vector<const char*> utf8Argv;
+  for (const auto& argument : arguments) utf8Argv.push_back(argument.c_str());
+
   CLI::App app{"Quorvane: copy regions between Ultima Online map files, create and enlarge maps",
                "quorvane-cli"};
   app.set_version_flag("--version", quorvane::VersionText);
@@ -16,7 +23,7 @@ int main(int argc, char** argv) {
   quorvane::cli::AddEnlargeCommand(app, exitCode);
 
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
     return rc == 0 ? 0 : quorvane::cli::Usage;

@@ -1,69 +1,31 @@
 #include "core/fileio.hpp"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "core/errors.hpp"
+#include "core/platform/platform.hpp"
 
 namespace quorvane {
 namespace {
 
-std::string Reason(int error) { return std::system_category().message(error); }
-
-// Writes follow a symbolic link: the file it points at is replaced, the link stays.
-std::string ResolveTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      std::string resolved(real);
-      std::free(real);
-      return resolved;
-    }
-  }
-  return path;
-}
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The folder part of a path with its closing separator, empty for a bare name.
+std::string FolderPart(const std::string& path) {
+  const auto slash = path.find_last_of(platform::PathSeparators);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string NameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
+  const auto slash = path.find_last_of(platform::PathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 // A whole map is tens of megabytes: touched page by page, the fresh buffer's zero-fill costs
 // several times the read itself, while large pages make it nearly free. Only a hint.
 void AdviseLargePages(std::byte* data, std::size_t bytes) {
   constexpr std::size_t Worthwhile = std::size_t{4} << 20;
-  if (bytes < Worthwhile) return;
-  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize;
-  const std::uintptr_t end = (start + bytes) / pageSize * pageSize;
-  if (end > first) {
-    [[maybe_unused]] const int ignored =
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  }
+  if (bytes >= Worthwhile) platform::AdviseLargePages(data, bytes);
 }
 
 }  // namespace
@@ -96,75 +58,77 @@ void SaveWholeFile(const std::string& path, std::span<const std::byte> data) {
   }
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+bool SameFile(const std::string& a, const std::string& b) { return platform::SameFile(a, b); }
+
+bool IsExistingFile(const std::string& path) { return platform::Inspect(path).regular; }
+
+std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
+  const auto info = platform::Inspect(path);
+  if (!info.regular) return std::nullopt;
+  return info.size;
 }
 
-bool IsExistingFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+bool IsFolder(const std::string& path) { return platform::Inspect(path).folder; }
+
+std::string ProgramFolder() {
+  const auto program = platform::ProgramPath();
+  return program ? FolderPart(*program) : std::string();
 }
 
 DirectFile DirectFile::Open(const std::string& path, OpenMode mode, const std::string& operation) {
-  const int fd = OpenRetrying(path.c_str(), mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR);
-  if (fd < 0) throw FileOpenError(operation, path, Reason(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw FileOpenError(operation, path, Reason(EISDIR));
+  platform::FileHandle handle = platform::NoFile;
+  const auto access =
+      mode == OpenMode::ReadOnly ? platform::Access::Read : platform::Access::ReadWrite;
+  if (const auto error = platform::OpenFile(path, access, platform::Creation::Existing, handle)) {
+    throw FileOpenError(operation, path, error.message());
   }
-  return DirectFile(fd, path);
+  return DirectFile(handle, path);
 }
 
 DirectFile DirectFile::Create(const std::string& path, const std::string& operation) {
-  const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) throw FileOpenError(operation, path, Reason(errno));
-  return DirectFile(fd, path);
+  platform::FileHandle handle = platform::NoFile;
+  if (const auto error = platform::OpenFile(path, platform::Access::ReadWrite,
+                                            platform::Creation::CreateOrTruncate, handle)) {
+    throw FileOpenError(operation, path, error.message());
+  }
+  return DirectFile(handle, path);
 }
 
 DirectFile::DirectFile(DirectFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
+    : handle_(std::exchange(other.handle_, platform::NoFile)), path_(std::move(other.path_)) {}
 
 DirectFile& DirectFile::operator=(DirectFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
+    if (IsOpen()) static_cast<void>(platform::CloseFile(handle_));
+    handle_ = std::exchange(other.handle_, platform::NoFile);
     path_ = std::move(other.path_);
-    other.fd_ = -1;
   }
   return *this;
 }
 
 DirectFile::~DirectFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (IsOpen()) static_cast<void>(platform::CloseFile(handle_));
 }
 
-void DirectFile::Fail(const char* what) const {
-  throw IoError(std::string(what) + " " + Quoted(path_) + " failed. " + Reason(errno));
+void DirectFile::Fail(const char* what, const std::error_code& error) const {
+  throw IoError(std::string(what) + " " + Quoted(path_) + " failed. " + error.message());
 }
 
 std::uint64_t DirectFile::Size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail("Reading the size of");
-  return static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t size = 0;
+  if (const auto error = platform::FileSize(handle_, size)) Fail("Reading the size of", error);
+  return size;
 }
 
 std::size_t DirectFile::ReadUpToAt(std::uint64_t offset, std::span<std::byte> out) const {
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n =
-        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("Reading from");
+    std::size_t n = 0;
+    if (const auto error = platform::ReadAt(handle_, offset + done, out.subspan(done), n)) {
+      Fail("Reading from", error);
     }
     if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    done += n;
   }
   return done;
 }
@@ -179,73 +143,67 @@ void DirectFile::ReadAt(std::uint64_t offset, std::span<std::byte> out) const {
 void DirectFile::WriteAt(std::uint64_t offset, std::span<const std::byte> data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n =
-        ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("Writing to");
+    std::size_t n = 0;
+    if (const auto error = platform::WriteAt(handle_, offset + done, data.subspan(done), n)) {
+      Fail("Writing to", error);
     }
-    if (n == 0) {
-      errno = EIO;
-      Fail("Writing to");
-    }
-    done += static_cast<std::size_t>(n);
+    done += n;
   }
 }
 
 void DirectFile::Truncate(std::uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail("Resizing");
+  if (const auto error = platform::Resize(handle_, size)) Fail("Resizing", error);
 }
 
 void DirectFile::Sync() {
-  if (::fdatasync(fd_) != 0) Fail("Flushing");
+  if (const auto error = platform::Flush(handle_)) Fail("Flushing", error);
 }
 
 void DirectFile::Close() {
-  if (fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) Fail("Closing");
+  if (!IsOpen()) return;
+  const auto handle = std::exchange(handle_, platform::NoFile);
+  if (const auto error = platform::CloseFile(handle)) Fail("Closing", error);
 }
 
 AtomicFile::AtomicFile(const std::string& target, const std::string& operation)
-    : target_(ResolveTarget(target)) {
-  const std::string prefix = FolderOf(target_) + "/." + NameOf(target_) + ".";
+    : target_(platform::FollowLink(target)) {
+  const std::string prefix = FolderPart(target_) + "." + NameOf(target_) + ".";
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0;; ++attempt) {
     temporary_ = prefix + std::to_string(random() % 1000000) + ".tmp";
-    const int fd = OpenRetrying(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-      file_ = DirectFile(fd, temporary_);
+    platform::FileHandle handle = platform::NoFile;
+    const auto error = platform::OpenFile(temporary_, platform::Access::ReadWrite,
+                                          platform::Creation::CreateNew, handle);
+    if (!error) {
+      file_ = DirectFile(handle, temporary_);
       return;
     }
-    if (errno != EEXIST || attempt > 100) {
-      const int error = errno;
+    if (error != std::errc::file_exists || attempt > 100) {
       temporary_.clear();
-      throw FileOpenError(operation, target, Reason(error));
+      throw FileOpenError(operation, target, error.message());
     }
   }
 }
 
 AtomicFile::~AtomicFile() {
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!committed_ && !temporary_.empty()) {
+    file_ = DirectFile();
+    static_cast<void>(platform::RemoveFile(temporary_));
+  }
 }
 
 void AtomicFile::Commit() {
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
-    const std::string temp = temporary_;
-    if (::chmod(temp.c_str(), st.st_mode & 07777) != 0) {
-      throw IoError("Setting the permissions of " + Quoted(temp) + " failed. " + Reason(errno));
+  if (platform::Inspect(target_).exists) {
+    if (const auto error = platform::CopyAccessRights(target_, temporary_)) {
+      throw IoError("Setting the permissions of " + Quoted(temporary_) + " failed. " +
+                    error.message());
     }
-    // Keeping the owner only works with the right to do so; the data matters more than that.
-    [[maybe_unused]] const int ignored = ::chown(temp.c_str(), st.st_uid, st.st_gid);
   }
   file_.Sync();
   file_.Close();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw IoError("Replacing " + Quoted(target_) + " failed. " + Reason(errno));
+  if (const auto error = platform::MoveOver(temporary_, target_)) {
+    throw IoError("Replacing " + Quoted(target_) + " failed. " + error.message());
   }
   committed_ = true;
 }

@@ -1,7 +1,6 @@
 #include "tools/enlarge.hpp"
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <vector>
@@ -84,8 +83,7 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
   }
 
   // Found only at the final rename otherwise, after all the work.
-  std::error_code ignored;
-  if (std::filesystem::is_directory(request.newPath, ignored)) {
+  if (IsFolder(request.newPath)) {
     throw InputRefused(std::string(NewMapIsFolderMessage));
   }
 

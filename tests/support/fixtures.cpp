@@ -1,7 +1,5 @@
 #include "support/fixtures.hpp"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -11,9 +9,18 @@
 namespace quorvane::test {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  const auto base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937 random(seed());
+  // create_directory makes the folder only when no other has the name, as mkdtemp would.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto path = base / ("quorvane-test-" + std::to_string(random() % 1'000'000'000));
+    if (std::filesystem::create_directory(path)) {
+      path_ = std::move(path);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 TempDir::~TempDir() {
