@@ -3,13 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 
+#include "core/errorreport.hpp"
+
 namespace quorvane::cli {
 
-// Exit codes shared by every subcommand.
-enum ExitCode : int { Done = 0, Refused = 1, Usage = 2, FileError = 3 };
-
-// Runs a subcommand's work, prints an engine error on stderr as the desktop program words it,
-// and returns the exit code for it.
+// Runs a subcommand's work, prints what stopped it on stderr as the desktop program words it,
+// and returns the exit code (ExitCode) for it.
 int RunGuarded(const std::function<void()>& work);
 
 // Each subcommand registers itself and sets `exitCode` when it has run.

@@ -58,7 +58,7 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
   cmd->callback([options, &exitCode] {
     if (!options->map && !options->statics) {
       std::cerr << "Nothing to create: give --map, --statics or both.\n";
-      exitCode = Usage;
+      exitCode = ExitCode::Usage;
       return;
     }
     exitCode = RunGuarded([&] {

@@ -1,35 +1,30 @@
 #include <iostream>
+#include <string>
 
 #include "cli/commands.hpp"
-#include "core/errors.hpp"
+#include "core/errorreport.hpp"
 
 namespace quorvane::cli {
+namespace {
+
+// A terminal ends its lines in LF alone, and has room for the system's reason that the message
+// window leaves out.
+std::string TerminalText(const ErrorReport& report) {
+  std::string text = report.text;
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  if (!report.reason.empty()) text += " (" + report.reason + ')';
+  return text;
+}
+
+}  // namespace
 
 int RunGuarded(const std::function<void()>& work) {
-  try {
-    work();
-    return Done;
-  } catch (const InputRefused& e) {
-    std::cerr << e.what() << '\n';
-    return Refused;
-  } catch (const ConversionError& e) {
-    std::cerr << e.what() << '\n';
-    return Refused;
-  } catch (const FileOpenError& e) {
-    std::cerr << "Error detected :\n" << e.Operation() << "\nFile : " << e.Path();
-    if (!e.Reason().empty()) std::cerr << " (" << e.Reason() << ')';
-    std::cerr << '\n';
-    return FileError;
-  } catch (const IoError& e) {
-    std::cerr << e.what() << '\n';
-    return FileError;
-  } catch (const std::bad_alloc&) {
-    std::cerr << "Out of memory\n";
-    return FileError;
-  } catch (const QuorvaneError& e) {
-    std::cerr << e.what() << '\n';
-    return FileError;
-  }
+  const auto failure = Attempt(work);
+  if (!failure) return ExitCode::Done;
+  std::cerr << TerminalText(*failure) << '\n';
+  return failure->exitCode;
 }
 
 }  // namespace quorvane::cli

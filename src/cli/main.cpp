@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", quorvane::VersionText);
   app.require_subcommand(1);
 
-  int exitCode = quorvane::cli::Done;
+  int exitCode = quorvane::ExitCode::Done;
   quorvane::cli::AddInfoCommand(app, exitCode);
   quorvane::cli::AddCopyCommand(app, exitCode);
   quorvane::cli::AddCreateCommand(app, exitCode);
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
-    return rc == 0 ? 0 : quorvane::cli::Usage;
+    return rc == 0 ? 0 : quorvane::ExitCode::Usage;
   }
   return exitCode;
 }

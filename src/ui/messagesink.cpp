@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "core/errorreport.hpp"
+
 namespace quorvane::ui {
 namespace {
 
@@ -36,6 +38,15 @@ MessageSink* SetMessageSink(MessageSink* sink) {
 QString WithFullStop(const QString& text) {
   if (!text.isEmpty() && text.back() > QChar('.')) return text + QChar('.');
   return text;
+}
+
+void ShowReport(QWidget* parent, const ErrorReport& report) {
+  const QString text = QString::fromStdString(report.text);
+  if (report.kind == ErrorKind::Refused || report.kind == ErrorKind::FileOpen) {
+    Messages().ShowMessage(parent, text);
+  } else {
+    Messages().ShowError(parent, text);
+  }
 }
 
 }  // namespace quorvane::ui

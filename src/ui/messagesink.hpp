@@ -4,6 +4,10 @@
 
 class QWidget;
 
+namespace quorvane {
+struct ErrorReport;
+}  // namespace quorvane
+
 namespace quorvane::ui {
 
 // Every message box of the program goes through here, so that tests can take the texts
@@ -24,5 +28,9 @@ MessageSink* SetMessageSink(MessageSink* sink);
 
 // The full-stop rule of the error box.
 QString WithFullStop(const QString& text);
+
+// Tells the user what stopped a piece of work: a refused input and a file that could not be
+// opened in the simple message window, anything else in the error box.
+void ShowReport(QWidget* parent, const ErrorReport& report);
 
 }  // namespace quorvane::ui

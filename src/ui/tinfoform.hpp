@@ -1,5 +1,10 @@
 #pragma once
 
+// The controls keep their Czech names (Info = about):
+//   VypisVerze  version line                   Podekovani acknowledgements
+//   Odkaz1      link to the README             Label1     link to the English changelog
+//   TlacitkoOK  the OK button (Tlacitko = button)           Poznamka   note
+
 #include <QDialog>
 #include <memory>
 

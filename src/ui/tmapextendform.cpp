@@ -10,7 +10,7 @@
 namespace quorvane::ui {
 namespace {
 
-const QString kMapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
+const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -41,7 +41,7 @@ void TMapExtendForm::FormCreate() {
 }
 
 void TMapExtendForm::TLMapLoadClick() {
-  const std::optional<QString> chosen = Dialogs().ChooseOpenFile(this, kMapFilter);
+  const std::optional<QString> chosen = Dialogs().ChooseOpenFile(this, MapFilter);
   if (!chosen) return;
   if (*chosen == ui_->SourceMap->text()) {
     // The same name again: the file may have changed since it was recognised.
@@ -74,7 +74,7 @@ void TMapExtendForm::TLMapSaveClick() {
     return;
   }
   const std::optional<QString> newPath =
-      Dialogs().ChooseSaveFile(this, QStringLiteral("map0.mul"), kMapFilter);
+      Dialogs().ChooseSaveFile(this, QStringLiteral("map0.mul"), MapFilter);
   if (!newPath) {
     ui_->TLMapSave->setEnabled(true);
     return;

@@ -1,5 +1,11 @@
 #pragma once
 
+// The controls keep their names (Map extend = enlarge the map):
+//   SourceMap   path of the map to enlarge     TLMapLoad  the open-file button (TL = button)
+//   TLMapSave   enlarge, after asking where to save
+//   CheckBox    create map in memory (unticked: write directly into the new file)
+//   Label1      "Path to destination map :"    Label2     the note that statics stay as they are
+
 #include <memory>
 #include <string>
 

@@ -1,5 +1,12 @@
 #pragma once
 
+// The controls keep their Czech names (Nova mapa = new map):
+//   MapaVyber   the list of map sizes          Vyska      altitude (Z)
+//   Podklad     ground tile ID                 Vytvorit   create
+//   CheckBox1   map                            CheckBox2  statics
+//   CheckBox3   create in memory (unticked: write directly into the files)
+//   Dokonceno   done: the percent text         Volby      options
+
 #include <memory>
 #include <string>
 

@@ -5,9 +5,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
-#include <new>
 
-#include "core/errors.hpp"
+#include "core/errorreport.hpp"
 #include "ui/messagesink.hpp"
 
 namespace quorvane::ui {
@@ -26,19 +25,10 @@ void ToolWindow::EndWork(bool closeNow) {
 }
 
 bool ToolWindow::ShowingFailures(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const FileOpenError& failed) {
-    Messages().ShowMessage(this, QString::fromStdString(failed.ReportText()));
-    return true;
-  } catch (const InputRefused& refused) {
-    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
-  } catch (const std::bad_alloc&) {
-    Messages().ShowError(this, QStringLiteral("Out of memory"));
-  } catch (const std::exception& failed) {
-    Messages().ShowError(this, QString::fromStdString(failed.what()));
-  }
-  return false;
+  const auto failure = Attempt(work);
+  if (!failure) return false;
+  ShowReport(this, *failure);
+  return failure->kind == ErrorKind::FileOpen;
 }
 
 void ToolWindow::reject() {

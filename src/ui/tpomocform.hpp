@@ -1,5 +1,7 @@
 #pragma once
 
+// The controls keep their Czech names (Pomoc = help): PomocText the help text, Ok the button.
+
 #include <QDialog>
 #include <memory>
 

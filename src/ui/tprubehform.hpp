@@ -1,5 +1,9 @@
 #pragma once
 
+// The controls keep their Czech names (Prubeh = progress):
+//   Label1      information line               Preskoceno second line (skipped IDs)
+//   ProcentText percent text                   ProgressBar the bar
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>

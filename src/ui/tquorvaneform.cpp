@@ -13,15 +13,13 @@
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "copy/coordinatechecks.hpp"
 #include "copy/copychecks.hpp"
 #include "copy/copycommand.hpp"
 #include "copy/skiplist.hpp"
-#include "core/errors.hpp"
+#include "core/errorreport.hpp"
 #include "core/fileio.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
@@ -482,23 +480,12 @@ void TQuorvaneForm::ChangelogCeskyClick() {
 
 // ---- Errors ---------------------------------------------------------------------------------
 
-void TQuorvaneForm::ReportFileError(const FileOpenError& error) {
-  Messages().ShowMessage(this, QString::fromStdString(error.ReportText()));
-  close();
-}
-
 void TQuorvaneForm::Guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const FileOpenError& error) {
-    ReportFileError(error);
-  } catch (const InputRefused& error) {
-    Messages().ShowMessage(this, QString::fromStdString(error.what()));
-  } catch (const std::bad_alloc&) {
-    Messages().ShowError(this, QStringLiteral("Out of memory"));
-  } catch (const std::exception& error) {
-    Messages().ShowError(this, QString::fromStdString(error.what()));
-  }
+  const auto failure = Attempt(handler);
+  if (!failure) return;
+  ShowReport(this, *failure);
+  // A stage that cannot open its file ends the program.
+  if (failure->kind == ErrorKind::FileOpen) close();
 }
 
 }  // namespace quorvane::ui

@@ -1,5 +1,22 @@
 #pragma once
 
+// The controls keep their Czech names (the object names the tests and the settings use):
+//   Zdroj / Z...    source: ZdrojCesta source map path, ZCestaStaidx / ZCestaStatics its static
+//                   index and statics, ZAX ZAY ZBX ZBY the region's corners A and B
+//   Cil / C...      destination: CilCesta, CCestaStaidx / CCestaStatics, CAX CAY where the
+//                   region lands, CAZ1 CAZ2 the altitudes Z1 and Z2
+//   Cesta, Cesty    path, paths (also the section of the settings file)
+//   NajitZdrojTL, NajitCilTL  find (TL = button): the open-file buttons of the two maps;
+//                   ZdrojStaidx ... CilStatics those of the four statics files
+//   JmenoMapy       map name, RozmerMapy map size, of the recognised map
+//   SCMapY, DCMapY  height in cells of a source / destination map of a custom size
+//   TypKopirovani   copy mode (items 0 to 2)      Kopirovat      copy (the COPY button)
+//   PreskocitID     skip list (IDs to skip)       Konec1         exit
+//   CheckBox1       copy statics                  CheckBox2      copy map
+//   CheckBox3       load files into memory (unticked: work directly in the files)
+//   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map)
+//   Pomoc1          help menu: Napoveda (help), Oprogramu (about), ChangelogCesky (Czech)
+
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -15,7 +32,6 @@ class TQuorvaneForm;
 }
 
 namespace quorvane {
-class FileOpenError;
 class ProgressWindows;
 enum class CoordinateField;
 struct CopyWindowState;
@@ -98,11 +114,8 @@ class TQuorvaneForm : public QMainWindow {
   void ChangelogEnglishClick();
   void ChangelogCeskyClick();
 
-  // The error of an engine stage that could not open a file: one message, then the main window
-  // closes and the program ends.
-  void ReportFileError(const FileOpenError& error);
-
   // Runs a handler and shows what escapes it, the one place where errors become message boxes.
+  // After a file that could not be opened the main window closes and the program ends.
   void Guarded(const std::function<void()>& handler);
 
   void PickInto(QLineEdit* field, const QString& title, const QString& filter);

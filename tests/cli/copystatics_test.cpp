@@ -5,8 +5,8 @@
 
 #include "cli/runcli.hpp"
 #include "core/layout.hpp"
-#include "statics/staticsfixtures.hpp"
 #include "support/fixtures.hpp"
+#include "support/staticspair.hpp"
 
 namespace quorvane::test {
 namespace {

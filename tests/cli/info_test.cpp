@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/runcli.hpp"
+#include "core/version.hpp"
 #include "support/fixtures.hpp"
 
 namespace quorvane::test {
@@ -24,7 +25,7 @@ TEST(CliInfo, PrintsBothTables) {
 TEST(CliInfo, VersionAndUsage) {
   auto r = RunCli({"--version"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "2.2.0\n");
+  EXPECT_EQ(r.out, std::string(VersionText) + "\n");
   EXPECT_EQ(RunCli({"info"}).exitCode, 2);
   EXPECT_EQ(RunCli({"no-such-command"}).exitCode, 2);
   EXPECT_EQ(RunCli({}).exitCode, 2);

@@ -1,10 +1,8 @@
 #include "copy/mapcopy.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,7 +13,9 @@
 #include "copy/expectedcopy.hpp"
 #include "core/errors.hpp"
 #include "core/layout.hpp"
+#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
+#include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
 
 namespace quorvane {
@@ -82,8 +82,7 @@ class MapCopy : public ::testing::TestWithParam<bool> {
   test::RecordingProgress progress;
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, MapCopy, ::testing::Values(true, false),
-                         [](const auto& mode) { return mode.param ? "WholeFile" : "Direct"; });
+INSTANTIATE_TEST_SUITE_P(Modes, MapCopy, ::testing::Values(true, false), test::ModeName);
 
 TEST_P(MapCopy, OneCellChangesOnlyItsThreeBytes) {
   SetCell(source, 13, 21, SourceBlocks, {0xBEEF, -7});
@@ -460,17 +459,12 @@ TEST(MapCopyWholeFile, FailedSaveLeavesTheDestination) {
   r.wholeFile = true;
   r.sourceBlocksPerColumn = r.destBlocksPerColumn = 2;
 
-  // Files may grow no further than half the map while the copy runs.
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = dest.size() / 2;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  test::RecordingProgress progress;
-  EXPECT_THROW(CopyMapCells(r, progress), IoError);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  {
+    // Files may grow no further than half the map while the copy runs.
+    const test::FileSizeLimit limit(dest.size() / 2);
+    test::RecordingProgress progress;
+    EXPECT_THROW(CopyMapCells(r, progress), IoError);
+  }
 
   EXPECT_EQ(ReadBytes(dir.File("dest.mul")), dest);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),

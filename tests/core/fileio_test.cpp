@@ -1,13 +1,12 @@
 #include "core/fileio.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "core/errors.hpp"
+#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 
 namespace quorvane {
@@ -23,27 +22,6 @@ std::size_t EntriesIn(const std::filesystem::path& dir) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
                                                 std::filesystem::directory_iterator()));
 }
-
-// Limits the size of files this process may write, the one way to make a write fail that also
-// binds root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
 
 TEST(WholeFile, SaveAndLoadRoundTripKeepingPermissions) {
   test::TempDir dir;
@@ -66,7 +44,7 @@ TEST(WholeFile, FailedSaveLeavesTheOldFileByteIdentical) {
   const auto old = Bytes(300, 3);
   test::WriteBytes(path, old);
   {
-    FileSizeLimit limit(1000);
+    test::FileSizeLimit limit(1000);
     EXPECT_THROW(SaveWholeFile(path, Bytes(4000, 9)), IoError);
   }
   EXPECT_EQ(test::ReadBytes(path), old);

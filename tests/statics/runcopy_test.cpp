@@ -7,9 +7,10 @@
 #include "copy/mapcopy.hpp"
 #include "copy/staticscopy.hpp"
 #include "core/errors.hpp"
-#include "statics/staticsfixtures.hpp"
 #include "support/fixtures.hpp"
+#include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
+#include "support/staticspair.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -125,10 +126,6 @@ TEST_P(CopyStages, BrokenStaticsStopTheCommandBeforeTheMapIsWritten) {
   EXPECT_NO_THROW(CheckMapRegionFits(r));
   EXPECT_THROW(RunCopy(r, progress), InputRefused);
   EXPECT_EQ(ReadBytes(destMapPath), destMap);
-}
-
-std::string ModeName(const ::testing::TestParamInfo<bool>& mode) {
-  return mode.param ? "WholeFile" : "Direct";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, CopyStages, ::testing::Bool(), ModeName);

@@ -7,7 +7,7 @@
 
 #include "core/errors.hpp"
 #include "core/layout.hpp"
-#include "statics/staticsfixtures.hpp"
+#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingprogress.hpp"
 

@@ -10,9 +10,11 @@
 
 #include "core/errors.hpp"
 #include "core/layout.hpp"
-#include "statics/staticsfixtures.hpp"
+#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
+#include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
+#include "support/staticspair.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -40,10 +42,6 @@ StaticsPair Expected(const StaticsPair& source, StaticsPair dest, const CopyRequ
     }
   }
   return dest;
-}
-
-std::string ModeName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "WholeFile" : "Direct";
 }
 
 // Source: a custom map of 6 x 4 blocks; destination: a custom map of 5 x 6 blocks whose
@@ -376,7 +374,10 @@ TEST_P(StaticsCopy, BrokenInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ReadBytes(destStatics), dest.statics);
     EXPECT_EQ(ReadBytes(sourceStatics), broken.statics);
     EXPECT_EQ(progress.OpenWindows(), 0);
-    EXPECT_TRUE(progress.Of("percent").empty() || !progress.Of("info").empty());
+    // Refused before the first block: the loads are all the progress it showed.
+    for (const std::string& info : progress.Of("info")) {
+      EXPECT_TRUE(info.starts_with("Loading ") || info.starts_with("Reading ")) << info;
+    }
   }
 }
 

@@ -18,7 +18,10 @@ class RecordingWindow final : public ProgressWindow {
     Record("bar", std::to_string(position) + "/" + std::to_string(maximum));
   }
   void SetPercentText(const std::string& text) override { Record("percenttext", text); }
-  void ProcessMessages() override { Record("messages", ""); }
+  void ProcessMessages() override {
+    Record("messages", "");
+    if (owner_.onMessages) owner_.onMessages();
+  }
   void Linger(std::chrono::milliseconds duration) override {
     Record("linger", std::to_string(duration.count()));
   }

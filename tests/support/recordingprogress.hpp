@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ class RecordingProgress final : public ProgressWindows {
   std::vector<std::string> Of(const std::string& kind) const;
   int WindowsOpened() const { return opened_; }
   int OpenWindows() const { return open_; }
+
+  // Runs each time the engine lets events through, after the call is kept: a test's way in while
+  // a stage works.
+  std::function<void()> onMessages;
 
  private:
   friend class RecordingWindow;

@@ -13,63 +13,31 @@
 #include <memory>
 
 #include "core/layout.hpp"
+#include "support/controls.hpp"
 #include "support/fixtures.hpp"
+#include "support/programfolder.hpp"
 #include "support/recordingprogress.hpp"
+#include "support/recordingsink.hpp"
+#include "support/staticspair.hpp"
 #include "ui/tprubehform.hpp"
 #include "ui/tquorvaneform.hpp"
-#include "ui/uitestsupport.hpp"
 
-namespace quorvane::ui::test {
+namespace quorvane::test {
+
+using ui::TPrubehForm;
+using ui::TQuorvaneForm;
+
 namespace {
-
-using quorvane::test::Cell;
-using quorvane::test::CellAt;
-using quorvane::test::PatternMap;
-using quorvane::test::ReadBytes;
-using quorvane::test::SetCell;
-using quorvane::test::WriteBytes;
 
 // Small maps of 4 x 4 blocks (32 x 32 cells) that no table knows, copied with custom heights.
 constexpr int Blocks = 4;
 constexpr int Cells = Blocks * 8;
 
-// Records every progress call and runs a hook each time the engine lets events through.
-class HookedProgress final : public ProgressWindows {
- public:
-  std::function<void()> onMessages;
-  quorvane::test::RecordingProgress record;
-
-  std::unique_ptr<ProgressWindow> Open() override {
-    return std::make_unique<Window>(*this, record.Open());
-  }
-
- private:
-  class Window final : public ProgressWindow {
-   public:
-    Window(HookedProgress& owner, std::unique_ptr<ProgressWindow> inner)
-        : owner_(owner), inner_(std::move(inner)) {}
-    void SetInfo(const std::string& text) override { inner_->SetInfo(text); }
-    void SetSecondLine(const std::string& text) override { inner_->SetSecondLine(text); }
-    void SetPercent(int percent) override { inner_->SetPercent(percent); }
-    void SetBar(int position, int maximum) override { inner_->SetBar(position, maximum); }
-    void SetPercentText(const std::string& text) override { inner_->SetPercentText(text); }
-    void ProcessMessages() override {
-      inner_->ProcessMessages();
-      if (owner_.onMessages) owner_.onMessages();
-    }
-    void Linger(std::chrono::milliseconds duration) override { inner_->Linger(duration); }
-
-   private:
-    HookedProgress& owner_;
-    std::unique_ptr<ProgressWindow> inner_;
-  };
-};
-
 // A window over two small maps with everything a map copy needs, but the mode and the region.
 struct CopySetup {
   ProgramFolder folder;
   RecordingSink sink;
-  HookedProgress progress;
+  RecordingProgress progress;
   std::vector<std::byte> source = PatternMap(Blocks, Blocks, 11);
   std::vector<std::byte> destination = PatternMap(Blocks, Blocks, 22);
   std::unique_ptr<TQuorvaneForm> form;
@@ -91,13 +59,13 @@ struct CopySetup {
   }
 
   std::string Path(const char* name) const { return folder.File(name).toStdString(); }
-  QLineEdit* Field(const char* name) const { return Find<QLineEdit>(*form, name); }
+  QLineEdit* Field(const char* name) const { return Child<QLineEdit>(*form, name); }
   void Edit(const char* name, const QString& text) const { Field(name)->setText(text); }
   // click() rather than a simulated mouse: the window may be shown or not.
-  void Tick(const char* name) const { Find<QCheckBox>(*form, name)->click(); }
+  void Tick(const char* name) const { Child<QCheckBox>(*form, name)->click(); }
   void Mode(int item) const {
     const QByteArray name = "TypKopirovani" + QByteArray::number(item);
-    Find<QRadioButton>(*form, name.constData())->click();
+    Child<QRadioButton>(*form, name.constData())->click();
   }
   void Region(int x1, int y1, int x2, int y2, int destX, int destY) const {
     Edit("ZAX", QString::number(x1));
@@ -107,7 +75,7 @@ struct CopySetup {
     Edit("CAX", QString::number(destX));
     Edit("CAY", QString::number(destY));
   }
-  QPushButton* Copy() const { return Find<QPushButton>(*form, "Kopirovat"); }
+  QPushButton* Copy() const { return Child<QPushButton>(*form, "Kopirovat"); }
   void PressCopy() const { Copy()->click(); }
 };
 
@@ -125,35 +93,25 @@ std::vector<std::byte> Expected(const CopySetup& s, int x1, int y1, int x2, int 
   return expected;
 }
 
-// A static index file of Blocks x Blocks entries and its statics file: block (bx, by) holds
-// (bx + by) % 3 records whose bytes name the block; a block without records is marked by
-// Lookup -1 in even rows and by Length 0 alone in odd ones.
-struct StaticsPair {
-  std::vector<std::byte> index = std::vector<std::byte>(Blocks * Blocks * 12);
-  std::vector<std::byte> statics;
-
-  explicit StaticsPair(std::uint8_t salt, std::size_t leading = 0) : statics(leading) {
-    for (int bx = 0; bx < Blocks; ++bx) {
-      for (int by = 0; by < Blocks; ++by) {
-        const int records = (bx + by) % 3;
-        std::byte* entry = &index[static_cast<std::size_t>(bx * Blocks + by) * 12];
-        WriteI32LE(entry,
-                   records == 0 && by % 2 == 0 ? -1 : static_cast<std::int32_t>(statics.size()));
-        WriteU32LE(entry + 4, static_cast<std::uint32_t>(records * 7));
-        WriteU32LE(entry + 8, 0xE0000000u + static_cast<std::uint32_t>(bx * 16 + by));
-        for (int r = 0; r < records * 7; ++r) {
-          statics.push_back(static_cast<std::byte>(salt + bx * 40 + by * 8 + r));
-        }
-      }
+// A static index of Blocks x Blocks entries and its statics, after `leading` bytes that no
+// entry references: block (bx, by) holds (bx + by) % 3 records whose bytes follow from the salt
+// and the block; a block without records is marked by Lookup -1 in even rows and by Length 0
+// alone in odd ones. Every entry carries an Extra of its own.
+StaticsPair BlockStatics(std::uint32_t salt, std::size_t leading = 0) {
+  StaticsPair pair(Blocks, Blocks);
+  pair.statics.resize(leading);
+  for (int bx = 0; bx < Blocks; ++bx) {
+    for (int by = 0; by < Blocks; ++by) {
+      const auto records = static_cast<std::uint32_t>((bx + by) % 3);
+      const std::int32_t lookup = records == 0 && by % 2 == 0
+                                      ? StaticIndexEntryLayout::NoStatics
+                                      : static_cast<std::int32_t>(pair.statics.size());
+      pair.SetEntry(bx, by, {lookup, 0, 0xE0000000u + static_cast<std::uint32_t>(bx * 16 + by)});
+      if (records > 0) pair.Fill(bx, by, records, salt + static_cast<std::uint32_t>(bx * 16 + by));
     }
   }
-
-  std::int32_t Lookup(int bx, int by) const { return ReadI32LE(&index[Entry(bx, by)]); }
-  std::uint32_t Length(int bx, int by) const { return ReadU32LE(&index[Entry(bx, by) + 4]); }
-  static std::size_t Entry(int bx, int by) {
-    return static_cast<std::size_t>(bx * Blocks + by) * 12;
-  }
-};
+  return pair;
+}
 
 }  // namespace
 
@@ -205,11 +163,10 @@ class CopyWindowTest : public QObject {
       }
     }
     s.PressCopy();
-    QCOMPARE(s.sink.Texts(), QStringList(message));
-    QCOMPARE(s.sink.shown[0].error, errorBox);
+    QCOMPARE(s.sink.Shown(), QStringList((errorBox ? "error: " : "message: ") + message));
     QVERIFY(s.Copy()->isEnabled());
     QVERIFY(!s.form->IsCopying());
-    QCOMPARE(s.progress.record.WindowsOpened(), 0);
+    QCOMPARE(s.progress.WindowsOpened(), 0);
     QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
   }
 
@@ -219,8 +176,8 @@ class CopyWindowTest : public QObject {
     s.Mode(0);
     s.Region(0, 0, 7, 7, 0, 0);
     s.PressCopy();
-    QVERIFY(s.sink.shown.empty());
-    QCOMPARE(s.progress.record.WindowsOpened(), 0);
+    QVERIFY(s.sink.Shown().isEmpty());
+    QCOMPARE(s.progress.WindowsOpened(), 0);
     QVERIFY(s.Copy()->isEnabled());
   }
 
@@ -244,11 +201,11 @@ class CopyWindowTest : public QObject {
       s.Edit("CAX", QStringLiteral("30"));
     };
     s.PressCopy();
-    QVERIFY(s.sink.shown.empty());
+    QVERIFY(s.sink.Shown().isEmpty());
     QVERIFY(disabledWhileCopying);
     QVERIFY(s.Copy()->isEnabled());
-    QVERIFY(!s.progress.record.Of("messages").empty());
-    QCOMPARE(s.progress.record.OpenWindows(), 0);
+    QVERIFY(!s.progress.Of("messages").empty());
+    QCOMPARE(s.progress.OpenWindows(), 0);
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 3, 5, 20, 17, 7, 2, [](Cell c) { return c; }));
     QCOMPARE(ReadBytes(s.Path("src.mul")), s.source);
@@ -261,7 +218,7 @@ class CopyWindowTest : public QObject {
                    "[Other]\nMap=1\n[Rocks]\nMap=" + QByteArray::number(skipped) + "\n");
     // The list is read at start; a new window offers it.
     s.OpenWindow();
-    auto* skip = Find<QComboBox>(*s.form, "PreskocitID");
+    auto* skip = Child<QComboBox>(*s.form, "PreskocitID");
     skip->setCurrentIndex(1);
     QCOMPARE(skip->currentText(), QStringLiteral("Rocks"));
     s.Mode(1);
@@ -269,7 +226,7 @@ class CopyWindowTest : public QObject {
     s.Edit("CAZ2", QStringLiteral("-7"));
     s.Region(0, 0, 31, 31, 0, 0);
     s.PressCopy();
-    QCOMPARE(s.sink.Texts(), QStringList());
+    QCOMPARE(s.sink.Shown(), QStringList());
 
     std::vector<std::byte> expected = s.destination;
     for (int x = 0; x < Cells; ++x) {
@@ -291,12 +248,10 @@ class CopyWindowTest : public QObject {
   void mapAndStaticsThroughTheWindow() {
     QFETCH(bool, wholeFile);
     CopySetup s;
-    const StaticsPair source(0x10);
-    const StaticsPair destination(0x80, 5);  // five bytes that no entry references
-    WriteBytes(s.Path("srcidx.mul"), source.index);
-    WriteBytes(s.Path("srcstatics.mul"), source.statics);
-    WriteBytes(s.Path("dstidx.mul"), destination.index);
-    WriteBytes(s.Path("dststatics.mul"), destination.statics);
+    const StaticsPair source = BlockStatics(0x100);
+    const StaticsPair destination = BlockStatics(0x800, 5);
+    source.Write(s.Path("srcidx.mul"), s.Path("srcstatics.mul"));
+    destination.Write(s.Path("dstidx.mul"), s.Path("dststatics.mul"));
     s.Edit("ZCestaStaidx", s.folder.File("srcidx.mul"));
     s.Edit("ZCestaStatics", s.folder.File("srcstatics.mul"));
     s.Edit("CCestaStaidx", s.folder.File("dstidx.mul"));
@@ -307,32 +262,35 @@ class CopyWindowTest : public QObject {
     // Block columns 1 and 2, rows 0 to 2, one block row down.
     s.Region(8, 0, 23, 23, 8, 8);
     s.PressCopy();
-    QCOMPARE(s.sink.Texts(), QStringList());
+    QCOMPARE(s.sink.Shown(), QStringList());
     QVERIFY(s.Copy()->isEnabled());
-    QCOMPARE(s.progress.record.OpenWindows(), 0);
+    QCOMPARE(s.progress.OpenWindows(), 0);
 
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 8, 0, 23, 23, 8, 8, [](Cell c) { return c; }));
 
     // Each copied block is appended in column order; every other entry keeps its place, and
     // the repair marks every empty one.
-    std::vector<std::byte> statics = destination.statics;
-    std::vector<std::byte> index = destination.index;
+    StaticsPair expected = destination;
     for (int bx = 1; bx <= 2; ++bx) {
       for (int by = 0; by <= 2; ++by) {
-        std::byte* entry = &index[StaticsPair::Entry(bx, by + 1)];
-        const std::uint32_t length = source.Lookup(bx, by) == -1 ? 0 : source.Length(bx, by);
-        WriteI32LE(entry, static_cast<std::int32_t>(statics.size()));
-        WriteU32LE(entry + 4, length);
-        const auto from = source.statics.begin() + std::max(source.Lookup(bx, by), 0);
-        statics.insert(statics.end(), from, from + length);
+        const std::vector<std::byte> records = source.Records(bx, by);
+        StaticIndexEntry entry = expected.Entry(bx, by + 1);
+        entry.lookup = static_cast<std::int32_t>(expected.statics.size());
+        entry.length = static_cast<std::uint32_t>(records.size());
+        expected.statics.insert(expected.statics.end(), records.begin(), records.end());
+        expected.SetEntry(bx, by + 1, entry);
       }
     }
-    for (std::size_t at = 0; at < index.size(); at += 12) {
-      if (ReadU32LE(&index[at + 4]) == 0) WriteI32LE(&index[at], -1);
+    for (int bx = 0; bx < Blocks; ++bx) {
+      for (int by = 0; by < Blocks; ++by) {
+        StaticIndexEntry entry = expected.Entry(bx, by);
+        if (entry.length == 0) entry.lookup = StaticIndexEntryLayout::NoStatics;
+        expected.SetEntry(bx, by, entry);
+      }
     }
-    QVERIFY(ReadBytes(s.Path("dststatics.mul")) == statics);
-    QVERIFY(ReadBytes(s.Path("dstidx.mul")) == index);
+    QVERIFY(ReadBytes(s.Path("dststatics.mul")) == expected.statics);
+    QVERIFY(ReadBytes(s.Path("dstidx.mul")) == expected.index);
     QCOMPARE(ReadBytes(s.Path("srcidx.mul")), source.index);
     QCOMPARE(ReadBytes(s.Path("srcstatics.mul")), source.statics);
   }
@@ -366,7 +324,7 @@ class CopyWindowTest : public QObject {
     QVERIFY(ticks > 0);
     QCOMPARE(seen, 1);
     QCOMPARE(progressWindows(), 0);
-    QCOMPARE(s.sink.Texts(), QStringList());
+    QCOMPARE(s.sink.Shown(), QStringList());
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 0, 0, 31, 31, 0, 0, [](Cell c) { return c; }));
   }
@@ -380,9 +338,9 @@ class CopyWindowTest : public QObject {
     s.Region(0, 0, 7, 7, 0, 0);
     QFile::remove(s.folder.File("dst.mul"));  // still shown green
     s.PressCopy();
-    QCOMPARE(s.sink.Texts(), QStringList("Error detected :\r\nRead destination map\r\nFile : " +
-                                         s.folder.File("dst.mul")));
-    QVERIFY(!s.sink.shown[0].error);
+    QCOMPARE(s.sink.Shown(),
+             QStringList("message: Error detected :\r\nRead destination map\r\nFile : " +
+                         s.folder.File("dst.mul")));
     QVERIFY(!s.form->isVisible());
     QVERIFY(QFile::exists(s.folder.Places().settingsBesideProgram));
   }
@@ -395,10 +353,10 @@ class CopyWindowTest : public QObject {
     s.Region(0, 0, 7, 7, 0, 0);
     QFile::remove(s.folder.File("src.mul"));
     s.PressCopy();
-    QCOMPARE(s.sink.shown.size(), std::size_t{1});
-    QVERIFY(s.sink.shown[0].error);
-    QVERIFY(s.sink.shown[0].text.contains(s.folder.File("src.mul")));
-    QVERIFY(s.sink.shown[0].text.endsWith('.'));
+    QCOMPARE(s.sink.Shown().size(), 1);
+    QVERIFY(s.sink.Shown()[0].startsWith(QStringLiteral("error: ")));
+    QVERIFY(s.sink.Shown()[0].contains(s.folder.File("src.mul")));
+    QVERIFY(s.sink.Shown()[0].endsWith('.'));
     QVERIFY(s.form->isVisible());
     QVERIFY(s.Copy()->isEnabled());
     QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
@@ -437,16 +395,16 @@ class CopyWindowTest : public QObject {
     QVERIFY(savedAtClose);
     QVERIFY(copyReturned);
     QVERIFY(!s.form->isVisible());
-    QVERIFY(s.sink.shown.empty());
+    QVERIFY(s.sink.Shown().isEmpty());
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 0, 0, 31, 31, 0, 0, [](Cell c) { return c; }));
   }
 };
 
-}  // namespace quorvane::ui::test
+}  // namespace quorvane::test
 
 int RunCopyWindowTests(int argc, char** argv) {
-  quorvane::ui::test::CopyWindowTest test;
+  quorvane::test::CopyWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -4,9 +4,14 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "ui/uitestsupport.hpp"
+#include "support/programfolder.hpp"
 
-namespace quorvane::ui::test {
+namespace quorvane::test {
+
+using ui::DefaultProgramPlaces;
+using ui::PathSettings;
+using ui::ProgramPlaces;
+using ui::SettingsFile;
 
 class SettingsTest : public QObject {
   Q_OBJECT
@@ -121,10 +126,10 @@ class SettingsTest : public QObject {
   }
 };
 
-}  // namespace quorvane::ui::test
+}  // namespace quorvane::test
 
 int RunSettingsTests(int argc, char** argv) {
-  quorvane::ui::test::SettingsTest test;
+  quorvane::test::SettingsTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

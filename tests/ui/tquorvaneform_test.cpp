@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -21,21 +20,24 @@
 #include <filesystem>
 
 #include "core/version.hpp"
+#include "support/controls.hpp"
 #include "support/fixtures.hpp"
-#include "ui/uitestsupport.hpp"
+#include "support/programfolder.hpp"
+#include "support/recordingsink.hpp"
+#include "support/urlcatcher.hpp"
 
-namespace quorvane::ui::test {
+namespace quorvane::test {
+
+using ui::ProgramPlaces;
+using ui::TQuorvaneForm;
+
 namespace {
 
 constexpr std::uint64_t IlshenarBytes = 11'289'600;
 constexpr std::uint64_t MalasBytes = 16'056'320;
 constexpr std::uint64_t TokunoBytes = 6'421'156;
 
-void Sparse(const QString& path, std::uint64_t size) {
-  quorvane::test::MakeSparseFile(path.toStdString(), size);
-}
-
-QString Label(const QWidget& form, const char* name) { return Find<QLabel>(form, name)->text(); }
+void Sparse(const QString& path, std::uint64_t size) { MakeSparseFile(path.toStdString(), size); }
 
 QStringList Items(const QComboBox* box) {
   QStringList items;
@@ -47,7 +49,7 @@ QStringList Items(const QComboBox* box) {
 QStringList Modes(const QWidget& form) {
   QStringList modes;
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
-    const auto* item = Find<QRadioButton>(form, name);
+    const auto* item = Child<QRadioButton>(form, name);
     if (!item->isHidden()) modes << item->text();
   }
   return modes;
@@ -55,22 +57,11 @@ QStringList Modes(const QWidget& form) {
 
 QString SelectedMode(const QWidget& form) {
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
-    const auto* item = Find<QRadioButton>(form, name);
+    const auto* item = Child<QRadioButton>(form, name);
     if (!item->isHidden() && item->isChecked()) return item->text();
   }
   return {};
 }
-
-// Records what the program hands to the system's default handler.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
-  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-  QList<QUrl> opened;
- public slots:
-  void Open(const QUrl& url) { opened << url; }
-};
 
 // One map file of each known size, and a name for an unknown one, each in its own folder.
 QString MapOfSize(const ProgramFolder& folder, const QString& sizeText) {
@@ -112,13 +103,12 @@ class TQuorvaneFormTest : public QObject {
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
 
-    QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane ") + QString::fromUtf8(VersionText));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane 2.2.0"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane ") + Q(VersionText));
     const std::pair<const char*, const char*> paths[] = {
         {"ZdrojCesta", "map"},        {"CilCesta", "map"},        {"ZCestaStaidx", "staidx"},
         {"ZCestaStatics", "statics"}, {"CCestaStaidx", "staidx"}, {"CCestaStatics", "statics"}};
     for (const auto& [name, text] : paths) {
-      const auto* field = Find<QLineEdit>(form, name);
+      const auto* field = Child<QLineEdit>(form, name);
       QCOMPARE(field->text(), QString::fromLatin1(text));
       QCOMPARE(TextColour(field), Red);
     }
@@ -128,25 +118,25 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Label(form, "CRozmerMapy"), QStringLiteral("???"));
 
     for (const char* name : {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY", "CAZ1", "CAZ2"}) {
-      const auto* field = Find<QLineEdit>(form, name);
+      const auto* field = Child<QLineEdit>(form, name);
       QCOMPARE(field->text(), QStringLiteral("0"));
       QCOMPARE(field->maxLength(), 4);
       QCOMPARE(TextColour(field), NormalColour());
       QVERIFY(field->isEnabled());
     }
-    QCOMPARE(Find<QLineEdit>(form, "SCMapY")->text(), QStringLiteral("0"));
-    QCOMPARE(Find<QLineEdit>(form, "DCMapY")->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLineEdit>(form, "SCMapY")->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLineEdit>(form, "DCMapY")->text(), QStringLiteral("0"));
     QCOMPARE(Modes(form), QStringList({"Don't change any altitude", "Set fixed altitude",
                                        "Add/Subtract to original altitude"}));
     QCOMPARE(SelectedMode(form), QString());
-    QVERIFY(!Find<QCheckBox>(form, "CheckBox1")->isChecked());
-    QVERIFY(!Find<QCheckBox>(form, "CheckBox2")->isChecked());
-    QVERIFY(Find<QCheckBox>(form, "CheckBox3")->isChecked());
-    QCOMPARE(Find<QComboBox>(form, "PreskocitID")->currentText(), QStringLiteral("none"));
-    QVERIFY(Find<QPushButton>(form, "Kopirovat")->isEnabled());
-    QVERIFY(!Find<QAction>(form, "ChangelogEnglish")->isVisible());
-    QVERIFY(!Find<QAction>(form, "ChangelogCesky")->isVisible());
-    QVERIFY(sink.shown.empty());
+    QVERIFY(!Child<QCheckBox>(form, "CheckBox1")->isChecked());
+    QVERIFY(!Child<QCheckBox>(form, "CheckBox2")->isChecked());
+    QVERIFY(Child<QCheckBox>(form, "CheckBox3")->isChecked());
+    QCOMPARE(Child<QComboBox>(form, "PreskocitID")->currentText(), QStringLiteral("none"));
+    QVERIFY(Child<QPushButton>(form, "Kopirovat")->isEnabled());
+    QVERIFY(!Child<QAction>(form, "ChangelogEnglish")->isVisible());
+    QVERIFY(!Child<QAction>(form, "ChangelogCesky")->isVisible());
+    QVERIFY(sink.Shown().isEmpty());
     // Nothing is written at start.
     QVERIFY(!QFileInfo::exists(folder.Places().settingsBesideProgram));
     QVERIFY(!QFileInfo::exists(folder.Places().settingsInUserConfig));
@@ -156,13 +146,13 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     {
       TQuorvaneForm form(folder.Places());
-      auto* box = Find<QComboBox>(form, "PreskocitID");
+      auto* box = Child<QComboBox>(form, "PreskocitID");
       QCOMPARE(Items(box), QStringList());
       QCOMPARE(box->currentText(), QStringLiteral("none"));
     }
     folder.Write("definitions.ini", "[A]\nMap=1, 2\n[B]\nMap=$11\n");
     TQuorvaneForm form(folder.Places());
-    auto* box = Find<QComboBox>(form, "PreskocitID");
+    auto* box = Child<QComboBox>(form, "PreskocitID");
     QVERIFY(box->isEditable());
     QCOMPARE(Items(box), QStringList({"A", "B"}));
     QCOMPARE(box->currentText(), QStringLiteral("none"));
@@ -204,7 +194,7 @@ class TQuorvaneFormTest : public QObject {
                                   "SCMapY",
                                   "DCMapY"};
     QStringList chain;
-    QWidget* start = Find<QLineEdit>(form, "ZdrojCesta");
+    QWidget* start = Child<QLineEdit>(form, "ZdrojCesta");
     QWidget* w = start;
     do {
       if ((w->focusPolicy() & Qt::TabFocus) && expected.contains(w->objectName())) {
@@ -215,7 +205,7 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(chain, expected);
     for (const char* name :
          {"NajitZdrojTL", "ZdrojStaidx", "ZdrojStatics", "NajitCilTL", "CilStaidx", "CilStatics"}) {
-      QCOMPARE(Find<QToolButton>(form, name)->focusPolicy(), Qt::NoFocus);
+      QCOMPARE(Child<QToolButton>(form, name)->focusPolicy(), Qt::NoFocus);
     }
   }
 
@@ -226,8 +216,8 @@ class TQuorvaneFormTest : public QObject {
     Sparse(longest, 89'915'392);
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
-    Find<QLineEdit>(form, "ZdrojCesta")->setText(longest);
-    Find<QLineEdit>(form, "CilCesta")->setText(longest);
+    Child<QLineEdit>(form, "ZdrojCesta")->setText(longest);
+    Child<QLineEdit>(form, "CilCesta")->setText(longest);
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Mondains Legacy (Patch 6.0.x.x)"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -261,7 +251,7 @@ class TQuorvaneFormTest : public QObject {
       if (field->maxLength() != 4) continue;
       check(field, {field->fontMetrics().horizontalAdvance(QStringLiteral("-888")) + 8, 0});
     }
-    const auto* box = Find<QComboBox>(form, "PreskocitID");
+    const auto* box = Child<QComboBox>(form, "PreskocitID");
     check(box, {box->minimumSizeHint().width(), 0});
     QCOMPARE(cut.join(' '), QString());
   }
@@ -271,9 +261,9 @@ class TQuorvaneFormTest : public QObject {
     folder.Write("map", "any bytes");
     QDir().mkdir(folder.File("staidx"));  // a folder is no file
     TQuorvaneForm form(folder.Places());
-    QCOMPARE(TextColour(Find<QLineEdit>(form, "ZdrojCesta")), Green);
-    QCOMPARE(TextColour(Find<QLineEdit>(form, "CilCesta")), Green);
-    QCOMPARE(TextColour(Find<QLineEdit>(form, "ZCestaStaidx")), Red);
+    QCOMPARE(TextColour(Child<QLineEdit>(form, "ZdrojCesta")), Green);
+    QCOMPARE(TextColour(Child<QLineEdit>(form, "CilCesta")), Green);
+    QCOMPARE(TextColour(Child<QLineEdit>(form, "ZCestaStaidx")), Red);
     // A file named "map" is no known map.
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Unknown (Custom)"));
   }
@@ -286,21 +276,22 @@ class TQuorvaneFormTest : public QObject {
                                      "\nCilMapa=nowhere/map3.mul\nZdrojStatics=" +
                                      folder.File("statics2.mul").toUtf8() + "\n");
     TQuorvaneForm form(folder.Places());
-    QCOMPARE(Find<QLineEdit>(form, "ZdrojCesta")->text(), folder.File("map2.mul"));
-    QCOMPARE(TextColour(Find<QLineEdit>(form, "ZdrojCesta")), Green);
+    QCOMPARE(Child<QLineEdit>(form, "ZdrojCesta")->text(), folder.File("map2.mul"));
+    QCOMPARE(TextColour(Child<QLineEdit>(form, "ZdrojCesta")), Green);
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Ilshenar"));
     QCOMPARE(Label(form, "ZRozmerMapy"), QStringLiteral("2304x1600"));
-    QCOMPARE(TextColour(Find<QLineEdit>(form, "CilCesta")), Red);
+    QCOMPARE(TextColour(Child<QLineEdit>(form, "CilCesta")), Red);
     QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Unknown (Custom)"));
-    QCOMPARE(TextColour(Find<QLineEdit>(form, "ZCestaStatics")), Green);
-    QCOMPARE(Find<QLineEdit>(form, "CCestaStatics")->text(), QStringLiteral("statics"));
+    QCOMPARE(TextColour(Child<QLineEdit>(form, "ZCestaStatics")), Green);
+    QCOMPARE(Child<QLineEdit>(form, "CCestaStatics")->text(), QStringLiteral("statics"));
   }
 
   void settingsFromTheUserConfigFolder() {
     ProgramFolder folder;
     folder.Write("config/Quorvane/quorvane.ini", "[Cesty]\nCilStaidx=from the user folder\n");
     TQuorvaneForm form(folder.Places());
-    QCOMPARE(Find<QLineEdit>(form, "CCestaStaidx")->text(), QStringLiteral("from the user folder"));
+    QCOMPARE(Child<QLineEdit>(form, "CCestaStaidx")->text(),
+             QStringLiteral("from the user folder"));
   }
 
   void recognitionFollowsEitherPathChange() {
@@ -308,8 +299,8 @@ class TQuorvaneFormTest : public QObject {
     Sparse(folder.File("map2.mul"), IlshenarBytes);
     Sparse(folder.File("map3.mul"), MalasBytes);
     TQuorvaneForm form(folder.Places());
-    auto* source = Find<QLineEdit>(form, "ZdrojCesta");
-    auto* destination = Find<QLineEdit>(form, "CilCesta");
+    auto* source = Child<QLineEdit>(form, "ZdrojCesta");
+    auto* destination = Child<QLineEdit>(form, "CilCesta");
 
     source->setText(folder.File("map2.mul"));
     QCOMPARE(TextColour(source), Green);
@@ -345,11 +336,11 @@ class TQuorvaneFormTest : public QObject {
     Sparse(folder.File("map4.mul"), TokunoBytes);
     folder.Write("staidx4.mul", "");
     TQuorvaneForm form(folder.Places());
-    Find<QLineEdit>(form, "ZdrojCesta")->setText(folder.File("map4.mul"));
+    Child<QLineEdit>(form, "ZdrojCesta")->setText(folder.File("map4.mul"));
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Tokuno"));
     QFile::remove(folder.File("map4.mul"));
     for (const char* name : {"ZCestaStaidx", "ZCestaStatics", "CCestaStaidx", "CCestaStatics"}) {
-      auto* field = Find<QLineEdit>(form, name);
+      auto* field = Child<QLineEdit>(form, name);
       field->setText(folder.File("staidx4.mul"));
       QCOMPARE(TextColour(field), Green);
       field->setText(folder.File("missing.mul"));
@@ -386,8 +377,8 @@ class TQuorvaneFormTest : public QObject {
         {"CilStatics", "CCestaStatics", "Vyberte cílovou mapu...", "Statics MUL (*.mul)"},
     };
     for (const Case& c : cases) {
-      auto* button = Find<QToolButton>(form, c.button);
-      auto* field = Find<QLineEdit>(form, c.field);
+      auto* button = Child<QToolButton>(form, c.button);
+      auto* field = Child<QLineEdit>(form, c.field);
       QCOMPARE(button->text(), QStringLiteral("..."));
       QCOMPARE(button->focusPolicy(), Qt::NoFocus);
       const QString before = field->text();
@@ -465,42 +456,42 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
-    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, source));
-    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, destination));
+    Child<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, source));
+    Child<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, destination));
     QCOMPARE(Label(form, "ZRozmerMapy"), source);
     QCOMPARE(Label(form, "CRozmerMapy"), destination);
 
     for (const QString& step : steps) {
       const QStringList parts = step.split('=');
-      Find<QLineEdit>(form, parts[0].toLatin1().constData())->setText(parts[1]);
+      Child<QLineEdit>(form, parts[0].toLatin1().constData())->setText(parts[1]);
     }
     for (const QString& want : expected) {
       const QStringList parts = want.split('=');
-      const auto* field = Find<QLineEdit>(form, parts[0].toLatin1().constData());
+      const auto* field = Child<QLineEdit>(form, parts[0].toLatin1().constData());
       QVERIFY2(ColourName(field) == parts[1], qPrintable(want + " but " + ColourName(field)));
     }
-    QCOMPARE(Find<QLineEdit>(form, "ZAX")->text().isEmpty(), false);
-    QVERIFY(sink.shown.empty());
+    QCOMPARE(Child<QLineEdit>(form, "ZAX")->text().isEmpty(), false);
+    QVERIFY(sink.Shown().isEmpty());
   }
 
   void coordinateColoursOutliveAMapChange() {
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
-    auto* x1 = Find<QLineEdit>(form, "ZAX");
-    auto* destX = Find<QLineEdit>(form, "CAX");
-    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
-    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, "1448x1448"));
+    auto* x1 = Child<QLineEdit>(form, "ZAX");
+    auto* destX = Child<QLineEdit>(form, "CAX");
+    Child<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
+    Child<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, "1448x1448"));
     x1->setText(QStringLiteral("2000"));
     QCOMPARE(ColourName(x1), QStringLiteral("red"));
     QCOMPARE(ColourName(destX), QStringLiteral("red"));
 
     // A larger destination map does not recolour anything by itself.
-    Find<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, "7168x4096"));
+    Child<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, "7168x4096"));
     QCOMPARE(ColourName(destX), QStringLiteral("red"));
 
     // With an unknown source, editing X1 keeps its colour; the destination test still runs.
-    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "???"));
+    Child<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "???"));
     x1->setText(QStringLiteral("5"));
     QCOMPARE(ColourName(x1), QStringLiteral("red"));
     QCOMPARE(ColourName(destX), QStringLiteral("normal"));
@@ -510,20 +501,19 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
-    Find<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
-    auto* x2 = Find<QLineEdit>(form, "ZBX");
+    Child<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
+    auto* x2 = Child<QLineEdit>(form, "ZBX");
     x2->setText(QStringLiteral("9999"));
     QCOMPARE(ColourName(x2), QStringLiteral("red"));
     // Pasted text passes the key filter; the check stops at the conversion.
     x2->setText(QStringLiteral("12a"));
-    QCOMPARE(sink.Texts(), QStringList("'12a' is not a valid integer value."));
-    QVERIFY(sink.shown[0].error);
+    QCOMPARE(sink.Shown(), QStringList("error: '12a' is not a valid integer value."));
     QCOMPARE(ColourName(x2), QStringLiteral("red"));
     // X2's check converts X1 as well.
-    Find<QLineEdit>(form, "ZAX")->setText(QStringLiteral("$"));
-    sink.shown.clear();
+    Child<QLineEdit>(form, "ZAX")->setText(QStringLiteral("$"));
+    sink.Clear();
     x2->setText(QStringLiteral("10"));
-    QCOMPARE(sink.Texts(), QStringList("'$' is not a valid integer value."));
+    QCOMPARE(sink.Shown(), QStringList("error: '$' is not a valid integer value."));
   }
 
   void keyFilters_data() {
@@ -559,7 +549,7 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
-    auto* edit = Find<QLineEdit>(form, field.toLatin1().constData());
+    auto* edit = Child<QLineEdit>(form, field.toLatin1().constData());
     // The "0" the field holds is selected, so the first character that passes replaces it.
     edit->selectAll();
     QTest::keyClicks(edit, typed);
@@ -570,7 +560,7 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
-    auto* z1 = Find<QLineEdit>(form, "CAZ1");
+    auto* z1 = Child<QLineEdit>(form, "CAZ1");
     z1->setText(QStringLiteral("-12"));
     z1->end(false);
     QTest::keyClick(z1, Qt::Key_Backspace);
@@ -584,23 +574,23 @@ class TQuorvaneFormTest : public QObject {
   void copyModeChoice() {
     ProgramFolder folder;
     TQuorvaneForm form(folder.Places());
-    auto* z1 = Find<QLineEdit>(form, "CAZ1");
-    auto* z2 = Find<QLineEdit>(form, "CAZ2");
+    auto* z1 = Child<QLineEdit>(form, "CAZ1");
+    auto* z2 = Child<QLineEdit>(form, "CAZ2");
     z1->setText(QStringLiteral("-5"));
     z2->setText(QStringLiteral("7"));
 
-    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani0"), Qt::LeftButton);
+    QTest::mouseClick(Child<QRadioButton>(form, "TypKopirovani0"), Qt::LeftButton);
     QCOMPARE(SelectedMode(form), QStringLiteral("Don't change any altitude"));
     QVERIFY(!z1->isEnabled());
     QVERIFY(!z2->isEnabled());
     QCOMPARE(z1->text(), QStringLiteral("-5"));
     QCOMPARE(z2->text(), QStringLiteral("7"));
 
-    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani1"), Qt::LeftButton);
+    QTest::mouseClick(Child<QRadioButton>(form, "TypKopirovani1"), Qt::LeftButton);
     QVERIFY(z1->isEnabled());
     QVERIFY(z2->isEnabled());
-    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani0"), Qt::LeftButton);
-    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani2"), Qt::LeftButton);
+    QTest::mouseClick(Child<QRadioButton>(form, "TypKopirovani0"), Qt::LeftButton);
+    QTest::mouseClick(Child<QRadioButton>(form, "TypKopirovani2"), Qt::LeftButton);
     QVERIFY(z1->isEnabled());
     QVERIFY(z2->isEnabled());
   }
@@ -608,8 +598,8 @@ class TQuorvaneFormTest : public QObject {
   void modeListUpkeep() {
     ProgramFolder folder;
     TQuorvaneForm form(folder.Places());
-    auto* statics = Find<QCheckBox>(form, "CheckBox1");
-    auto* map = Find<QCheckBox>(form, "CheckBox2");
+    auto* statics = Child<QCheckBox>(form, "CheckBox1");
+    auto* map = Child<QCheckBox>(form, "CheckBox2");
     const QStringList three = {"Don't change any altitude", "Set fixed altitude",
                                "Add/Subtract to original altitude"};
     const QStringList two = {"Don't change any altitude", "Set fixed altitude"};
@@ -627,12 +617,12 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(SelectedMode(form), QString());  // re-adding selects nothing
 
     // The selected third mode moves to "Set fixed altitude", altitude fields stay enabled.
-    QTest::mouseClick(Find<QRadioButton>(form, "TypKopirovani2"), Qt::LeftButton);
+    QTest::mouseClick(Child<QRadioButton>(form, "TypKopirovani2"), Qt::LeftButton);
     QTest::mouseClick(map, Qt::LeftButton);
     QCOMPARE(Modes(form), two);
     QCOMPARE(SelectedMode(form), QStringLiteral("Set fixed altitude"));
-    QVERIFY(Find<QLineEdit>(form, "CAZ1")->isEnabled());
-    QVERIFY(Find<QLineEdit>(form, "CAZ2")->isEnabled());
+    QVERIFY(Child<QLineEdit>(form, "CAZ1")->isEnabled());
+    QVERIFY(Child<QLineEdit>(form, "CAZ2")->isEnabled());
     QTest::mouseClick(map, Qt::LeftButton);
     QCOMPARE(Modes(form), three);
     QCOMPARE(SelectedMode(form), QStringLiteral("Set fixed altitude"));
@@ -643,13 +633,13 @@ class TQuorvaneFormTest : public QObject {
     folder.Write("changelog_english.txt", "English");
     {
       TQuorvaneForm form(folder.Places());
-      QVERIFY(Find<QAction>(form, "ChangelogEnglish")->isVisible());
-      QVERIFY(!Find<QAction>(form, "ChangelogCesky")->isVisible());
+      QVERIFY(Child<QAction>(form, "ChangelogEnglish")->isVisible());
+      QVERIFY(!Child<QAction>(form, "ChangelogCesky")->isVisible());
     }
     folder.Write("changelog.txt", "Česky");
     TQuorvaneForm form(folder.Places());
-    auto* english = Find<QAction>(form, "ChangelogEnglish");
-    auto* czech = Find<QAction>(form, "ChangelogCesky");
+    auto* english = Child<QAction>(form, "ChangelogEnglish");
+    auto* czech = Child<QAction>(form, "ChangelogCesky");
     QVERIFY(english->isVisible());
     QVERIFY(czech->isVisible());
     QCOMPARE(english->text(), QStringLiteral("Changelog (english)"));
@@ -689,7 +679,7 @@ class TQuorvaneFormTest : public QObject {
     RecordingSink sink;
     TQuorvaneForm form(folder.Places());
     form.show();
-    auto* item = Find<QAction>(form, action.toLatin1().constData());
+    auto* item = Child<QAction>(form, action.toLatin1().constData());
     QCOMPARE(item->text(), caption);
 
     QString shownClass;
@@ -714,7 +704,7 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(owner, &form);
     QVERIFY(modal);
     QVERIFY(shown.isNull());
-    QVERIFY(sink.shown.empty());
+    QVERIFY(sink.Shown().isEmpty());
   }
 
   void closingWritesThePathsForTheNextStart() {
@@ -725,20 +715,20 @@ class TQuorvaneFormTest : public QObject {
       RecordingSink sink;
       TQuorvaneForm form(folder.Places());
       form.show();
-      Find<QLineEdit>(form, "ZdrojCesta")->setText(folder.File("map0.mul"));
-      Find<QLineEdit>(form, "CilCesta")->clear();  // empty and red, written as it is
-      Find<QLineEdit>(form, "CCestaStatics")->setText(QStringLiteral("not there"));
-      Find<QAction>(form, "Konec1")->trigger();
+      Child<QLineEdit>(form, "ZdrojCesta")->setText(folder.File("map0.mul"));
+      Child<QLineEdit>(form, "CilCesta")->clear();  // empty and red, written as it is
+      Child<QLineEdit>(form, "CCestaStatics")->setText(QStringLiteral("not there"));
+      Child<QAction>(form, "Konec1")->trigger();
       QVERIFY(!form.isVisible());
-      QVERIFY(sink.shown.empty());
+      QVERIFY(sink.Shown().isEmpty());
     }
     QVERIFY(folder.Read("quorvane.ini").contains("keep"));
     TQuorvaneForm again(folder.Places());
-    QCOMPARE(Find<QLineEdit>(again, "ZdrojCesta")->text(), folder.File("map0.mul"));
+    QCOMPARE(Child<QLineEdit>(again, "ZdrojCesta")->text(), folder.File("map0.mul"));
     QCOMPARE(Label(again, "ZJmenoMapy"), QStringLiteral("Mondains Legacy"));
-    QCOMPARE(Find<QLineEdit>(again, "CilCesta")->text(), QString());
-    QCOMPARE(TextColour(Find<QLineEdit>(again, "CilCesta")), Red);
-    QCOMPARE(Find<QLineEdit>(again, "CCestaStatics")->text(), QStringLiteral("not there"));
+    QCOMPARE(Child<QLineEdit>(again, "CilCesta")->text(), QString());
+    QCOMPARE(TextColour(Child<QLineEdit>(again, "CilCesta")), Red);
+    QCOMPARE(Child<QLineEdit>(again, "CCestaStatics")->text(), QStringLiteral("not there"));
   }
 
   void closingWhenNoSettingsFileCanBeWritten() {
@@ -753,17 +743,15 @@ class TQuorvaneFormTest : public QObject {
     form.show();
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
-    QCOMPARE(sink.shown.size(), std::size_t{1});
-    QVERIFY(sink.shown[0].error);
-    QCOMPARE(sink.shown[0].text,
-             QStringLiteral("Unable to write to ") + places.settingsBesideProgram + ".");
+    QCOMPARE(sink.Shown(),
+             QStringList("error: Unable to write to " + places.settingsBesideProgram + "."));
   }
 };
 
-}  // namespace quorvane::ui::test
+}  // namespace quorvane::test
 
 int RunMainWindowTests(int argc, char** argv) {
-  quorvane::ui::test::TQuorvaneFormTest test;
+  quorvane::test::TQuorvaneFormTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

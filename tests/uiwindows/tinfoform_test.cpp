@@ -1,26 +1,19 @@
 #include "ui/tinfoform.hpp"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
-#include "uncut.hpp"
+#include "core/version.hpp"
+#include "support/controls.hpp"
+#include "support/uncut.hpp"
+#include "support/urlcatcher.hpp"
 
-using quorvane::ui::TInfoForm;
+namespace quorvane::test {
 
-// Stands in for the system's default handler of file addresses.
-class OpenedUrls : public QObject {
-  Q_OBJECT
-
- public:
-  QList<QUrl> urls;
-
- public slots:
-  void Open(const QUrl& url) { urls << url; }
-};
+using ui::TInfoForm;
 
 class TInfoFormTest : public QObject {
   Q_OBJECT
@@ -30,20 +23,18 @@ class TInfoFormTest : public QObject {
     QWidget owner;
     TInfoForm form(&owner);
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane - About"));
-    QCOMPARE(form.findChild<QLabel*>("VypisVerze")->text(),
-             QStringLiteral("Program version : " QUORVANE_EXPECTED_VERSION));
-    auto* title = form.findChild<QLabel*>("TextCopy");
+    QCOMPARE(Label(form, "VypisVerze"), QStringLiteral("Program version : ") + Q(VersionText));
+    auto* title = Child<QLabel>(form, "TextCopy");
     QCOMPARE(title->text(), QStringLiteral("Quorvane"));
     QCOMPARE(title->font().pixelSize(), 43);
     QVERIFY(title->font().weight() >= QFont::Bold);
-    auto* ok = form.findChild<QPushButton*>("TlacitkoOK");
+    auto* ok = Child<QPushButton>(form, "TlacitkoOK");
     QCOMPARE(ok->text(), QStringLiteral("Ok"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QVERIFY2(CutTexts(&form).isEmpty(), qPrintable(CutTexts(&form).join(", ")));
     QCOMPARE(form.minimumSize(), form.maximumSize());
-    quorvane::test::SaveGrab(&form, QStringLiteral("tinfoform.png"));
+    SaveGrab(&form, QStringLiteral("tinfoform.png"));
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -54,7 +45,7 @@ class TInfoFormTest : public QObject {
     QString initial;
     {
       TInfoForm form(&owner);
-      auto* thanks = form.findChild<QPlainTextEdit*>("Podekovani");
+      auto* thanks = Child<QPlainTextEdit>(form, "Podekovani");
       QVERIFY(!thanks->isReadOnly());
       initial = thanks->toPlainText();
       QCOMPARE(initial.split(QLatin1Char('\n')).size(), 7);
@@ -65,7 +56,7 @@ class TInfoFormTest : public QObject {
       QVERIFY(thanks->toPlainText().contains(QStringLiteral("typed")));
     }
     TInfoForm again(&owner);
-    QCOMPARE(again.findChild<QPlainTextEdit*>("Podekovani")->toPlainText(), initial);
+    QCOMPARE(Child<QPlainTextEdit>(again, "Podekovani")->toPlainText(), initial);
   }
 
   void linksOpenTheDocumentsBesideTheProgram_data() {
@@ -78,23 +69,23 @@ class TInfoFormTest : public QObject {
   void linksOpenTheDocumentsBesideTheProgram() {
     QFETCH(QString, label);
     QFETCH(QString, document);
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
+    UrlCatcher catcher;
     QWidget owner;
     TInfoForm form(&owner);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* link = form.findChild<QLabel*>(label);
+    auto* link = Child<QLabel>(form, qPrintable(label));
     QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(link->font().italic());
     QTest::mouseClick(link, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(opened.urls.size(), 1);
-    QCOMPARE(opened.urls.front(),
-             QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/" + document));
+    QCOMPARE(
+        catcher.opened,
+        QList<QUrl>{QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/" + document)});
     QVERIFY(form.isVisible());
   }
 };
 
-QTEST_MAIN(TInfoFormTest)
+}  // namespace quorvane::test
+
+QTEST_MAIN(quorvane::test::TInfoFormTest)
 #include "tinfoform_test.moc"

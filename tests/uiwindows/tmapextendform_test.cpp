@@ -11,34 +11,38 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "controls.hpp"
-#include "recordingsink.hpp"
-#include "scriptedchooser.hpp"
+#include "support/controls.hpp"
 #include "support/fixtures.hpp"
+#include "support/recordingsink.hpp"
+#include "support/scriptedchooser.hpp"
+#include "support/uncut.hpp"
 #include "tools/enlarge.hpp"
-#include "uncut.hpp"
 
-using quorvane::test::CellAt;
-using quorvane::test::Child;
-using quorvane::test::MakeSparseFile;
-using quorvane::test::Q;
-using quorvane::test::ReadBytes;
-using quorvane::test::RecordingSink;
-using quorvane::test::ScriptedChooser;
-using quorvane::test::TempDir;
-using quorvane::ui::TMapExtendForm;
+namespace quorvane::test {
+
+using ui::TMapExtendForm;
 
 namespace {
 
-QString Label(QWidget& form, const char* name) { return Child<QLabel>(form, name)->text(); }
-
-const QString kFilter = QStringLiteral("Ultima Online MAP (*.mul)");
+const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
 
 // Chooses the source through the window's open dialog, as the user does.
 void ChooseSource(TMapExtendForm& form, ScriptedChooser& chooser, const QString& path) {
   chooser.Answer(path);
   QTest::mouseClick(Child<QPushButton>(form, "TLMapLoad"), Qt::LeftButton);
 }
+
+// A shown window, its message boxes and dialogs taken by the test, and a fresh folder.
+struct Scene {
+  TempDir dir;
+  RecordingSink sink;
+  ScriptedChooser chooser;
+  QWidget owner;
+  TMapExtendForm form{&owner};
+
+  Scene() { form.show(); }
+  QString File(const std::string& name) const { return QString::fromStdString(dir.File(name)); }
+};
 
 }  // namespace
 
@@ -69,56 +73,47 @@ class TMapExtendFormTest : public QObject {
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QCOMPARE(CutTexts(&form).join(", "), QString());
     QCOMPARE(form.minimumSize(), form.maximumSize());
-    quorvane::test::SaveGrab(&form, QStringLiteral("tmapextendform.png"));
+    SaveGrab(&form, QStringLiteral("tmapextendform.png"));
   }
 
   void theOpenDialogFillsTheSourceAndItIsRecognised() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    MakeSparseFile(dir.File("map4.mul"), 6'421'156);
-    MakeSparseFile(dir.File("map0.mul"), 77'108'927);
-    QWidget owner;
-    TMapExtendForm form(&owner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Scene s;
+    MakeSparseFile(s.dir.File("map4.mul"), 6'421'156);
+    MakeSparseFile(s.dir.File("map0.mul"), 77'108'927);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.form));
 
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
-    QCOMPARE(chooser.Asked(), QStringList{"open " + kFilter});
-    QCOMPARE(Child<QLineEdit>(form, "SourceMap")->text(),
-             QString::fromStdString(dir.File("map4.mul")));
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
-    QCOMPARE(Label(form, "MapSize"), QStringLiteral("1448x1448"));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    QCOMPARE(s.chooser.Asked(), QStringList{"open " + MapFilter});
+    QCOMPARE(Child<QLineEdit>(s.form, "SourceMap")->text(), s.File("map4.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Tokuno"));
+    QCOMPARE(Label(s.form, "MapSize"), QStringLiteral("1448x1448"));
+    QCOMPARE(CutTexts(&s.form).join(", "), QString());
 
     // Cancelling keeps what was chosen.
-    chooser.Cancel();
-    QTest::mouseClick(Child<QPushButton>(form, "TLMapLoad"), Qt::LeftButton);
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
+    s.chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapLoad"), Qt::LeftButton);
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Tokuno"));
 
     // The odd map0.mul only this window knows; its long name shows whole.
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map0.mul")));
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Felucca+Trammel (Unknown version)"));
-    QCOMPARE(Label(form, "MapSize"), QStringLiteral("6144x4096"));
-    quorvane::test::SaveGrab(&form, QStringLiteral("tmapextendform-source.png"));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    ChooseSource(s.form, s.chooser, s.File("map0.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Felucca+Trammel (Unknown version)"));
+    QCOMPARE(Label(s.form, "MapSize"), QStringLiteral("6144x4096"));
+    SaveGrab(&s.form, QStringLiteral("tmapextendform-source.png"));
+    QCOMPARE(CutTexts(&s.form).join(", "), QString());
 
     // The same name chosen again after the file changed is looked at anew.
-    std::filesystem::resize_file(dir.File("map0.mul"), 77'070'336);
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map0.mul")));
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Felucca+Trammel"));
+    std::filesystem::resize_file(s.dir.File("map0.mul"), 77'070'336);
+    ChooseSource(s.form, s.chooser, s.File("map0.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Felucca+Trammel"));
 
     // A name that does not exist: nothing of the earlier file is carried over.
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map2.mul")));
-    QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Unknown"));
-    QCOMPARE(Label(form, "MapSize"), QStringLiteral("???"));
-    QVERIFY(sink.Shown().isEmpty());
-    QVERIFY(chooser.AllAnswered());
+    ChooseSource(s.form, s.chooser, s.File("map2.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Unknown"));
+    QCOMPARE(Label(s.form, "MapSize"), QStringLiteral("???"));
+    QVERIFY(s.sink.Shown().isEmpty());
+    QVERIFY(s.chooser.AllAnswered());
   }
 
   void refusals_data() {
@@ -140,41 +135,31 @@ class TMapExtendFormTest : public QObject {
     QFETCH(QString, fileName);
     QFETCH(qint64, size);
     QFETCH(QString, message);
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    QWidget owner;
-    TMapExtendForm form(&owner);
-    form.show();
+    Scene s;
     if (!fileName.isEmpty()) {
-      MakeSparseFile(dir.File(fileName.toStdString()), static_cast<std::uint64_t>(size));
-      ChooseSource(form, chooser, QString::fromStdString(dir.File(fileName.toStdString())));
+      MakeSparseFile(s.dir.File(fileName.toStdString()), static_cast<std::uint64_t>(size));
+      ChooseSource(s.form, s.chooser, s.File(fileName.toStdString()));
     }
-    const qsizetype asked = chooser.Asked().size();
-    QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(sink.Shown(), QStringList{"message: " + message});
+    const qsizetype asked = s.chooser.Asked().size();
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
+    QCOMPARE(s.sink.Shown(), QStringList{"message: " + message});
     // Refused before the save dialog, and the button is back.
-    QCOMPARE(chooser.Asked().size(), asked);
-    QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.Path()), {}),
+    QCOMPARE(s.chooser.Asked().size(), asked);
+    QVERIFY(Child<QPushButton>(s.form, "TLMapSave")->isEnabled());
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(s.dir.Path()), {}),
              fileName.isEmpty() ? 0 : 1);
   }
 
   void cancellingTheSaveDialogLeavesTheButtonEnabled() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    MakeSparseFile(dir.File("map4.mul"), 6'421'156);
-    QWidget owner;
-    TMapExtendForm form(&owner);
-    form.show();
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
-    chooser.Cancel();
-    QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(chooser.Asked().last(), "save map0.mul " + kFilter);
-    QVERIFY(sink.Shown().isEmpty());
-    QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    Scene s;
+    MakeSparseFile(s.dir.File("map4.mul"), 6'421'156);
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    s.chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
+    QCOMPARE(s.chooser.Asked().last(), "save map0.mul " + MapFilter);
+    QVERIFY(s.sink.Shown().isEmpty());
+    QVERIFY(Child<QPushButton>(s.form, "TLMapSave")->isEnabled());
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(s.dir.Path()), {}), 1);
   }
 
   void theRealDialogsAskAsTheyShould() {
@@ -210,8 +195,8 @@ class TMapExtendFormTest : public QObject {
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Tokuno"));
     QTimer::singleShot(0, &form, look);
     QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(seen, (QStringList{"open any name " + kFilter + " prompt",
-                                "save any name " + kFilter + " prompt", "map0.mul"}));
+    QCOMPARE(seen, (QStringList{"open any name " + MapFilter + " prompt",
+                                "save any name " + MapFilter + " prompt", "map0.mul"}));
     QVERIFY(sink.Shown().isEmpty());
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
   }
@@ -221,10 +206,10 @@ class TMapExtendFormTest : public QObject {
     RecordingSink sink;
     ScriptedChooser chooser;
     std::vector<std::byte> tokuno(6'421'156);
-    quorvane::test::SetCell(tokuno, 0, 0, 181, {0x1234, -5});
-    quorvane::test::SetCell(tokuno, 1447, 1447, 181, {7, 100});
+    SetCell(tokuno, 0, 0, 181, {0x1234, -5});
+    SetCell(tokuno, 1447, 1447, 181, {7, 100});
     tokuno[0] = std::byte{0xAA};  // a block header that must not be carried over
-    quorvane::test::WriteBytes(dir.File("map4.mul"), tokuno);
+    WriteBytes(dir.File("map4.mul"), tokuno);
     QWidget owner;
     TMapExtendForm form(&owner);
     form.show();
@@ -245,35 +230,32 @@ class TMapExtendFormTest : public QObject {
     const auto big = ReadBytes(newPath.toStdString());
     QCOMPARE(big.size(), std::size_t{89'915'392});
     QCOMPARE(int(big[0]), 0);
-    QVERIFY(CellAt(big, 0, 0, 512) == (quorvane::test::Cell{0x1234, -5}));
-    QVERIFY(CellAt(big, 1447, 1447, 512) == (quorvane::test::Cell{7, 100}));
-    QVERIFY(CellAt(big, 1448, 0, 512) == (quorvane::test::Cell{0, 0}));
-    QVERIFY(CellAt(big, 0, 1448, 512) == (quorvane::test::Cell{0, 0}));
+    QVERIFY(CellAt(big, 0, 0, 512) == (Cell{0x1234, -5}));
+    QVERIFY(CellAt(big, 1447, 1447, 512) == (Cell{7, 100}));
+    QVERIFY(CellAt(big, 1448, 0, 512) == (Cell{0, 0}));
+    QVERIFY(CellAt(big, 0, 1448, 512) == (Cell{0, 0}));
     QVERIFY(ReadBytes(dir.File("map4.mul")) == tokuno);
   }
 
   void closingWhileWorkingWaitsForTheEnd() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    MakeSparseFile(dir.File("map4.mul"), 6'421'156);
-    QWidget owner;
-    TMapExtendForm form(&owner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));
-    chooser.Answer(QString::fromStdString(dir.File("big.mul")));
+    Scene s;
+    MakeSparseFile(s.dir.File("map4.mul"), 6'421'156);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.form));
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    s.chooser.Answer(s.File("big.mul"));
     bool visibleAfterClose = false;
-    QTimer::singleShot(0, &form, [&] {
-      form.close();
-      visibleAfterClose = form.isVisible();
+    QTimer::singleShot(0, &s.form, [&] {
+      s.form.close();
+      visibleAfterClose = s.form.isVisible();
     });
-    QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
     QVERIFY(visibleAfterClose);
-    QVERIFY(!form.isVisible());
-    QCOMPARE(ReadBytes(dir.File("big.mul")).size(), std::size_t{89'915'392});
+    QVERIFY(!s.form.isVisible());
+    QCOMPARE(ReadBytes(s.dir.File("big.mul")).size(), std::size_t{89'915'392});
   }
 };
 
-QTEST_MAIN(TMapExtendFormTest)
+}  // namespace quorvane::test
+
+QTEST_MAIN(quorvane::test::TMapExtendFormTest)
 #include "tmapextendform_test.moc"

@@ -13,21 +13,16 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "controls.hpp"
-#include "recordingsink.hpp"
-#include "scriptedchooser.hpp"
+#include "support/controls.hpp"
 #include "support/fixtures.hpp"
+#include "support/recordingsink.hpp"
+#include "support/scriptedchooser.hpp"
+#include "support/uncut.hpp"
 #include "tools/emptymap.hpp"
-#include "uncut.hpp"
 
-using quorvane::test::CellAt;
-using quorvane::test::Child;
-using quorvane::test::Q;
-using quorvane::test::ReadBytes;
-using quorvane::test::RecordingSink;
-using quorvane::test::ScriptedChooser;
-using quorvane::test::TempDir;
-using quorvane::ui::TNovaMapaForm;
+namespace quorvane::test {
+
+using ui::TNovaMapaForm;
 
 // The window as a test sets it up: a size, the two fields and the three boxes.
 struct Setup {
@@ -39,8 +34,11 @@ struct Setup {
   bool inMemory = true;
 };
 
-Q_DECLARE_METATYPE(Setup)
+}  // namespace quorvane::test
 
+Q_DECLARE_METATYPE(quorvane::test::Setup)
+
+namespace quorvane::test {
 namespace {
 
 void Fill(QWidget& form, const Setup& setup) {
@@ -66,6 +64,17 @@ QStringList FilesIn(const TempDir& dir) {
 }
 
 QString Folder(const TempDir& dir) { return QString::fromStdString(dir.Path().string()); }
+
+// A shown window over a fresh folder, its message boxes and dialogs taken by the test.
+struct Scene {
+  TempDir dir;
+  RecordingSink sink;
+  ScriptedChooser chooser;
+  QWidget owner;
+  TNovaMapaForm form{&owner};
+
+  Scene() { form.show(); }
+};
 
 }  // namespace
 
@@ -106,12 +115,11 @@ class TNovaMapaFormTest : public QObject {
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QCOMPARE(CutTexts(&form).join(", "), QString());
     QCOMPARE(form.minimumSize(), form.maximumSize());
     // The longest list item shows whole in the closed list.
     QVERIFY(sizes->width() >= sizes->fontMetrics().horizontalAdvance(sizes->itemText(1)));
-    quorvane::test::SaveGrab(&form, QStringLiteral("tnovamapaform.png"));
+    SaveGrab(&form, QStringLiteral("tnovamapaform.png"));
 
     QStringList order;
     QWidget* focus = sizes;
@@ -205,12 +213,12 @@ class TNovaMapaFormTest : public QObject {
     minus.altitude = "-";
     minus.statics = true;
     QTest::addRow("a lone minus") << minus << true
-                                  << QStringList{"error: '-' is not a valid integer value"}
+                                  << QStringList{"error: '-' is not a valid integer value."}
                                   << QStringList{} << "Information :";
     Setup inner;
     inner.tile = "1-2";
     QTest::addRow("a minus inside")
-        << inner << true << QStringList{"error: '1-2' is not a valid integer value"}
+        << inner << true << QStringList{"error: '1-2' is not a valid integer value."}
         << QStringList{} << "Information :";
   }
 
@@ -220,22 +228,17 @@ class TNovaMapaFormTest : public QObject {
     QFETCH(QStringList, shown);
     QFETCH(QStringList, files);
     QFETCH(QString, information);
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    if (asksFolder) chooser.Answer(Folder(dir));
-    QWidget owner;
-    TNovaMapaForm form(&owner);
-    form.show();
-    Fill(form, setup);
-    PressCreate(form);
-    QCOMPARE(sink.Shown(), shown);
-    QCOMPARE(chooser.Asked().size(), asksFolder ? 1 : 0);
-    QVERIFY(chooser.AllAnswered());
-    QCOMPARE(FilesIn(dir), files);
-    QCOMPARE(Child<QLabel>(form, "Information")->text(), information);
-    QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
-    QVERIFY(form.isVisible());
+    Scene s;
+    if (asksFolder) s.chooser.Answer(Folder(s.dir));
+    Fill(s.form, setup);
+    PressCreate(s.form);
+    QCOMPARE(s.sink.Shown(), shown);
+    QCOMPARE(s.chooser.Asked().size(), asksFolder ? 1 : 0);
+    QVERIFY(s.chooser.AllAnswered());
+    QCOMPARE(FilesIn(s.dir), files);
+    QCOMPARE(Child<QLabel>(s.form, "Information")->text(), information);
+    QVERIFY(Child<QPushButton>(s.form, "Vytvorit")->isEnabled());
+    QVERIFY(s.form.isVisible());
   }
 
   void cancellingTheFolderChooserChangesNothing() {
@@ -292,7 +295,7 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(int(map[5]), 0x27);
     QCOMPARE(int(map[6]), 0xFF);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1447, 1447}, std::pair{700, 3}}) {
-      QVERIFY(CellAt(map, x, y, 181) == (quorvane::test::Cell{9999, -1}));
+      QVERIFY(CellAt(map, x, y, 181) == (Cell{9999, -1}));
     }
     const auto index = ReadBytes(dir.File("staidx4.mul"));
     QCOMPARE(index.size(), std::size_t{393'132});
@@ -310,42 +313,33 @@ class TNovaMapaFormTest : public QObject {
   }
 
   void theStaticsTickIsReadAfterTheMap() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    chooser.Answer(Folder(dir));
-    QWidget owner;
-    TNovaMapaForm form(&owner);
-    form.show();
-    Fill(form, Setup{});
+    Scene s;
+    s.chooser.Answer(Folder(s.dir));
+    Fill(s.form, Setup{});
     // Ticked by the user while the map is being written.
-    QTimer::singleShot(0, &form, [&] { Child<QCheckBox>(form, "CheckBox2")->setChecked(true); });
-    PressCreate(form);
-    QVERIFY(sink.Shown().isEmpty());
-    QCOMPARE(FilesIn(dir), (QStringList{"map4.mul", "staidx4.mul", "statics4.mul"}));
+    QTimer::singleShot(0, &s.form,
+                       [&] { Child<QCheckBox>(s.form, "CheckBox2")->setChecked(true); });
+    PressCreate(s.form);
+    QVERIFY(s.sink.Shown().isEmpty());
+    QCOMPARE(FilesIn(s.dir), (QStringList{"map4.mul", "staidx4.mul", "statics4.mul"}));
   }
 
   void aFileThatCannotBeCreatedClosesTheWindow() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    const QString missing = Folder(dir) + QStringLiteral("/gone");
-    chooser.Answer(missing);
-    QWidget owner;
-    TNovaMapaForm form(&owner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Scene s;
+    const QString missing = Folder(s.dir) + QStringLiteral("/gone");
+    s.chooser.Answer(missing);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.form));
     Setup setup;
     setup.statics = true;
     setup.inMemory = false;
-    Fill(form, setup);
-    PressCreate(form);
+    Fill(s.form, setup);
+    PressCreate(s.form);
     QCOMPARE(
-        sink.Shown(),
+        s.sink.Shown(),
         QStringList{"message: Error detected :\r\nWrite map\r\nFile : " + missing + "/map4.mul"});
-    QVERIFY(!form.isVisible());
-    QCOMPARE(form.result(), int(QDialog::Rejected));
-    QVERIFY(FilesIn(dir).isEmpty());
+    QVERIFY(!s.form.isVisible());
+    QCOMPARE(s.form.result(), int(QDialog::Rejected));
+    QVERIFY(FilesIn(s.dir).isEmpty());
   }
 
   void theRealFolderChooserOffersNoNewFolder() {
@@ -376,28 +370,25 @@ class TNovaMapaFormTest : public QObject {
   }
 
   void closingWhileWorkingWaitsForTheEnd() {
-    TempDir dir;
-    RecordingSink sink;
-    ScriptedChooser chooser;
-    chooser.Answer(Folder(dir));
-    QWidget owner;
-    TNovaMapaForm form(&owner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    Fill(form, Setup{});
-    Child<QCheckBox>(form, "CheckBox2")->setChecked(true);
+    Scene s;
+    s.chooser.Answer(Folder(s.dir));
+    QVERIFY(QTest::qWaitForWindowExposed(&s.form));
+    Fill(s.form, Setup{});
+    Child<QCheckBox>(s.form, "CheckBox2")->setChecked(true);
     bool visibleAfterClose = false;
-    QTimer::singleShot(0, &form, [&] {
-      form.close();
-      visibleAfterClose = form.isVisible();
+    QTimer::singleShot(0, &s.form, [&] {
+      s.form.close();
+      visibleAfterClose = s.form.isVisible();
     });
-    PressCreate(form);
+    PressCreate(s.form);
     QVERIFY(visibleAfterClose);
-    QVERIFY(!form.isVisible());
-    QCOMPARE(ReadBytes(dir.File("map4.mul")).size(), std::size_t{6'421'156});
-    QCOMPARE(ReadBytes(dir.File("staidx4.mul")).size(), std::size_t{393'132});
+    QVERIFY(!s.form.isVisible());
+    QCOMPARE(ReadBytes(s.dir.File("map4.mul")).size(), std::size_t{6'421'156});
+    QCOMPARE(ReadBytes(s.dir.File("staidx4.mul")).size(), std::size_t{393'132});
   }
 };
 
-QTEST_MAIN(TNovaMapaFormTest)
+}  // namespace quorvane::test
+
+QTEST_MAIN(quorvane::test::TNovaMapaFormTest)
 #include "tnovamapaform_test.moc"

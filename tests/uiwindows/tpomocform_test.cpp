@@ -5,17 +5,20 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "uncut.hpp"
+#include "support/controls.hpp"
+#include "support/uncut.hpp"
 
-using quorvane::ui::TPomocForm;
+namespace quorvane::test {
+
+using ui::TPomocForm;
 
 namespace {
 
 QStringList HelpLines(TPomocForm& form) {
-  return form.findChild<QPlainTextEdit*>("PomocText")->toPlainText().split(QLatin1Char('\n'));
+  return Child<QPlainTextEdit>(form, "PomocText")->toPlainText().split(QLatin1Char('\n'));
 }
 
-const QStringList kMapLines = {
+const QStringList MapLines = {
     QStringLiteral("map0.mul - Mondain's Legacy - 7168x4096"),
     QStringLiteral("map0.mul - Felucca+Trammel - 6144x4096"),
     QStringLiteral("map1.mul - Mondain's Legacy - 7168x4096"),
@@ -34,22 +37,19 @@ class TPomocFormTest : public QObject {
     QWidget owner;
     TPomocForm form(&owner);
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane - Help"));
-    auto* text = form.findChild<QPlainTextEdit*>("PomocText");
-    QVERIFY(text != nullptr);
+    auto* text = Child<QPlainTextEdit>(form, "PomocText");
     QVERIFY(text->isReadOnly());
     QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    auto* ok = form.findChild<QPushButton*>("Ok");
-    QVERIFY(ok != nullptr);
+    auto* ok = Child<QPushButton>(form, "Ok");
     QCOMPARE(ok->text(), QStringLiteral("Ok"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(text->width() >= 372 && text->height() >= 257);
-    QVERIFY2(quorvane::test::CutTexts(&form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(&form).join(", ")));
+    QCOMPARE(CutTexts(&form).join(", "), QString());
     // A fixed dialog: it cannot be resized.
     QCOMPARE(form.minimumSize(), form.maximumSize());
-    quorvane::test::SaveGrab(&form, QStringLiteral("tpomocform.png"));
+    SaveGrab(&form, QStringLiteral("tpomocform.png"));
   }
 
   void englishLinesAsGiven_data() {
@@ -67,15 +67,15 @@ class TPomocFormTest : public QObject {
         QString(),
         QStringLiteral("Maps size:"),
     };
-    const QStringList all = english + kMapLines;
+    const QStringList all = english + MapLines;
     for (int i = 0; i < all.size(); ++i) {
       QTest::addRow("line %d", i + 1) << i + 1 << all[i];
     }
     QTest::addRow("separator") << 17 << QString(47, QLatin1Char('-'));
     QTest::addRow("Czech heading of the sizes")
         << 31 << QStringLiteral("Rozměry jednotlivých map:");
-    for (int i = 0; i < kMapLines.size(); ++i) {
-      QTest::addRow("Czech map line %d", 32 + i) << 32 + i << kMapLines[i];
+    for (int i = 0; i < MapLines.size(); ++i) {
+      QTest::addRow("Czech map line %d", 32 + i) << 32 + i << MapLines[i];
     }
   }
 
@@ -107,7 +107,7 @@ class TPomocFormTest : public QObject {
   void everyShowingStartsAtTheTop() {
     QWidget owner;
     TPomocForm form(&owner);
-    auto* text = form.findChild<QPlainTextEdit*>("PomocText");
+    auto* text = Child<QPlainTextEdit>(form, "PomocText");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QScrollBar* bar = text->verticalScrollBar();
@@ -115,7 +115,7 @@ class TPomocFormTest : public QObject {
     QCOMPARE(bar->value(), 0);
     bar->setValue(bar->maximum());
     text->moveCursor(QTextCursor::End);
-    QTest::mouseClick(form.findChild<QPushButton*>("Ok"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(form, "Ok"), Qt::LeftButton);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Accepted));
     form.show();
@@ -133,5 +133,7 @@ class TPomocFormTest : public QObject {
   }
 };
 
-QTEST_MAIN(TPomocFormTest)
+}  // namespace quorvane::test
+
+QTEST_MAIN(quorvane::test::TPomocFormTest)
 #include "tpomocform_test.moc"

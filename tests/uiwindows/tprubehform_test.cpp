@@ -7,10 +7,13 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "uncut.hpp"
+#include "support/controls.hpp"
+#include "support/uncut.hpp"
 
-using quorvane::ui::PrubehProgress;
-using quorvane::ui::TPrubehForm;
+namespace quorvane::test {
+
+using ui::PrubehProgress;
+using ui::TPrubehForm;
 
 namespace {
 
@@ -22,16 +25,10 @@ QList<TPrubehForm*> OpenForms() {
   return forms;
 }
 
-QString LabelText(QWidget* form, const char* name) {
-  auto* label = form->findChild<QLabel*>(name);
-  return label != nullptr ? label->text() : QStringLiteral("<no %1>").arg(name);
-}
-
 // The label's text fits in the label, so nothing is cut off.
 bool ShowsWhole(QWidget* form, const char* name) {
-  auto* label = form->findChild<QLabel*>(name);
-  return label != nullptr &&
-         label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
+  const auto* label = Child<QLabel>(*form, name);
+  return label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
          label->geometry().right() <= form->width();
 }
 
@@ -59,19 +56,17 @@ class TPrubehFormTest : public QObject {
     QCOMPARE(form->windowTitle(), QStringLiteral("Quorvane - Progress ..."));
     QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!(form->windowFlags() & Qt::WindowSystemMenuHint));
-    auto* bar = form->findChild<QProgressBar*>("ProgressBar");
-    QVERIFY(bar != nullptr);
+    auto* bar = Child<QProgressBar>(*form, "ProgressBar");
     QCOMPARE(bar->minimum(), 0);
     QCOMPARE(bar->maximum(), 100);
     QCOMPARE(bar->value(), 0);
-    QCOMPARE(LabelText(form, "ProcentText"), QStringLiteral("100%"));
-    QCOMPARE(LabelText(form, "Label1"), QStringLiteral("Informace:"));
-    QCOMPARE(LabelText(form, "Preskoceno"), QStringLiteral("Skiped IDs:"));
+    QCOMPARE(Label(*form, "ProcentText"), QStringLiteral("100%"));
+    QCOMPARE(Label(*form, "Label1"), QStringLiteral("Informace:"));
+    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skiped IDs:"));
     QVERIFY(form->width() >= 210);
     QVERIFY(form->height() >= 53);
-    QVERIFY2(quorvane::test::CutTexts(form).isEmpty(),
-             qPrintable(quorvane::test::CutTexts(form).join(", ")));
-    quorvane::test::SaveGrab(form, QStringLiteral("tprubehform.png"));
+    QCOMPARE(CutTexts(form).join(", "), QString());
+    SaveGrab(form, QStringLiteral("tprubehform.png"));
     // Centred over the main window, give or take the rounding of a half.
     const QPoint offset = form->geometry().center() - main_->frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2,
@@ -85,18 +80,18 @@ class TPrubehFormTest : public QObject {
     window->SetInfo("Copying map ...");
     window->SetSecondLine("Skiped IDs: 12");
     window->SetPercent(37);
-    QCOMPARE(LabelText(form, "Label1"), QStringLiteral("Copying map ..."));
-    QCOMPARE(LabelText(form, "Preskoceno"), QStringLiteral("Skiped IDs: 12"));
-    QCOMPARE(LabelText(form, "ProcentText"), QStringLiteral("37 %"));
-    QCOMPARE(form->findChild<QProgressBar*>("ProgressBar")->value(), 37);
+    QCOMPARE(Label(*form, "Label1"), QStringLiteral("Copying map ..."));
+    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skiped IDs: 12"));
+    QCOMPARE(Label(*form, "ProcentText"), QStringLiteral("37 %"));
+    QCOMPARE(Child<QProgressBar>(*form, "ProgressBar")->value(), 37);
     window->SetPercent(100);
-    QCOMPARE(LabelText(form, "ProcentText"), QStringLiteral("100 %"));
-    QCOMPARE(form->findChild<QProgressBar*>("ProgressBar")->value(), 100);
+    QCOMPARE(Label(*form, "ProcentText"), QStringLiteral("100 %"));
+    QCOMPARE(Child<QProgressBar>(*form, "ProgressBar")->value(), 100);
     window->SetBar(5, 7168);
-    QCOMPARE(form->findChild<QProgressBar*>("ProgressBar")->maximum(), 7168);
-    QCOMPARE(form->findChild<QProgressBar*>("ProgressBar")->value(), 5);
+    QCOMPARE(Child<QProgressBar>(*form, "ProgressBar")->maximum(), 7168);
+    QCOMPARE(Child<QProgressBar>(*form, "ProgressBar")->value(), 5);
     window->SetPercentText("99%");
-    QCOMPARE(LabelText(form, "ProcentText"), QStringLiteral("99%"));
+    QCOMPARE(Label(*form, "ProcentText"), QStringLiteral("99%"));
   }
 
   void growsForALongLine() {
@@ -109,7 +104,7 @@ class TPrubehFormTest : public QObject {
     window->SetInfo("Writing the destination static index file, this may take a while ...");
     QVERIFY(form->width() > initialWidth);
     QVERIFY(ShowsWhole(form, "Label1"));
-    quorvane::test::SaveGrab(form, QStringLiteral("tprubehform-long.png"));
+    SaveGrab(form, QStringLiteral("tprubehform-long.png"));
     window->SetSecondLine("A second line that is longer still than the information line above it");
     QVERIFY(ShowsWhole(form, "Preskoceno"));
     QVERIFY(ShowsWhole(form, "Label1"));
@@ -160,7 +155,7 @@ class TPrubehFormTest : public QObject {
     main_.reset();
     window->SetInfo("still here");
     window->ProcessMessages();
-    QCOMPARE(LabelText(OpenForms().front(), "Label1"), QStringLiteral("still here"));
+    QCOMPARE(Label(*OpenForms().front(), "Label1"), QStringLiteral("still here"));
     window.reset();
     auto next = progress.Open();
     QCOMPARE(OpenForms().size(), 1);
@@ -170,5 +165,7 @@ class TPrubehFormTest : public QObject {
   std::unique_ptr<QWidget> main_;
 };
 
-QTEST_MAIN(TPrubehFormTest)
+}  // namespace quorvane::test
+
+QTEST_MAIN(quorvane::test::TPrubehFormTest)
 #include "tprubehform_test.moc"

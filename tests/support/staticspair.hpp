@@ -38,34 +38,4 @@ struct StaticsPair {
 std::vector<std::byte> MakeRecords(std::uint32_t records, std::uint32_t salt,
                                    const std::vector<std::int8_t>& zs = {});
 
-// Makes a file unwritable for as long as the guard lives, also for root (through the immutable
-// flag). Ok() is false when the file system or the user cannot do that.
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(std::string path);
-  ~ReadOnlyFile();
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  bool Ok() const { return ok_; }
-
- private:
-  std::string path_;
-  bool immutable_ = false;
-  bool ok_ = false;
-};
-
-// Holds the size a file of this process may grow to for as long as it lives, so that a write
-// past it fails as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(std::uint64_t bytes);
-  ~FileSizeLimit();
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  std::uint64_t previous_;
-  void (*previousHandler_)(int);
-};
-
 }  // namespace quorvane::test

@@ -1,13 +1,5 @@
-#include "statics/staticsfixtures.hpp"
+#include "support/staticspair.hpp"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <random>
 #include <stdexcept>
 
@@ -82,56 +74,6 @@ std::vector<std::byte> MakeRecords(std::uint32_t records, std::uint32_t salt,
     }
   }
   return bytes;
-}
-
-ReadOnlyFile::ReadOnlyFile(std::string path) : path_(std::move(path)) {
-  if (::chmod(path_.c_str(), 0444) != 0) return;
-  if (::geteuid() != 0) {
-    ok_ = true;
-    return;
-  }
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  int flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-    flags |= FS_IMMUTABLE_FL;
-    immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  ok_ = immutable_;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-  if (immutable_) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      int flags = 0;
-      if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-      }
-      ::close(fd);
-    }
-  }
-  ::chmod(path_.c_str(), 0644);
-}
-
-FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
-  rlimit limit{};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  previous_ = limit.rlim_cur;
-  limit.rlim_cur = bytes;
-  // Without this the process would be killed instead of seeing the write fail.
-  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
-}
-
-FileSizeLimit::~FileSizeLimit() {
-  rlimit limit{};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = previous_;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, previousHandler_);
 }
 
 }  // namespace quorvane::test

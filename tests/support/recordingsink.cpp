@@ -1,4 +1,4 @@
-#include "recordingsink.hpp"
+#include "support/recordingsink.hpp"
 
 namespace quorvane::test {
 
@@ -11,7 +11,7 @@ void RecordingSink::ShowMessage(QWidget*, const QString& text) {
 }
 
 void RecordingSink::ShowError(QWidget*, const QString& text) {
-  shown_ << QStringLiteral("error: ") + text;
+  shown_ << QStringLiteral("error: ") + ui::WithFullStop(text);
 }
 
 }  // namespace quorvane::test

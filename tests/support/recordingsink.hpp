@@ -7,8 +7,9 @@
 
 namespace quorvane::test {
 
-// Takes the place of the message boxes while it lives: keeps every text as "message: ..." or
-// "error: ...", in order.
+// Takes the place of the message boxes while it lives: keeps every text as the user would read
+// it, as "message: ..." for the simple message window or "error: ..." for the error box (with
+// the full stop that box adds), in order.
 class RecordingSink final : public ui::MessageSink {
  public:
   RecordingSink();

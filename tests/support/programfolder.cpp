@@ -1,25 +1,10 @@
-#include "ui/uitestsupport.hpp"
+#include "support/programfolder.hpp"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QPalette>
+#include <QFileInfo>
 
-namespace quorvane::ui::test {
-
-RecordingSink::RecordingSink() : previous_(SetMessageSink(this)) {}
-RecordingSink::~RecordingSink() { SetMessageSink(previous_); }
-
-void RecordingSink::ShowMessage(QWidget*, const QString& text) { shown.push_back({false, text}); }
-void RecordingSink::ShowError(QWidget*, const QString& text) {
-  shown.push_back({true, WithFullStop(text)});
-}
-
-QStringList RecordingSink::Texts() const {
-  QStringList texts;
-  for (const auto& s : shown) texts << s.text;
-  return texts;
-}
+namespace quorvane::test {
 
 ProgramFolder::ProgramFolder() : previous_(QDir::currentPath()) {
   QDir::setCurrent(QString::fromStdString(dir_.Path().string()));
@@ -31,8 +16,8 @@ QString ProgramFolder::File(const QString& name) const {
   return QDir(QString::fromStdString(dir_.Path().string())).filePath(name);
 }
 
-ProgramPlaces ProgramFolder::Places() const {
-  ProgramPlaces places;
+ui::ProgramPlaces ProgramFolder::Places() const {
+  ui::ProgramPlaces places;
   places.programFolder = QString::fromStdString(dir_.Path().string());
   places.settingsBesideProgram = File(QStringLiteral("quorvane.ini"));
   places.settingsInUserConfig = File(QStringLiteral("config/Quorvane/quorvane.ini"));
@@ -53,12 +38,4 @@ QByteArray ProgramFolder::Read(const QString& name) const {
   return file.readAll();
 }
 
-QColor TextColour(const QLineEdit* field) {
-  return field->palette().color(QPalette::Active, QPalette::Text);
-}
-
-QColor NormalColour() {
-  return QApplication::palette("QLineEdit").color(QPalette::Active, QPalette::Text);
-}
-
-}  // namespace quorvane::ui::test
+}  // namespace quorvane::test

@@ -1,4 +1,4 @@
-#include "uncut.hpp"
+#include "support/uncut.hpp"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "scriptedchooser.hpp"
+#include "support/scriptedchooser.hpp"
 
 namespace quorvane::test {
 

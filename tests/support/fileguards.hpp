@@ -1,0 +1,41 @@
+#pragma once
+
+// Guards that make the writes of a test fail the way a full disk or a locked file makes them
+// fail, and undo that when they go.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvane::test {
+
+// Makes a file unwritable for as long as the guard lives, also for root (through the immutable
+// flag). Ok() is false when the file system or the user cannot do that.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(std::string path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  bool immutable_ = false;
+  bool ok_ = false;
+};
+
+// Holds the size a file of this process may grow to for as long as it lives, so that a write
+// past it fails as on a full disk: the one way to make a write fail that also binds root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t previous_;
+  void (*previousHandler_)(int);
+};
+
+}  // namespace quorvane::test
