@@ -1,16 +1,19 @@
 # What a cross build (the Windows build from Linux) needs beyond the toolchain file.
 
-# Header-only libraries are taken from the build machine as they are. Only their own folders are
-# put on the include path: the whole of /usr/include would hide the target's C library.
+# Header-only libraries are taken from the build machine as they are. Only their own files are
+# put on the include path: the whole of /usr/include would hide the target's C library. The
+# folder of links stands where cmake/Dependencies.cmake would look for them.
 set(QUORVANE_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${QUORVANE_HOST_HEADERS})
-foreach(header CLI SimpleIni.h)
-  if(NOT EXISTS /usr/include/${header})
-    message(FATAL_ERROR "/usr/include/${header} is missing: run scripts/install-deps.sh")
+foreach(name_header SimpleIni:SimpleIni.h CLI11:CLI)
+  string(REPLACE ":" ";" name_header ${name_header})
+  list(GET name_header 0 name)
+  list(GET name_header 1 header)
+  if(EXISTS /usr/include/${header})
+    file(CREATE_LINK /usr/include/${header} ${QUORVANE_HOST_HEADERS}/${header} SYMBOLIC)
+    set(${name}_INCLUDE_DIR ${QUORVANE_HOST_HEADERS} CACHE PATH "" FORCE)
   endif()
-  file(CREATE_LINK /usr/include/${header} ${QUORVANE_HOST_HEADERS}/${header} SYMBOLIC)
 endforeach()
-include_directories(SYSTEM ${QUORVANE_HOST_HEADERS})
 
 # No GoogleTest is packaged for the target; Debian ships its sources, built here with the
 # target's compiler.

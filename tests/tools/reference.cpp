@@ -1,5 +1,10 @@
 #include "tools/reference.hpp"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +67,20 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+#ifdef _WIN32
+
+std::optional<CallCounts> SystemCalls() {
+  IO_COUNTERS io{};
+  if (!::GetProcessIoCounters(::GetCurrentProcess(), &io)) return std::nullopt;
+  // The test program has written files before it asks: nothing counted means no counting
+  // (Wine keeps none).
+  if (io.ReadOperationCount == 0 && io.WriteOperationCount == 0) return std::nullopt;
+  return CallCounts{static_cast<long long>(io.ReadOperationCount),
+                    static_cast<long long>(io.WriteOperationCount)};
+}
+
+#else
+
 std::optional<CallCounts> SystemCalls() {
   std::ifstream io("/proc/self/io");
   std::string key;
@@ -74,5 +93,7 @@ std::optional<CallCounts> SystemCalls() {
   if (!reads || !writes) return std::nullopt;
   return CallCounts{*reads, *writes};
 }
+
+#endif
 
 }  // namespace quorvane::test

@@ -41,7 +41,7 @@ enum class Creation {
 // Opens a file (never a folder: that fails with is_a_directory). Other processes and other
 // handles of this one may read, write, rename and delete it meanwhile, as on POSIX systems.
 [[nodiscard]] std::error_code OpenFile(const std::string& path, Access access, Creation creation,
-                                       FileHandle& file) noexcept;
+                                       FileHandle& file);
 [[nodiscard]] std::error_code CloseFile(FileHandle file) noexcept;
 [[nodiscard]] std::error_code FileSize(FileHandle file, std::uint64_t& size) noexcept;
 // One read of up to out.size() bytes at the offset; `done` is 0 at the end of the file.
@@ -62,10 +62,10 @@ struct PathInfo {
   std::uint64_t size = 0;  // of a regular file
 };
 // What the path names, following symbolic links.
-PathInfo Inspect(const std::string& path) noexcept;
+PathInfo Inspect(const std::string& path);
 // True when both paths name the same existing file, however named (device and inode, or
 // volume serial number and file index).
-bool SameFile(const std::string& a, const std::string& b) noexcept;
+bool SameFile(const std::string& a, const std::string& b);
 // The file a symbolic link points at; any other path as it is.
 std::string FollowLink(const std::string& path);
 // The first file whose name matches the last part of the path, where "*" stands for any
@@ -74,12 +74,11 @@ std::optional<std::string> FirstMatch(const std::string& pattern);
 
 // Puts `from` in the place of `to` in one step, durably: a reader sees the old file or the new,
 // never a part. Both lie in one folder.
-[[nodiscard]] std::error_code MoveOver(const std::string& from, const std::string& to) noexcept;
-[[nodiscard]] std::error_code RemoveFile(const std::string& path) noexcept;
+[[nodiscard]] std::error_code MoveOver(const std::string& from, const std::string& to);
+[[nodiscard]] std::error_code RemoveFile(const std::string& path);
 // Gives `to` the access rights of the existing file `from` (mode and, where allowed, owner on
 // POSIX systems; Windows files take their folder's inherited rights as any saved file does).
-[[nodiscard]] std::error_code CopyAccessRights(const std::string& from,
-                                               const std::string& to) noexcept;
+[[nodiscard]] std::error_code CopyAccessRights(const std::string& from, const std::string& to);
 
 // The running program's own file.
 std::optional<std::string> ProgramPath();

@@ -23,7 +23,7 @@ int Descriptor(FileHandle file) noexcept { return static_cast<int>(file); }
 }  // namespace
 
 std::error_code OpenFile(const std::string& path, Access access, Creation creation,
-                         FileHandle& file) noexcept {
+                         FileHandle& file) {
   int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   if (creation == Creation::CreateOrTruncate) flags |= O_CREAT | O_TRUNC;
   if (creation == Creation::CreateNew) flags |= O_CREAT | O_EXCL;
@@ -86,7 +86,7 @@ std::error_code Flush(FileHandle file) noexcept {
   return Result(::fdatasync(Descriptor(file)) == 0);
 }
 
-PathInfo Inspect(const std::string& path) noexcept {
+PathInfo Inspect(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   PathInfo info;
@@ -97,7 +97,7 @@ PathInfo Inspect(const std::string& path) noexcept {
   return info;
 }
 
-bool SameFile(const std::string& a, const std::string& b) noexcept {
+bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
@@ -130,15 +130,13 @@ std::optional<std::string> FirstMatch(const std::string& pattern) {
   return std::string(found.gl_pathv[0]);
 }
 
-std::error_code MoveOver(const std::string& from, const std::string& to) noexcept {
+std::error_code MoveOver(const std::string& from, const std::string& to) {
   return Result(::rename(from.c_str(), to.c_str()) == 0);
 }
 
-std::error_code RemoveFile(const std::string& path) noexcept {
-  return Result(::unlink(path.c_str()) == 0);
-}
+std::error_code RemoveFile(const std::string& path) { return Result(::unlink(path.c_str()) == 0); }
 
-std::error_code CopyAccessRights(const std::string& from, const std::string& to) noexcept {
+std::error_code CopyAccessRights(const std::string& from, const std::string& to) {
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) return LastError();
   if (::chmod(to.c_str(), st.st_mode & 07777) != 0) return LastError();

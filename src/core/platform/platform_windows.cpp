@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -148,13 +149,51 @@ OVERLAPPED At(std::uint64_t offset) noexcept {
   return at;
 }
 
+// MoveFileExW refuses to replace a file that some handle still holds open, even one that allows
+// deleting; a command holds the files it read until its outputs are in place. The rename with
+// POSIX semantics (Windows 10 and later, on NTFS) unlinks the old file the way rename(2) does.
+// False when the system or the file system does not offer it, or it failed: the caller then
+// moves the classic way and reports that move's error.
+bool MoveOverOpenFile(const std::wstring& from, const std::wstring& to) {
+  // FILE_RENAME_INFO as FileRenameInfoEx reads it: flags where the older form has a BOOLEAN.
+  struct RenameInfoEx {
+    DWORD flags;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;
+    WCHAR fileName[1];
+  };
+  constexpr DWORD ReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+  constexpr DWORD PosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+  // FileRenameInfoEx, which these headers name only for newer Windows versions than they target.
+  constexpr auto RenameInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+  // Both lie in one folder: a bare name renames the file within its folder, which the file
+  // system takes without a full path in its own form.
+  const std::wstring target = to.substr(to.find_last_of(L"\\/") + 1);
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<std::byte> buffer(sizeof(RenameInfoEx) + nameBytes);
+  auto* info = reinterpret_cast<RenameInfoEx*>(buffer.data());
+  info->flags = ReplaceIfExists | PosixSemantics;
+  info->rootDirectory = nullptr;
+  info->fileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->fileName, target.data(), nameBytes);
+
+  const HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, ShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool moved = ::SetFileInformationByHandle(file, RenameInfoExClass, info,
+                                                  static_cast<DWORD>(buffer.size())) != 0;
+  ::CloseHandle(file);
+  return moved;
+}
+
 // ReadFile and WriteFile take a 32-bit count.
 constexpr std::size_t LargestTransfer = std::size_t{1} << 30;
 
 }  // namespace
 
 std::error_code OpenFile(const std::string& path, Access access, Creation creation,
-                         FileHandle& file) noexcept {
+                         FileHandle& file) {
   std::wstring wide;
   if (!Widen(path, wide)) return Error(ERROR_NO_UNICODE_TRANSLATION);
   const DWORD desired = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
@@ -221,7 +260,7 @@ std::error_code Resize(FileHandle file, std::uint64_t size) noexcept {
 
 std::error_code Flush(FileHandle file) noexcept { return Result(::FlushFileBuffers(Native(file))); }
 
-PathInfo Inspect(const std::string& path) noexcept {
+PathInfo Inspect(const std::string& path) {
   const Probe probe(path);
   BY_HANDLE_FILE_INFORMATION info{};
   if (probe.handle == INVALID_HANDLE_VALUE) return {};
@@ -236,7 +275,7 @@ PathInfo Inspect(const std::string& path) noexcept {
   return result;
 }
 
-bool SameFile(const std::string& a, const std::string& b) noexcept {
+bool SameFile(const std::string& a, const std::string& b) {
   const Probe first(a);
   const Probe second(b);
   BY_HANDLE_FILE_INFORMATION fa{}, fb{};
@@ -292,20 +331,21 @@ std::optional<std::string> FirstMatch(const std::string& pattern) {
   return match;
 }
 
-std::error_code MoveOver(const std::string& from, const std::string& to) noexcept {
+std::error_code MoveOver(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   if (!Widen(from, wideFrom) || !Widen(to, wideTo)) return Error(ERROR_NO_UNICODE_TRANSLATION);
+  if (MoveOverOpenFile(wideFrom, wideTo)) return {};
   return Result(::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
-std::error_code RemoveFile(const std::string& path) noexcept {
+std::error_code RemoveFile(const std::string& path) {
   std::wstring wide;
   if (!Widen(path, wide)) return Error(ERROR_NO_UNICODE_TRANSLATION);
   return Result(::DeleteFileW(wide.c_str()));
 }
 
-std::error_code CopyAccessRights(const std::string& from, const std::string& to) noexcept {
+std::error_code CopyAccessRights(const std::string& from, const std::string& to) {
   // A read-only file is never replaced (the move fails on it), and the access rules of the
   // folder apply to the new file as to any other saved there.
   static_cast<void>(from);
