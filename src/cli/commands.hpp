@@ -16,5 +16,9 @@ void AddInfoCommand(CLI::App& app, int& exitCode);
 void AddCopyCommand(CLI::App& app, int& exitCode);
 void AddCreateCommand(CLI::App& app, int& exitCode);
 void AddEnlargeCommand(CLI::App& app, int& exitCode);
+void AddVerifyCommand(CLI::App& app, int& exitCode);
+void AddCompactCommand(CLI::App& app, int& exitCode);
+void AddConvertCommand(CLI::App& app, int& exitCode);
+void AddRenderCommand(CLI::App& app, int& exitCode);
 
 }  // namespace quorvane::cli

@@ -65,8 +65,9 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       ->required()
       ->check(CommaList(2, "X,Y"));
   cmd->add_flag("--map", o->map, "Copy map cells");
-  auto* statics = cmd->add_flag("--statics", o->statics,
-                                "Copy statics, whole 8x8 blocks (coordinates should divide by 8)");
+  auto* statics =
+      cmd->add_flag("--statics", o->statics,
+                    "Copy statics, whole 8x8 blocks (X1, Y1 and the destination must divide by 8)");
   for (auto [flag, path, what] :
        {std::tuple{"--src-staidx", &o->sourceStaidx, "Source static index file"},
         std::tuple{"--src-statics", &o->sourceStatics, "Source statics file"},
@@ -91,11 +92,6 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--quiet", o->quiet, "No progress output");
 
   cmd->callback([o, &exitCode] {
-    // The window does not offer shifting altitudes when cells and statics are copied together.
-    if (o->map && o->statics && o->altitude == "add") {
-      throw CLI::ValidationError("--altitude add",
-                                 "cannot be used when both --map and --statics are given");
-    }
     exitCode = RunGuarded([&] {
       const auto region = SplitCommas(o->region);
       const auto to = SplitCommas(o->to);

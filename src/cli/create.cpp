@@ -72,8 +72,7 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
       // for: a typing error should not leave half of what was asked for behind.
       CheckEmptyMapCell(request);
       TerminalProgress windows(options->quiet);
-      if (options->map) UlozitMapu(request, *windows.Open());
-      if (options->statics) UlozitStatiku(request, *windows.Open());
+      CreateEmptyFiles(request, {options->map, options->statics}, windows);
     });
   });
 }

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.hpp"
+#include "core/interrupt.hpp"
 #include "core/platform/platform.hpp"
 #include "core/version.hpp"
 
@@ -10,9 +11,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = quorvane::platform::Arguments(argc, argv);
   std::vector<const char*> utf8Argv;
   for (const auto& argument : arguments) utf8Argv.push_back(argument.c_str());
-
-  CLI::App app{"Quorvane: copy regions between Ultima Online map files, create and enlarge maps",
-               "quorvane-cli"};
+  // Ctrl-C or a kill must not leave temporary files of a command behind.
+  quorvane::InstallStopSignalHandlers();
+  CLI::App app{
+      "Quorvane: copy regions between Ultima Online map files, create, enlarge and draw maps",
+      "quorvane-cli"};
   app.set_version_flag("--version", quorvane::VersionText);
   app.require_subcommand(1);
 
@@ -21,6 +24,10 @@ int main(int argc, char** argv) {
   quorvane::cli::AddCopyCommand(app, exitCode);
   quorvane::cli::AddCreateCommand(app, exitCode);
   quorvane::cli::AddEnlargeCommand(app, exitCode);
+  quorvane::cli::AddVerifyCommand(app, exitCode);
+  quorvane::cli::AddCompactCommand(app, exitCode);
+  quorvane::cli::AddConvertCommand(app, exitCode);
+  quorvane::cli::AddRenderCommand(app, exitCode);
 
   try {
     app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());

@@ -70,22 +70,10 @@ CoordinateOutcome CheckCoordinate(CoordinateField changed,
 
 bool AnyCoordinateRed(int x1, int y1, int x2, int y2, int destX, int destY,
                       std::string_view sourceSizeText, std::string_view destSizeText) {
+  // In the order of CoordinateField.
+  const std::array values = {x1, y1, x2, y2, destX, destY};
   const auto textOf = [&](CoordinateField field) {
-    switch (field) {
-      case CoordinateField::X1:
-        return std::to_string(x1);
-      case CoordinateField::Y1:
-        return std::to_string(y1);
-      case CoordinateField::X2:
-        return std::to_string(x2);
-      case CoordinateField::Y2:
-        return std::to_string(y2);
-      case CoordinateField::DestX:
-        return std::to_string(destX);
-      case CoordinateField::DestY:
-        return std::to_string(destY);
-    }
-    return std::string("0");
+    return std::to_string(values[static_cast<std::size_t>(field)]);
   };
   constexpr std::array fields = {CoordinateField::X1,    CoordinateField::Y1,
                                  CoordinateField::X2,    CoordinateField::Y2,

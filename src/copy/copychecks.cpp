@@ -28,8 +28,15 @@ std::int32_t BlocksPerColumn(const std::string& mapName, const std::string& cust
 CopyRequest CheckCopyRequest(const CopyWindowState& s) {
   if (!s.fieldsValid) throw InputRefused("Some coordinates are wrong!");
   if (s.modeIndex < 0 || s.modeIndex > 2) throw InputRefused("You must select Copy mode!");
+  // A shifted map cell and the statics on it would not move together.
+  if (s.modeIndex == static_cast<int>(AltitudeMode::AddAltitude) && s.copyMap && s.copyStatics) {
+    throw InputRefused(
+        "Add/Subtract to original altitude cannot be used when map and statics are copied "
+        "together!");
+  }
 
   CopyRequest r;
+  static_cast<CopyFilesAndChoices&>(r) = s;
   r.mode = static_cast<AltitudeMode>(s.modeIndex);
   r.z1 = ParseAltitudeBound(s.z1Text);
   r.z2 = ParseAltitudeBound(s.z2Text);
@@ -48,20 +55,13 @@ CopyRequest CheckCopyRequest(const CopyWindowState& s) {
   if (r.x1 == 0 && r.y1 == 0 && r.x2 == 0 && r.y2 == 0) {
     throw InputRefused("Coordinates X1,Y1,X2,Y2 cannot be 0!");
   }
-
-  r.sourceMapPath = s.sourceMapPath;
-  r.destMapPath = s.destMapPath;
-  r.sourceStaidxPath = s.sourceStaidxPath;
-  r.sourceStaticsPath = s.sourceStaticsPath;
-  r.destStaidxPath = s.destStaidxPath;
-  r.destStaticsPath = s.destStaticsPath;
-  r.copyMap = s.copyMap;
-  r.copyStatics = s.copyStatics;
-  r.wholeFile = s.wholeFile;
-  r.skipListName = s.skipListName;
-  r.definitionsPath = s.definitionsPath;
-  r.sourceSizeText = s.sourceSizeText;
-  r.destSizeText = s.destSizeText;
+  // A block's statics land in one destination block: started off a block corner, they would
+  // stand up to seven cells away from the terrain they were copied with. The region's far edge
+  // may end inside a block, which is then copied whole.
+  if (s.copyStatics && (r.x1 % 8 != 0 || r.y1 % 8 != 0 || r.destX % 8 != 0 || r.destY % 8 != 0)) {
+    throw InputRefused(
+        "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of 8.");
+  }
   return r;
 }
 

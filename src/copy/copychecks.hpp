@@ -8,11 +8,7 @@ namespace quorvane {
 
 // What the main window holds when COPY is pressed: control texts, ticks and captions as they
 // stand. The desktop program fills it from its controls, the command line from its flags.
-struct CopyWindowState {
-  std::string sourceMapPath, destMapPath;
-  std::string sourceStaidxPath, sourceStaticsPath;
-  std::string destStaidxPath, destStaticsPath;
-
+struct CopyWindowState : CopyFilesAndChoices {
   // ZAX ZAY ZBX ZBY CAX CAY
   std::string x1Text = "0", y1Text = "0", x2Text = "0", y2Text = "0";
   std::string destXText = "0", destYText = "0";
@@ -22,23 +18,20 @@ struct CopyWindowState {
   std::string sourceCustomHeightText = "0", destCustomHeightText = "0";
 
   int modeIndex = -1;  // the copy mode item, -1 when none is selected
-  bool copyMap = false;
-  bool copyStatics = false;
-  bool wholeFile = true;
-  std::string skipListName = "none";
 
   // Captions that the map recognition wrote.
   std::string sourceMapName, destMapName;
-  std::string sourceSizeText, destSizeText;
 
   // False when any coordinate field or either map path field shows red.
   bool fieldsValid = true;
-  std::string definitionsPath;
 };
 
 // Checks the state in the order the user meets the problems and builds the request from it.
 // Throws InputRefused with the message to show, or ConversionError at the text that is not a
-// number; nothing is opened or written here.
+// number; nothing is opened or written here. Two refusals hold for every front end although
+// the window's own controls already steer the user away from them: adding to the altitudes is
+// not offered when map and statics are copied together, and statics move in whole 8x8 blocks,
+// so a statics copy must start on a block's corner on both sides.
 CopyRequest CheckCopyRequest(const CopyWindowState& state);
 
 }  // namespace quorvane

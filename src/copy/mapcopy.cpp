@@ -125,24 +125,24 @@ struct CellCopier {
 void CopyWholeFile(const CopyRequest& r, CellCopier& copier, ProgressWindow& window) {
   window.SetInfo("Loading source map into memory ...");
   window.ProcessMessages();
-  std::vector<std::byte> source = LoadWholeFile(r.sourceMapPath);
+  LargeBuffer source = LoadLargeFile(r.sourceMapPath);
   window.SetInfo("Loading destination map into memory ...");
   window.ProcessMessages();
-  std::vector<std::byte> dest = LoadWholeFile(r.destMapPath);
-  CheckMapRegionFits(r, source.size(), dest.size());
+  LargeBuffer dest = LoadLargeFile(r.destMapPath);
+  CheckMapRegionFits(r, source.Size(), dest.Size());
 
   window.SetInfo("Copying map ...");
   const Area s = SourceArea(r), d = DestArea(r);
   for (std::int64_t x = s.x0, dx = d.x0; x <= s.x1; ++x, ++dx) {
-    copier.Column(s, source.data() + s.SpanOffset(x / 8), x, d, dest.data() + d.SpanOffset(dx / 8),
+    copier.Column(s, source.Data() + s.SpanOffset(x / 8), x, d, dest.Data() + d.SpanOffset(dx / 8),
                   dx);
     copier.Progress(window, x, r.x2);
   }
 
   window.SetInfo("Saving destination map ...");
   window.ProcessMessages();
-  source = {};
-  SaveWholeFile(r.destMapPath, dest);
+  source.Release();
+  SaveWholeFile(r.destMapPath, dest.Bytes());
 }
 
 // Direct mode works one block column at a time: the source blocks that a block column of the

@@ -136,42 +136,58 @@ IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
   return geometry;
 }
 
-IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
-                                   std::string_view sizeText, std::int32_t blocksPerColumn,
-                                   StaticIndexTable& table, ProgressWindows& progress) {
+StaticIndexEntry StaticIndexFile::At(int column, int row) const {
+  const auto entry = static_cast<std::size_t>(column) * static_cast<std::size_t>(geometry.rows) +
+                     static_cast<std::size_t>(row);
+  return ReadIndexEntry(bytes.Data() + entry * EntrySize);
+}
+
+std::span<const std::byte> StaticIndexFile::PastGeometry() const {
+  return bytes.Bytes().subspan(static_cast<std::size_t>(BytesOf(geometry)));
+}
+
+StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
+                                    std::string_view sizeText, std::int32_t blocksPerColumn) {
   // A custom size is refused before its file is touched; its columns need the file's length.
   if (!FindGeometry(sizeText)) ChooseIndexGeometry(role, sizeText, blocksPerColumn, 0);
 
+  const DirectFile file = OpenIndex(role, path);
+  const std::uint64_t size = file.Size();
+  StaticIndexFile index{ChooseIndexGeometry(role, sizeText, blocksPerColumn, size), {}};
+  RequireLength(file, size, index.geometry);
+  // A source's bytes past its geometry are never used; a destination's are saved again.
+  index.bytes = LargeBuffer(
+      static_cast<std::size_t>(role == IndexRole::Destination ? size : BytesOf(index.geometry)));
+  file.ReadAt(0, index.bytes.Bytes());
+  return index;
+}
+
+void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
+                          ProgressWindows& progress) {
+  const IndexGeometry& g = file.geometry;
   auto window = progress.Open();
   window->SetInfo(std::string(role == IndexRole::Source ? "Reading source file: Staidx"
                                                         : "Reading destination file: Staidx") +
-                  std::string(DigitOf(sizeText)) + ".mul");
-  DirectFile file = OpenIndex(role, path);
-  const std::uint64_t fileBytes = file.Size();
-  const IndexGeometry geometry = ChooseIndexGeometry(role, sizeText, blocksPerColumn, fileBytes);
-  RequireLength(file, fileBytes, geometry);
-
-  // Read in pieces of whole columns, from the start; what the file holds beyond the geometry
-  // is not read.
-  const int perPiece = ColumnsPerPiece(geometry);
-  const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(geometry, perPiece));
-  for (int first = 0; first < geometry.columns; first += perPiece) {
-    const int last = std::min(first + perPiece, geometry.columns);
-    file.ReadAt(ColumnOffset(geometry, first), {piece.get(), PieceBytes(geometry, last - first)});
-    const std::byte* p = piece.get();
-    for (int c = first; c < last; ++c) {
-      for (int r = 0; r < geometry.rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
-      window->SetPercent(ColumnPercent(c, geometry.columns));
-      window->ProcessMessages();
-    }
+                  g.digit + ".mul");
+  const std::byte* p = file.bytes.Data();
+  for (int c = 0; c < g.columns; ++c) {
+    for (int r = 0; r < g.rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
+    window->SetPercent(ColumnPercent(c, g.columns));
+    window->ProcessMessages();
   }
-  window.reset();
-  file.Close();
-  return geometry;
+}
+
+IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
+                                   std::string_view sizeText, std::int32_t blocksPerColumn,
+                                   StaticIndexTable& table, ProgressWindows& progress) {
+  const StaticIndexFile file = ReadStaticIndexFile(role, path, sizeText, blocksPerColumn);
+  FillStaticIndexTable(role, file, table, progress);
+  return file.geometry;
 }
 
 void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,
-                          const StaticIndexTable& table, ProgressWindows& progress) {
+                          const StaticIndexTable& table, ProgressWindows& progress,
+                          std::span<const std::byte> pastGeometry) {
   auto window = progress.Open();
   window->SetInfo("Writing destination file: Staidx" + geometry.digit + ".mul");
   AtomicFile out(path, "Write destination static");
@@ -189,6 +205,7 @@ void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry
     out.File().WriteAt(ColumnOffset(geometry, first),
                        {piece.get(), PieceBytes(geometry, last - first)});
   }
+  out.File().WriteAt(BytesOf(geometry), pastGeometry);
   window.reset();
   out.Commit();
 }

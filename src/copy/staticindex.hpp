@@ -3,7 +3,9 @@
 // A whole static index file held in a fixed grid, and the three passes over index files that a
 // statics copy makes: load, save and the repair for CentrED.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,25 +66,47 @@ void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry);
 IndexGeometry ChooseIndexGeometry(IndexRole role, std::string_view sizeText,
                                   std::int32_t blocksPerColumn, std::uint64_t indexFileBytes);
 
-// Reads the first columns x rows entries of the file into the table, column by column. The
-// source is opened read-only, the destination for reading and writing (so that a file that
-// cannot be written is refused before anything is copied). Returns the geometry it used.
-// Throws FileOpenError ("Read source static" / "Read destination static"), InputRefused, and
-// IoError when the file is shorter than the geometry needs.
+// A static index file as a copy holds it from its check to its save.
+struct StaticIndexFile {
+  IndexGeometry geometry;
+  // The file's entries of the geometry, in file order; for a destination also whatever the
+  // file holds past them, which its save keeps.
+  LargeBuffer bytes;
+
+  StaticIndexEntry At(int column, int row) const;
+  std::span<const std::byte> PastGeometry() const;
+};
+
+// Opens the file (the source read-only, the destination for reading and writing, so that a
+// file that cannot be written is refused before anything is copied), finds its geometry and
+// reads it. Throws FileOpenError ("Read source static" / "Read destination static"),
+// InputRefused, and IoError when the file is shorter than the geometry needs.
+StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
+                                    std::string_view sizeText, std::int32_t blocksPerColumn);
+
+// Fills the table with the file's entries, column by column, in a progress window of its own
+// that shows the load.
+void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
+                          ProgressWindows& progress);
+
+// Reads the first columns x rows entries of the file into the table, column by column: what
+// the file holds beyond them is not read into it. Returns the geometry it used. Throws as
+// ReadStaticIndexFile.
 IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
                                    std::string_view sizeText, std::int32_t blocksPerColumn,
                                    StaticIndexTable& table, ProgressWindows& progress);
 
 // Opens the file as the load would and finds its geometry, without reading the entries; an
-// IoError when the file is shorter than the geometry needs. Lets a copy refuse a file that its
-// load would refuse before anything has been written.
+// IoError when the file is shorter than the geometry needs.
 IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
                                    std::string_view sizeText, std::int32_t blocksPerColumn);
 
-// Writes exactly columns x rows entries as the new file, through a temporary file that replaces
-// the old one only when complete. Throws FileOpenError ("Write destination static") or IoError.
+// Writes the geometry's columns x rows entries as the new file, followed by pastGeometry,
+// through a temporary file that replaces the old one only when complete. Throws FileOpenError
+// ("Write destination static") or IoError.
 void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,
-                          const StaticIndexTable& table, ProgressWindows& progress);
+                          const StaticIndexTable& table, ProgressWindows& progress,
+                          std::span<const std::byte> pastGeometry = {});
 
 // Gives every whole entry of the file whose Length is 0 the Lookup -1, the form CentrED expects
 // of a block without statics. The file keeps its length and any partial entry at its end.

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "copy/altitude.hpp"
 #include "core/errors.hpp"
@@ -73,12 +75,12 @@ void CheckBlocksInside(const BlockRegion& region, const IndexGeometry& source,
 
 // Refuses the first source entry of the region, in copy order, that cannot be read whole;
 // returns the number of bytes the copy will append.
-std::uint64_t CheckSourceEntries(const BlockRegion& region, const StaticIndexTable& table,
+std::uint64_t CheckSourceEntries(const BlockRegion& region, const StaticIndexFile& index,
                                  std::uint64_t sourceBytes, const std::string& sourcePath) {
   std::uint64_t total = 0;
   for (std::int64_t bx = region.x1b; bx <= region.x2b; ++bx) {
     for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
-      const StaticIndexEntry& e = table.At(static_cast<int>(bx), static_cast<int>(by));
+      const StaticIndexEntry e = index.At(static_cast<int>(bx), static_cast<int>(by));
       if (e.lookup == StaticIndexEntryLayout::NoStatics) continue;
       if (e.length % RecordSize != 0) throw IoError(LengthNotMultiple);
       if (e.length == 0) continue;
@@ -114,20 +116,8 @@ DirectFile OpenStatics(const std::string& path, OpenMode mode, bool wholeFile,
   }
 }
 
-DirectFile OpenSourceStatics(const CopyRequest& r) {
-  return OpenStatics(r.sourceStaticsPath, OpenMode::ReadOnly, r.wholeFile,
-                     "Read source static index");
-}
-
-// Opened for writing in both modes, so that a write-protected file is refused before anything
-// is copied, also where the whole-file save could replace it.
-DirectFile OpenDestStatics(const CopyRequest& r) {
-  return OpenStatics(r.destStaticsPath, OpenMode::ReadWrite, r.wholeFile,
-                     "Read destination static index");
-}
-
-LargeBuffer ReadWhole(const DirectFile& file) {
-  LargeBuffer whole(static_cast<std::size_t>(file.Size()));
+LargeBuffer ReadWhole(const DirectFile& file, std::uint64_t bytes) {
+  LargeBuffer whole(static_cast<std::size_t>(bytes));
   file.ReadAt(0, whole.Bytes());
   return whole;
 }
@@ -177,6 +167,17 @@ class FileSource final : public StaticsSource {
     file_.ReadAt(offset, out);
   }
 
+  void ReadAhead(std::span<const StaticIndexEntry> entries) override {
+    ranges_.clear();
+    for (const StaticIndexEntry& e : entries) {
+      if (e.lookup != StaticIndexEntryLayout::NoStatics && e.length > 0) {
+        ranges_.emplace_back(static_cast<std::uint64_t>(e.lookup), e.length);
+      }
+    }
+    Prefetch(ranges_);
+  }
+
+ private:
   // Reads the given byte ranges ahead in as few reads as is sensible. Ranges that do not fit
   // the prefetch buffer are left to Read.
   void Prefetch(std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
@@ -213,7 +214,6 @@ class FileSource final : public StaticsSource {
     }
   }
 
- private:
   struct Span {
     std::uint64_t offset;
     std::uint64_t size;
@@ -224,6 +224,7 @@ class FileSource final : public StaticsSource {
   std::vector<Span> spans_;  // in ascending offsets, not overlapping
   std::unique_ptr<std::byte[]> buffer_;
   std::size_t capacity_ = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
 };
 
 // The destination in whole-file mode: its loaded bytes stay as they are, the appended ones are
@@ -234,6 +235,8 @@ class MemoryDestination final : public StaticsDestination {
       : loaded_(loaded), appended_(appended) {}
   std::uint64_t End() const override { return loaded_ + used_; }
   void Append(std::span<const std::byte> bytes) override {
+    // Nothing to append may meet a buffer that was never allocated: no copy at all.
+    if (bytes.empty()) return;
     if (used_ + bytes.size() > appended_.Size()) appended_.Resize(used_ + bytes.size());
     std::memcpy(appended_.Data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
@@ -346,143 +349,185 @@ void AppendStaticBlock(StaticIndexEntry& entry, const StaticBlock& block,
   destination.Append(std::span(block.records).first(entry.length));
 }
 
-void CheckStaticsCopy(const CopyRequest& request) {
-  const IndexGeometry sourceGeometry =
-      ProbeStaticIndexFile(IndexRole::Source, request.sourceStaidxPath, request.sourceSizeText,
-                           request.sourceBlocksPerColumn);
-  const IndexGeometry destGeometry =
-      ProbeStaticIndexFile(IndexRole::Destination, request.destStaidxPath, request.destSizeText,
-                           request.destBlocksPerColumn);
-  const std::uint64_t sourceBytes = OpenSourceStatics(request).Size();
-  const std::uint64_t destBytes = OpenDestStatics(request).Size();
+StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request) {
+  const CopyRequest& r = request;
+  StaticIndexFile sourceIndex = ReadStaticIndexFile(IndexRole::Source, r.sourceStaidxPath,
+                                                    r.sourceSizeText, r.sourceBlocksPerColumn);
+  StaticIndexFile destIndex = ReadStaticIndexFile(IndexRole::Destination, r.destStaidxPath,
+                                                  r.destSizeText, r.destBlocksPerColumn);
+  DirectFile sourceStatics =
+      OpenStatics(r.sourceStaticsPath, OpenMode::ReadOnly, r.wholeFile, "Read source static index");
+  // Opened for writing in both modes, so that a write-protected file is refused before anything
+  // is copied, also where the whole-file save could replace it.
+  DirectFile destStatics = OpenStatics(r.destStaticsPath, OpenMode::ReadWrite, r.wholeFile,
+                                       "Read destination static index");
+  const std::uint64_t sourceBytes = sourceStatics.Size();
+  const std::uint64_t destBytes = destStatics.Size();
 
-  const BlockRegion region = RegionOf(request);
-  CheckBlocksInside(region, sourceGeometry, destGeometry);
-
-  StaticIndexTable sourceTable;
-  SilentProgress silent;
-  LoadStaticIndexTable(IndexRole::Source, request.sourceStaidxPath, request.sourceSizeText,
-                       request.sourceBlocksPerColumn, sourceTable, silent);
+  const BlockRegion region = RegionOf(r);
+  CheckBlocksInside(region, sourceIndex.geometry, destIndex.geometry);
   const std::uint64_t appended =
-      CheckSourceEntries(region, sourceTable, sourceBytes, request.sourceStaticsPath);
-  CheckGrowth(destBytes, appended, request.destStaticsPath);
+      CheckSourceEntries(region, sourceIndex, sourceBytes, r.sourceStaticsPath);
+  CheckGrowth(destBytes, appended, r.destStaticsPath);
+
+  return StaticsCopyPlan{
+      .request = r,
+      .sourceIndex = std::move(sourceIndex),
+      .destIndex = std::move(destIndex),
+      .sourceStatics = std::move(sourceStatics),
+      .destStatics = std::move(destStatics),
+      .sourceStaticsBytes = sourceBytes,
+      .destStaticsBytes = destBytes,
+      .sharedStatics = SameFile(r.sourceStaticsPath, r.destStaticsPath),
+      .appendedBytes = appended,
+  };
 }
 
-void CopyStaticBlocks(const CopyRequest& request, ProgressWindows& progress) {
-  StaticIndexTable sourceTable;
-  StaticIndexTable destTable;
-  StaticBlock block;
-  auto window = progress.Open();
+// Where one copy's blocks are read from and appended to, and how the appended blocks are made
+// lasting: one kind per mode.
+class StaticsFiles {
+ public:
+  virtual ~StaticsFiles() = default;
+  virtual StaticsSource& Source() = 0;
+  virtual StaticsDestination& Destination() = 0;
+  virtual void Finish(ProgressWindow& window) = 0;
+};
 
-  // Whole-file mode: both statics in memory. When source and destination are one file, it is
-  // loaded once: appends never touch the bytes below its original end, which are all that
-  // source entries can point at.
-  LargeBuffer sourceBytes;
-  LargeBuffer destBytes;
-  bool shared = false;
-  LargeBuffer appendedBytes;
-  std::unique_ptr<DirectFile> sourceFile;
-  std::unique_ptr<DirectFile> destFile;
-  std::unique_ptr<StaticsSource> source;
-  std::unique_ptr<StaticsDestination> dest;
-  FileSource* fileSource = nullptr;
-  FileDestination* fileDest = nullptr;
-  MemoryDestination* memoryDest = nullptr;
+namespace {
 
-  if (request.wholeFile) {
-    window->SetInfo("Loading source statics into memory ...");
-    window->ProcessMessages();
-    sourceBytes = ReadWhole(OpenSourceStatics(request));
-    window->SetInfo("Loading destination statics into memory ...");
-    window->ProcessMessages();
-    const DirectFile file = OpenDestStatics(request);
-    shared = SameFile(request.sourceStaticsPath, request.destStaticsPath);
-    if (!shared) destBytes = ReadWhole(file);
-    source = std::make_unique<MemorySource>(sourceBytes.Bytes());
-    auto d = std::make_unique<MemoryDestination>(shared ? sourceBytes.Size() : destBytes.Size(),
-                                                 appendedBytes);
-    memoryDest = d.get();
-    dest = std::move(d);
-  } else {
-    sourceFile = std::make_unique<DirectFile>(OpenSourceStatics(request));
-    destFile = std::make_unique<DirectFile>(OpenDestStatics(request));
-    auto s = std::make_unique<FileSource>(*sourceFile);
-    auto d = std::make_unique<FileDestination>(*destFile);
-    fileSource = s.get();
-    fileDest = d.get();
-    source = std::move(s);
-    dest = std::move(d);
+// Whole-file mode: both statics in memory, saved whole through a temporary file. When source
+// and destination are one file, it is loaded once: appends never touch the bytes below its
+// original end, which are all that source entries can point at.
+class WholeFileStatics final : public StaticsFiles {
+ public:
+  WholeFileStatics(const StaticsCopyPlan& plan, ProgressWindow& window)
+      : path_(plan.request.destStaticsPath), shared_(plan.sharedStatics) {
+    window.SetInfo("Loading source statics into memory ...");
+    window.ProcessMessages();
+    sourceBytes_ = ReadWhole(plan.sourceStatics, plan.sourceStaticsBytes);
+    window.SetInfo("Loading destination statics into memory ...");
+    window.ProcessMessages();
+    if (!shared_) destBytes_ = ReadWhole(plan.destStatics, plan.destStaticsBytes);
+    appendedBytes_ = LargeBuffer(static_cast<std::size_t>(plan.appendedBytes));
+    source_.emplace(sourceBytes_.Bytes());
+    dest_.emplace(Before().size(), appendedBytes_);
   }
 
-  const IndexGeometry sourceGeometry =
-      LoadStaticIndexTable(IndexRole::Source, request.sourceStaidxPath, request.sourceSizeText,
-                           request.sourceBlocksPerColumn, sourceTable, progress);
-  const IndexGeometry destGeometry =
-      LoadStaticIndexTable(IndexRole::Destination, request.destStaidxPath, request.destSizeText,
-                           request.destBlocksPerColumn, destTable, progress);
+  StaticsSource& Source() override { return *source_; }
+  StaticsDestination& Destination() override { return *dest_; }
 
-  // Everything that could stop the copy halfway is found before the first append.
-  const BlockRegion region = RegionOf(request);
-  CheckBlocksInside(region, sourceGeometry, destGeometry);
-  const std::uint64_t appended =
-      CheckSourceEntries(region, sourceTable, source->Size(), request.sourceStaticsPath);
-  CheckGrowth(dest->End(), appended, request.destStaticsPath);
-  if (request.wholeFile) appendedBytes = LargeBuffer(static_cast<std::size_t>(appended));
+  void Finish(ProgressWindow& window) override {
+    window.SetInfo("Saving destination statics ...");
+    window.ProcessMessages();
+    SaveStatics(path_, Before(), dest_->Appended());
+  }
 
+ private:
+  std::span<const std::byte> Before() const {
+    return shared_ ? sourceBytes_.Bytes() : destBytes_.Bytes();
+  }
+
+  std::string path_;
+  bool shared_;
+  LargeBuffer sourceBytes_;
+  LargeBuffer destBytes_;  // empty when the source's bytes are the destination's too
+  LargeBuffer appendedBytes_;
+  std::optional<MemorySource> source_;
+  std::optional<MemoryDestination> dest_;
+};
+
+// Direct mode: reads and appends in the files themselves.
+class DirectStatics final : public StaticsFiles {
+ public:
+  explicit DirectStatics(StaticsCopyPlan& plan)
+      : sourceFile_(plan.sourceStatics),
+        destFile_(plan.destStatics),
+        source_(plan.sourceStatics),
+        dest_(plan.destStatics) {}
+
+  StaticsSource& Source() override { return source_; }
+  StaticsDestination& Destination() override { return dest_; }
+
+  void Finish(ProgressWindow& /*window*/) override {
+    dest_.Flush();
+    destFile_.Sync();
+    sourceFile_.Close();
+    destFile_.Close();
+  }
+
+ private:
+  DirectFile& sourceFile_;
+  DirectFile& destFile_;
+  FileSource source_;
+  FileDestination dest_;
+};
+
+std::unique_ptr<StaticsFiles> OpenStaticsFiles(StaticsCopyPlan& plan, ProgressWindow& window) {
+  if (plan.request.wholeFile) return std::make_unique<WholeFileStatics>(plan, window);
+  return std::make_unique<DirectStatics>(plan);
+}
+
+}  // namespace
+
+StaticsCopyOutputs::StaticsCopyOutputs(StaticsCopyPlan& plan, ProgressWindows& progress)
+    : plan_(plan), progress_(progress), window_(progress.Open()) {}
+
+StaticsCopyOutputs::StaticsCopyOutputs(StaticsCopyOutputs&&) noexcept = default;
+StaticsCopyOutputs::~StaticsCopyOutputs() = default;
+
+StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
+  const CopyRequest& r = plan.request;
+  StaticsCopyOutputs outputs(plan, progress);
+  ProgressWindow& window = *outputs.window_;
+  outputs.files_ = OpenStaticsFiles(plan, window);
+  StaticsSource& source = outputs.files_->Source();
+  StaticsDestination& dest = outputs.files_->Destination();
+
+  StaticIndexTable sourceTable;
+  FillStaticIndexTable(IndexRole::Source, plan.sourceIndex, sourceTable, progress);
+  FillStaticIndexTable(IndexRole::Destination, plan.destIndex, outputs.destTable_, progress);
+
+  const BlockRegion region = RegionOf(r);
+  const auto rows = static_cast<std::size_t>(region.y2b - region.y1b + 1);
+  StaticBlock block;
   CopyingText info;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
   for (std::int64_t bx = region.x1b; bx <= region.x2b; ++bx) {
     const std::int64_t dbx = bx - region.x1b + region.dxb;
     info.StartColumn(bx, dbx);
-    if (fileSource) {
-      ranges.clear();
-      for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
-        const StaticIndexEntry& e = sourceTable.At(static_cast<int>(bx), static_cast<int>(by));
-        if (e.lookup != StaticIndexEntryLayout::NoStatics && e.length > 0) {
-          ranges.emplace_back(static_cast<std::uint64_t>(e.lookup), e.length);
-        }
-      }
-      fileSource->Prefetch(ranges);
-    }
+    // A block column's entries stand one after another in the table.
+    source.ReadAhead({&sourceTable.At(static_cast<int>(bx), static_cast<int>(region.y1b)), rows});
     for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
       const std::int64_t dby = by - region.y1b + region.dyb;
-      window->SetInfo(info.For(by, dby));
-      ReadStaticBlock(sourceTable.At(static_cast<int>(bx), static_cast<int>(by)), block, *source);
-      ApplyAltitude(block, request);
-      AppendStaticBlock(destTable.At(static_cast<int>(dbx), static_cast<int>(dby)), block, *dest);
+      window.SetInfo(info.For(by, dby));
+      ReadStaticBlock(sourceTable.At(static_cast<int>(bx), static_cast<int>(by)), block, source);
+      ApplyAltitude(block, r);
+      AppendStaticBlock(outputs.destTable_.At(static_cast<int>(dbx), static_cast<int>(dby)), block,
+                        dest);
     }
     // The percent follows the absolute block column; a region in column 0 is done at once.
-    window->SetPercent(region.x2b == 0 ? 100 : static_cast<int>(bx * 100 / region.x2b));
-    window->ProcessMessages();
+    window.SetPercent(region.x2b == 0 ? 100 : static_cast<int>(bx * 100 / region.x2b));
+    window.ProcessMessages();
   }
+  return outputs;
+}
 
+void StaticsCopyOutputs::Finish() {
   // The statics are complete on disk before the index that points into them is replaced, so
   // that a failure at any step leaves an index whose every entry points at sound data.
-  if (request.wholeFile) {
-    window->SetInfo("Saving destination statics ...");
-    window->ProcessMessages();
-    SaveStatics(request.destStaticsPath, shared ? sourceBytes.Bytes() : destBytes.Bytes(),
-                memoryDest->Appended());
-    source.reset();
-    dest.reset();
-    sourceBytes = LargeBuffer();
-    destBytes = LargeBuffer();
-    appendedBytes = LargeBuffer();
-    window->SetInfo("Saving staidx file");
-    window->ProcessMessages();
-    SaveStaticIndexTable(request.destStaidxPath, destGeometry, destTable, progress);
-  } else {
-    fileDest->Flush();
-    destFile->Sync();
-    window->SetInfo("Saving staidx file");
-    window->ProcessMessages();
-    SaveStaticIndexTable(request.destStaidxPath, destGeometry, destTable, progress);
-    source.reset();
-    dest.reset();
-    sourceFile->Close();
-    destFile->Close();
-  }
-  window.reset();
+  files_->Finish(*window_);
+  files_.reset();
+  window_->SetInfo("Saving staidx file");
+  window_->ProcessMessages();
+  SaveStaticIndexTable(plan_.request.destStaidxPath, plan_.destIndex.geometry, destTable_,
+                       progress_, plan_.destIndex.PastGeometry());
+  window_.reset();
+}
+
+void CheckStaticsCopy(const CopyRequest& request) { PlanStaticsCopy(request); }
+
+void CopyStaticBlocks(const CopyRequest& request, ProgressWindows& progress) {
+  StaticsCopyPlan plan = PlanStaticsCopy(request);
+  CopyStaticBlocks(plan, progress).Finish();
 }
 
 }  // namespace quorvane

@@ -1,48 +1,58 @@
 #include "core/fileio.hpp"
 
-#include <random>
+#include <new>
 #include <system_error>
 #include <utility>
 
 #include "core/errors.hpp"
+#include "core/filechecks.hpp"
+#include "core/filepaths.hpp"
+#include "core/outputs.hpp"
 #include "core/platform/platform.hpp"
 
 namespace quorvane {
 namespace {
 
-// The folder part of a path with its closing separator, empty for a bare name.
-std::string FolderPart(const std::string& path) {
-  const auto slash = path.find_last_of(platform::PathSeparators);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// Only regular files: a FIFO, a device or a folder is refused with what it is, and opening one
+// never waits for a writer at a FIFO's other end.
+platform::FileHandle OpenRegularFile(const std::string& path, platform::Access access,
+                                     platform::Creation creation, const std::string& operation) {
+  const platform::Opened opened = platform::OpenFile(path, access, creation);
+  if (opened.error) throw FileOpenError(operation, path, opened.error.message());
+  if (opened.kind != PathKind::RegularFile) {
+    throw FileOpenError(operation, path, NotAFileReason(opened.kind));
+  }
+  return opened.file;
 }
 
-std::string NameOf(const std::string& path) {
-  const auto slash = path.find_last_of(platform::PathSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A whole map is tens of megabytes: touched page by page, the fresh buffer's zero-fill costs
-// several times the read itself, while large pages make it nearly free. Only a hint.
-void AdviseLargePages(std::byte* data, std::size_t bytes) {
-  constexpr std::size_t Worthwhile = std::size_t{4} << 20;
-  if (bytes >= Worthwhile) platform::AdviseLargePages(data, bytes);
+DirectFile OpenForLoad(const std::string& path) {
+  try {
+    return DirectFile::Open(path, OpenMode::ReadOnly, "Load");
+  } catch (const FileOpenError& e) {
+    ThrowAsIoError(e, "Cannot open file");
+  }
 }
 
 }  // namespace
 
+LargeBuffer LoadLargeFile(const std::string& path) {
+  DirectFile file = OpenForLoad(path);
+  const std::uint64_t size = file.Size();
+  LargeBuffer data;
+  try {
+    data = LargeBuffer(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw IoError("Out of memory: " + std::to_string(size) + " bytes to load " + Quoted(path) +
+                  " cannot be had.");
+  }
+  file.ReadAt(0, data.Bytes());
+  file.Close();
+  return data;
+}
+
 std::vector<std::byte> LoadWholeFile(const std::string& path) {
-  DirectFile file = [&] {
-    try {
-      return DirectFile::Open(path, OpenMode::ReadOnly, "Load");
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot open file");
-    }
-  }();
-  const auto size = static_cast<std::size_t>(file.Size());
-  std::vector<std::byte> data;
-  data.reserve(size);
-  AdviseLargePages(data.data(), data.capacity());
-  data.resize(size);
+  DirectFile file = OpenForLoad(path);
+  std::vector<std::byte> data(static_cast<std::size_t>(file.Size()));
   file.ReadAt(0, data);
   file.Close();
   return data;
@@ -50,48 +60,53 @@ std::vector<std::byte> LoadWholeFile(const std::string& path) {
 
 void SaveWholeFile(const std::string& path, std::span<const std::byte> data) {
   try {
-    AtomicFile out(path, "Save");
-    out.File().WriteAt(0, data);
-    out.Commit();
+    CommandOutputs outputs;
+    outputs.Add(path, "Save", OutputMode::ToFile).WriteAt(0, data);
+    outputs.Commit();
   } catch (const FileOpenError& e) {
     ThrowAsIoError(e, "Cannot create file");
   }
 }
 
-bool SameFile(const std::string& a, const std::string& b) { return platform::SameFile(a, b); }
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto first = platform::IdOf(a);
+  return first && first == platform::IdOf(b);
+}
 
-bool IsExistingFile(const std::string& path) { return platform::Inspect(path).regular; }
+bool IsExistingFile(const std::string& path) {
+  return platform::Inspect(path).kind == PathKind::RegularFile;
+}
 
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
   const auto info = platform::Inspect(path);
-  if (!info.regular) return std::nullopt;
+  if (info.kind != PathKind::RegularFile) return std::nullopt;
   return info.size;
 }
 
-bool IsFolder(const std::string& path) { return platform::Inspect(path).folder; }
+bool IsFolder(const std::string& path) { return platform::Inspect(path).kind == PathKind::Folder; }
+
+std::vector<std::string> NamesInFolder(const std::string& folder) {
+  return platform::NamesIn(folder);
+}
 
 std::string ProgramFolder() {
   const auto program = platform::ProgramPath();
-  return program ? FolderPart(*program) : std::string();
+  return program ? FolderPartOf(*program) : std::string();
 }
 
 DirectFile DirectFile::Open(const std::string& path, OpenMode mode, const std::string& operation) {
-  platform::FileHandle handle = platform::NoFile;
   const auto access =
       mode == OpenMode::ReadOnly ? platform::Access::Read : platform::Access::ReadWrite;
-  if (const auto error = platform::OpenFile(path, access, platform::Creation::Existing, handle)) {
-    throw FileOpenError(operation, path, error.message());
-  }
-  return DirectFile(handle, path);
+  return DirectFile(OpenRegularFile(path, access, platform::Creation::Existing, operation), path);
 }
 
 DirectFile DirectFile::Create(const std::string& path, const std::string& operation) {
-  platform::FileHandle handle = platform::NoFile;
-  if (const auto error = platform::OpenFile(path, platform::Access::ReadWrite,
-                                            platform::Creation::CreateOrTruncate, handle)) {
-    throw FileOpenError(operation, path, error.message());
-  }
-  return DirectFile(handle, path);
+  // Emptied only once known to be a regular file: truncating at the open would reach further.
+  DirectFile file(OpenRegularFile(path, platform::Access::ReadWrite,
+                                  platform::Creation::OpenOrCreate, operation),
+                  path);
+  file.Truncate(0);
+  return file;
 }
 
 DirectFile::DirectFile(DirectFile&& other) noexcept
@@ -166,46 +181,13 @@ void DirectFile::Close() {
 }
 
 AtomicFile::AtomicFile(const std::string& target, const std::string& operation)
-    : target_(platform::FollowLink(target)) {
-  const std::string prefix = FolderPart(target_) + "." + NameOf(target_) + ".";
-  std::random_device seed;
-  std::mt19937 random(seed());
-  for (int attempt = 0;; ++attempt) {
-    temporary_ = prefix + std::to_string(random() % 1000000) + ".tmp";
-    platform::FileHandle handle = platform::NoFile;
-    const auto error = platform::OpenFile(temporary_, platform::Access::ReadWrite,
-                                          platform::Creation::CreateNew, handle);
-    if (!error) {
-      file_ = DirectFile(handle, temporary_);
-      return;
-    }
-    if (error != std::errc::file_exists || attempt > 100) {
-      temporary_.clear();
-      throw FileOpenError(operation, target, error.message());
-    }
-  }
-}
+    : outputs_(std::make_unique<CommandOutputs>()),
+      output_(&outputs_->Add(target, operation, OutputMode::ToFile)) {}
 
-AtomicFile::~AtomicFile() {
-  if (!committed_ && !temporary_.empty()) {
-    file_ = DirectFile();
-    static_cast<void>(platform::RemoveFile(temporary_));
-  }
-}
+AtomicFile::~AtomicFile() = default;
 
-void AtomicFile::Commit() {
-  if (platform::Inspect(target_).exists) {
-    if (const auto error = platform::CopyAccessRights(target_, temporary_)) {
-      throw IoError("Setting the permissions of " + Quoted(temporary_) + " failed. " +
-                    error.message());
-    }
-  }
-  file_.Sync();
-  file_.Close();
-  if (const auto error = platform::MoveOver(temporary_, target_)) {
-    throw IoError("Replacing " + Quoted(target_) + " failed. " + error.message());
-  }
-  committed_ = true;
-}
+DirectFile& AtomicFile::File() noexcept { return output_->File(); }
+
+void AtomicFile::Commit() { outputs_->Commit(); }
 
 }  // namespace quorvane

@@ -2,20 +2,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/largebuffer.hpp"
+
 namespace quorvane {
 
-// Whole-file mode: the file's bytes, exactly as long as the file. Throws IoError.
+class CommandOutputs;
+class Output;
+
+// Whole-file mode: the file's bytes, exactly as long as the file. Throws IoError, also when the
+// memory cannot be had (naming the file).
+LargeBuffer LoadLargeFile(const std::string& path);
+// The same for small files (settings, lists) and for comparing in tests.
 std::vector<std::byte> LoadWholeFile(const std::string& path);
 
-// Writes the bytes through a temporary file in the target's folder and renames it over the
-// target only after a complete write, keeping the target's permissions: a failed save leaves the
-// old file as it was. Throws IoError.
+// A command of one output: writes the bytes through a temporary file in the target's folder and
+// puts it in place only after a complete, flushed write (see CommandOutputs): a failed save
+// leaves the old file as it was. A write-protected target is refused. Throws IoError. Takes no
+// lock: the command that saves holds them.
 void SaveWholeFile(const std::string& path, std::span<const std::byte> data);
 
 // True when both paths name the same existing file, however named.
@@ -25,6 +35,8 @@ bool IsExistingFile(const std::string& path);
 // The size of an existing regular file; nothing for a folder, a device or a missing path.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 bool IsFolder(const std::string& path);
+// The names in a folder, in no set order; empty when it cannot be read.
+std::vector<std::string> NamesInFolder(const std::string& folder);
 // The folder the running program lies in, with its closing separator; empty when unknown.
 std::string ProgramFolder();
 
@@ -34,9 +46,10 @@ enum class OpenMode { ReadOnly, ReadWrite };
 // the file; a read that meets the end of the file is a failure too.
 class DirectFile {
  public:
-  // Opens an existing file. Throws FileOpenError carrying the operation name.
+  // Opens an existing regular file; a folder, FIFO or device is refused without waiting for a
+  // FIFO's writer. Throws FileOpenError carrying the operation name.
   static DirectFile Open(const std::string& path, OpenMode mode, const std::string& operation);
-  // Creates the file, or empties an existing one. Throws FileOpenError.
+  // Creates the file, or empties an existing regular one. Throws FileOpenError.
   static DirectFile Create(const std::string& path, const std::string& operation);
 
   DirectFile(DirectFile&& other) noexcept;
@@ -59,7 +72,7 @@ class DirectFile {
   bool IsOpen() const noexcept { return handle_ != -1; }
 
  private:
-  friend class AtomicFile;
+  friend class Output;
   DirectFile() = default;
   DirectFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   [[noreturn]] void Fail(const char* what, const std::error_code& error) const;
@@ -69,25 +82,24 @@ class DirectFile {
   std::string path_;
 };
 
-// A new file written under a temporary name beside its target and put in place by Commit, so
-// that no half-written file ever stands under the target's name.
+// A command of one output written straight to its temporary file (see CommandOutputs), for
+// stages that have not yet joined their command's outputs. Takes no lock.
 class AtomicFile {
  public:
-  // Throws FileOpenError with the operation name when the temporary file cannot be made.
+  // Throws FileOpenError with the operation name when the target is refused or the temporary
+  // file cannot be made.
   AtomicFile(const std::string& target, const std::string& operation);
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();
 
-  DirectFile& File() noexcept { return file_; }
+  DirectFile& File() noexcept;
   // Flushes, closes and renames over the target, keeping the target's permissions.
   void Commit();
 
  private:
-  std::string target_;
-  std::string temporary_;
-  DirectFile file_;
-  bool committed_ = false;
+  std::unique_ptr<CommandOutputs> outputs_;
+  Output* output_;
 };
 
 }  // namespace quorvane

@@ -29,10 +29,10 @@ constexpr MapGeometry MakeGeometry(std::string_view sizeText, int width, int hei
 }
 }  // namespace detail
 
-inline constexpr std::array<MapGeometry, 5> KnownGeometries = {
+inline constexpr std::array<MapGeometry, 6> KnownGeometries = {
     detail::MakeGeometry("7168x4096", 7168, 4096), detail::MakeGeometry("6144x4096", 6144, 4096),
     detail::MakeGeometry("2304x1600", 2304, 1600), detail::MakeGeometry("2560x2048", 2560, 2048),
-    detail::MakeGeometry("1448x1448", 1448, 1448),
+    detail::MakeGeometry("1448x1448", 1448, 1448), detail::MakeGeometry("1280x4096", 1280, 4096),
 };
 
 // The row of a SizeText, compared as a whole text with case; nullptr for "???" or any other text.
@@ -49,5 +49,10 @@ inline constexpr const MapGeometry& LargestGeometry = KnownGeometries[0];
 static_assert(KnownGeometries[0].mapFileBytes == 89'915'392);
 static_assert(KnownGeometries[0].staticIndexBytes == 5'505'024);
 static_assert(KnownGeometries[4].mapFileBytes == 6'421'156);
+// Ter Mur has as many blocks as Malas, laid out in 160 columns of 512.
+static_assert(FindGeometry("1280x4096")->blocksAcross == 160);
+static_assert(FindGeometry("1280x4096")->blocksPerColumn == 512);
+static_assert(FindGeometry("1280x4096")->mapFileBytes == 16'056'320);
+static_assert(FindGeometry("1280x4096")->staticIndexBytes == 983'040);
 
 }  // namespace quorvane

@@ -33,7 +33,10 @@ inline constexpr std::int32_t NoStatics = -1;
 
 namespace TStaticRecLayout {
 inline constexpr std::size_t Size = 7;
-inline constexpr std::size_t ZOffset = 4;  // the only byte the program reads or changes
+inline constexpr std::size_t IdOffset = 0;  // unsigned 16-bit; read only by the radar picture
+inline constexpr std::size_t XOffset = 2;   // unsigned 8-bit, the cell inside its block
+inline constexpr std::size_t YOffset = 3;   // unsigned 8-bit, the cell inside its block
+inline constexpr std::size_t ZOffset = 4;   // the only byte a copy reads or changes
 }  // namespace TStaticRecLayout
 
 static_assert(MapBlockLayout::Size == 196);

@@ -16,6 +16,14 @@ class SilentWindow final : public ProgressWindow {
 
 }  // namespace
 
+int Percent(std::int64_t position, std::int64_t whole) {
+  return whole <= 0 ? 100 : static_cast<int>(position * 100 / whole);
+}
+
+std::string PercentText(std::int64_t position, std::int64_t whole) {
+  return std::to_string(Percent(position, whole)) + "%";
+}
+
 std::unique_ptr<ProgressWindow> SilentProgress::Open() { return std::make_unique<SilentWindow>(); }
 
 }  // namespace quorvane

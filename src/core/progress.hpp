@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,33 @@ class ProgressWindows {
 class SilentProgress final : public ProgressWindows {
  public:
   std::unique_ptr<ProgressWindow> Open() override;
+};
+
+// How far a loop is, in whole percent, rounded down: position * 100 / whole. A pass with
+// nothing to divide by (whole 0 or less, such as a region of one column) is done at once: 100.
+int Percent(std::int64_t position, std::int64_t whole);
+// The percent as the tool windows write it: "<n>%".
+std::string PercentText(std::int64_t position, std::int64_t whole);
+
+// Lets the front end handle its messages once every `every` steps of a loop (each column, say),
+// right after the step that completes the count: often enough to keep a window alive, seldom
+// enough to cost nothing.
+class MessagePacer {
+ public:
+  MessagePacer(ProgressWindow& window, int every) : window_(window), every_(every) {}
+  void Step() {
+    if (++count_ == every_) {
+      count_ = 0;
+      window_.ProcessMessages();
+    }
+  }
+  // A new pass counts from zero again.
+  void Restart() { count_ = 0; }
+
+ private:
+  ProgressWindow& window_;
+  int every_;
+  int count_ = 0;
 };
 
 }  // namespace quorvane

@@ -1,11 +1,14 @@
 #include "core/recognition.hpp"
 
+#include "core/errors.hpp"
+#include "core/geometry.hpp"
+#include "core/mapfile.hpp"
 #include "core/platform/platform.hpp"
 
 namespace quorvane {
 namespace {
 
-constexpr std::array<KnownMap, 7> MainRows = {{
+constexpr std::array<KnownMap, 8> MainRows = {{
     {"map0.mul", 89'915'392, "Mondains Legacy", "7168x4096"},
     {"map0.mul", 77'170'884, "Felucca+Trammel (Moria?)", "6144x4096"},
     {"map0.mul", 77'070'336, "Felucca+Trammel", "6144x4096"},
@@ -13,9 +16,10 @@ constexpr std::array<KnownMap, 7> MainRows = {{
     {"map2.mul", 11'289'600, "Ilshenar", "2304x1600"},
     {"map3.mul", 16'056'320, "Malas", "2560x2048"},
     {"map4.mul", 6'421'156, "Tokuno", "1448x1448"},
+    {"map5.mul", 16'056'320, "Ter Mur", "1280x4096"},
 }};
 
-constexpr std::array<KnownMap, 7> EnlargementRows = {{
+constexpr std::array<KnownMap, 8> EnlargementRows = {{
     {"map0.mul", 89'915'392, "Mondains Legacy", "7168x4096"},
     {"map0.mul", 77'070'336, "Felucca+Trammel", "6144x4096"},
     {"map0.mul", 77'108'927, "Felucca+Trammel (Unknown version)", "6144x4096"},
@@ -23,6 +27,7 @@ constexpr std::array<KnownMap, 7> EnlargementRows = {{
     {"map2.mul", 11'289'600, "Ilshenar", "2304x1600"},
     {"map3.mul", 16'056'320, "Malas", "2560x2048"},
     {"map4.mul", 6'421'156, "Tokuno", "1448x1448"},
+    {"map5.mul", 16'056'320, "Ter Mur", "1280x4096"},
 }};
 
 std::string BaseName(const std::string& path) {
@@ -34,16 +39,58 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+constexpr std::array<std::string_view, 6> UopFacetSizes = {
+    "7168x4096", "7168x4096", "2304x1600", "2560x2048", "1448x1448", "1280x4096",
+};
+
 std::optional<FileIdentity> IdentifyExact(const std::string& path) {
   const auto info = platform::Inspect(path);
-  if (!info.exists) return std::nullopt;
-  return FileIdentity{BaseName(path), info.size};
+  if (info.kind == PathKind::Missing) return std::nullopt;
+  FileIdentity identity{BaseName(path), info.size};
+  if (info.kind != PathKind::RegularFile) return identity;
+  try {
+    const MapFileSummary summary = ExamineMapFile(path);
+    if (summary.kind == MapFileKind::Uop) {
+      identity.container = true;
+      identity.facet = summary.facet;
+      identity.mapBytes = summary.mulBytes;
+    }
+  } catch (const InputRefused&) {
+    // A damaged container is still a container, known as nothing; a ".uop" name without the
+    // magic is left to the name tables, which know no such name.
+    identity.container = StartsWithUopMagic(path);
+  } catch (const QuorvaneError&) {
+    // A file that cannot be read is known by its name and size, as before it was examined.
+  }
+  return identity;
+}
+
+Recognition RecogniseContainer(const RecognitionTable& table, const FileIdentity& file) {
+  Recognition result{std::string(table.defaultName), std::string(table.defaultSizeText)};
+  const MapGeometry* geometry = FindGeometry(UopFacetSizeText(file.facet));
+  if (geometry == nullptr || file.mapBytes < static_cast<std::uint64_t>(geometry->mapFileBytes)) {
+    return result;
+  }
+  const std::string mulName = "map" + std::to_string(file.facet) + ".mul";
+  for (const auto& row : table.rows) {
+    if (row.fileName == mulName && row.sizeText == geometry->sizeText &&
+        row.fileSize == static_cast<std::uint64_t>(geometry->mapFileBytes)) {
+      result.displayName = std::string(row.displayName) + std::string(UopNameSuffix);
+      result.sizeText = row.sizeText;
+    }
+  }
+  return result;
 }
 
 }  // namespace
 
 const RecognitionTable MainWindowMaps{MainRows, UnknownCustomName, "???"};
 const RecognitionTable EnlargementMaps{EnlargementRows, UnknownName, "???"};
+
+std::string_view UopFacetSizeText(int facet) {
+  if (facet < 0 || facet >= static_cast<int>(UopFacetSizes.size())) return UnknownSizeText;
+  return UopFacetSizes[static_cast<std::size_t>(facet)];
+}
 
 std::string AsciiLower(std::string_view text) {
   std::string out(text);
@@ -65,6 +112,7 @@ std::optional<FileIdentity> IdentifyFile(const std::string& pathText) {
 Recognition Recognise(const RecognitionTable& table, const std::optional<FileIdentity>& file) {
   Recognition result{std::string(table.defaultName), std::string(table.defaultSizeText)};
   if (!file) return result;
+  if (file->container) return RecogniseContainer(table, *file);
   const std::string name = AsciiLower(file->name);
   for (const auto& row : table.rows) {
     if (name == row.fileName && file->size == row.fileSize) {

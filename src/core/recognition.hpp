@@ -39,16 +39,30 @@ inline constexpr std::string_view UnknownName = "Unknown";
 struct FileIdentity {
   std::string name;  // the entry's own name, without folder
   std::uint64_t size;
+  // A file that starts with the container magic is known by what it holds, not by its name and
+  // size: the number n of its map and the length of its MUL image, n being -1 when the
+  // container is damaged.
+  bool container = false;
+  int facet = -1;
+  std::uint64_t mapBytes = 0;
 };
 
 // The first file-system entry matching the path text as typed ("*" and "?" are wildcards);
 // folders count as entries. Nothing when there is none or it cannot be searched.
 std::optional<FileIdentity> IdentifyFile(const std::string& pathText);
 
+// The geometry of map n inside a container (map0 and map1 7168x4096, map2 2304x1600, map3
+// 2560x2048, map4 1448x1448, map5 1280x4096); "???" for other numbers.
+std::string_view UopFacetSizeText(int facet);
+
+inline constexpr std::string_view UopNameSuffix = " (UOP)";
+
 // Lower-cases the ASCII letters A to Z only.
 std::string AsciiLower(std::string_view text);
 
-// Tests the rows in order; the defaults when no row matches or nothing is found.
+// Tests the rows in order; the defaults when no row matches or nothing is found. A container of
+// map n is the row of map<n>.mul at the size of the geometry map n has in a container, named
+// with " (UOP)" added, when its image holds at least that geometry's bytes.
 Recognition Recognise(const RecognitionTable& table, const std::optional<FileIdentity>& file);
 Recognition Recognise(const RecognitionTable& table, const std::string& pathText);
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "core/errors.hpp"
-#include "core/fileio.hpp"
+#include "core/filechecks.hpp"
+#include "core/filelock.hpp"
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
-#include "core/largebuffer.hpp"
 #include "core/layout.hpp"
+#include "core/outputs.hpp"
 
 namespace quorvane {
 namespace {
@@ -38,8 +38,26 @@ const MapGeometry& GeometryOf(const EmptyMapItem& item) {
   return *geometry;
 }
 
-std::string PercentText(std::int64_t position, std::int64_t last) {
-  return std::to_string(position * 100 / last) + "%";
+// A file that cannot be made is reported by its operation in direct mode, where the file is made
+// first; built in memory, it is the save that fails.
+template <typename Work>
+void ReportedAs(bool wholeFile, Work work) {
+  try {
+    work();
+  } catch (const FileOpenError& e) {
+    if (wholeFile) ThrowAsIoError(e, "Cannot create file");
+    throw;
+  }
+}
+
+Output& AddOutput(CommandOutputs& outputs, const std::string& path, const char* operation,
+                  bool wholeFile, std::int64_t size) {
+  Output* output = nullptr;
+  ReportedAs(wholeFile, [&] {
+    output = &outputs.Add(path, operation, wholeFile ? OutputMode::InMemory : OutputMode::ToFile,
+                          static_cast<std::uint64_t>(size));
+  });
+  return *output;
 }
 
 // One column of blocks as the cell-by-cell fill leaves it: every cell holds the same tile and
@@ -83,62 +101,43 @@ EmptyMapCell CheckEmptyMapCell(const EmptyMapRequest& request) {
   return {altitude, tile};
 }
 
-void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress) {
+void UlozitMapu(const EmptyMapRequest& request, CommandOutputs& outputs, ProgressWindow& progress) {
   const EmptyMapItem& item = ChosenItem(request);
   const EmptyMapCell cell = CheckEmptyMapCell(request);
   const MapGeometry& geometry = GeometryOf(item);
   const std::string path = PathInFolder(request.folder, item.mapFileName);
   const bool wholeFile = request.wholeFile;
 
-  std::unique_ptr<LargeBuffer> buffer;
-  std::unique_ptr<AtomicFile> file;
-  const auto mapBytes = static_cast<std::size_t>(geometry.mapFileBytes);
-  if (wholeFile) {
-    progress.SetInfo("Creating temp map file in memory");
-    progress.ProcessMessages();
-    buffer = std::make_unique<LargeBuffer>(mapBytes);
-  } else {
-    progress.SetInfo("Creating file " + std::string(item.mapFileName));
-    progress.ProcessMessages();
-    // Written under a temporary name and put in place at the end: a failure never leaves a
-    // half-written map under the final name.
-    file = std::make_unique<AtomicFile>(path, "Write map");
-  }
+  progress.SetInfo(wholeFile ? "Creating temp map file in memory"
+                             : "Creating file " + std::string(item.mapFileName));
+  progress.ProcessMessages();
+  Output& map = AddOutput(outputs, path, "Write map", wholeFile, geometry.mapFileBytes);
 
   progress.SetBar(0, geometry.width);
-  int counter = 0;
   progress.SetInfo("Map in progress ...");
   progress.ProcessMessages();
 
+  MessagePacer messages(progress, MessageEveryColumns);
   const std::vector<std::byte> column = MapBlockColumn(geometry, cell);
   for (int x = 0; x < geometry.width; ++x) {
     if (x % MapBlockLayout::CellsAcross == 0) {
-      const auto offset = static_cast<std::size_t>(x / MapBlockLayout::CellsAcross) * column.size();
-      if (wholeFile) {
-        std::memcpy(buffer->Data() + offset, column.data(), column.size());
-      } else {
-        file->File().WriteAt(offset, column);
-      }
+      map.WriteAt(static_cast<std::uint64_t>(x / MapBlockLayout::CellsAcross) * column.size(),
+                  column);
     }
     progress.SetBar(x, geometry.width);
     progress.SetPercentText(PercentText(x, geometry.width - 1));
-    if (++counter == MessageEveryColumns) {
-      progress.ProcessMessages();
-      counter = 0;
-    }
+    messages.Step();
   }
 
   if (wholeFile) {
     progress.SetInfo("Writing map file ...");
     progress.ProcessMessages();
-    SaveWholeFile(path, buffer->Bytes());
-    buffer.reset();
-  } else {
-    file->Commit();
   }
+  map.Finish();
 }
 
-void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress) {
+void UlozitStatiku(const EmptyMapRequest& request, CommandOutputs& outputs,
+                   ProgressWindow& progress) {
   const EmptyMapItem& item = ChosenItem(request);
   const MapGeometry& geometry = GeometryOf(item);
   const std::string number = std::to_string(item.number);
@@ -148,17 +147,13 @@ void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress) {
   const bool wholeFile = request.wholeFile;
 
   progress.SetBar(0, geometry.blocksAcross);
-  std::vector<std::byte> buffer;
-  std::unique_ptr<AtomicFile> file;
-  if (wholeFile) {
-    progress.SetInfo("Creating temp static file in memory");
-    progress.ProcessMessages();
-    buffer.resize(static_cast<std::size_t>(geometry.staticIndexBytes));
-  } else {
-    progress.SetInfo("Creating file " + indexName);
-    progress.ProcessMessages();
-    file = std::make_unique<AtomicFile>(indexPath, "Write destination static");
-  }
+  progress.SetInfo(wholeFile ? "Creating temp static file in memory"
+                             : "Creating file " + indexName);
+  progress.ProcessMessages();
+  Output& index = AddOutput(outputs, indexPath, "Write destination static", wholeFile,
+                            geometry.staticIndexBytes);
+  // Saved whole in either mode; it stays empty.
+  AddOutput(outputs, staticsPath, "Save", true, 0);
 
   progress.SetInfo("Writing statics data ...");
   progress.ProcessMessages();
@@ -168,12 +163,7 @@ void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress) {
       static_cast<std::size_t>(geometry.blocksPerColumn) * StaticIndexEntryLayout::Size,
       std::byte{0xFF});
   for (int c = 0; c < geometry.blocksAcross; ++c) {
-    const std::size_t offset = static_cast<std::size_t>(c) * column.size();
-    if (wholeFile) {
-      std::copy(column.begin(), column.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
-    } else {
-      file->File().WriteAt(offset, column);
-    }
+    index.WriteAt(static_cast<std::uint64_t>(c) * column.size(), column);
     progress.SetBar(c, geometry.blocksAcross);
     progress.SetPercentText(PercentText(c, geometry.blocksAcross - 1));
     progress.ProcessMessages();
@@ -181,13 +171,63 @@ void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress) {
 
   progress.SetInfo("Writing statics files ...");
   progress.ProcessMessages();
-  if (wholeFile) {
-    SaveWholeFile(indexPath, buffer);
-    buffer = {};
-  } else {
-    file->Commit();
+  index.Finish();
+}
+
+void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress) {
+  CommandLocks locks;
+  CommandOutputs outputs(locks);
+  UlozitMapu(request, outputs, progress);
+  outputs.Commit();
+}
+
+void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress) {
+  CommandLocks locks;
+  CommandOutputs outputs(locks);
+  UlozitStatiku(request, outputs, progress);
+  outputs.Commit();
+}
+
+void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts,
+                      ProgressWindows& windows) {
+  const EmptyMapItem& item = ChosenItem(request);
+  if (parts.map) CheckEmptyMapCell(request);
+  const std::string number = std::to_string(item.number);
+  struct Target {
+    std::string path;
+    const char* operation;
+    bool wholeFile;
+  };
+  std::vector<Target> targets;
+  if (parts.map) {
+    targets.push_back(
+        {PathInFolder(request.folder, item.mapFileName), "Write map", request.wholeFile});
   }
-  SaveWholeFile(staticsPath, {});
+  if (parts.statics) {
+    targets.push_back({PathInFolder(request.folder, "staidx" + number + ".mul"),
+                       "Write destination static", request.wholeFile});
+    targets.push_back({PathInFolder(request.folder, "statics" + number + ".mul"), "Save", true});
+  }
+
+  // Every file is locked and checked before the first is written: a folder in the place of the
+  // last one must not cost the work on the first.
+  CommandLocks locks;
+  CommandOutputs outputs(locks);
+  std::vector<FileRole> roles;
+  for (const Target& target : targets) {
+    locks.ForWriting(target.path);
+    // The role is the file's own name, a view into the path that outlives the check.
+    const std::string_view path = target.path;
+    roles.push_back({path.substr(path.find_last_of('/') + 1), target.path});
+  }
+  CheckDistinctFiles(roles);
+  for (const Target& target : targets) {
+    ReportedAs(target.wholeFile, [&] { CheckDestinationFile(target.path, target.operation); });
+  }
+
+  if (parts.map) UlozitMapu(request, outputs, *windows.Open());
+  if (parts.statics) UlozitStatiku(request, outputs, *windows.Open());
+  outputs.Commit();
 }
 
 }  // namespace quorvane

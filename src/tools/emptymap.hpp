@@ -8,6 +8,8 @@
 
 namespace quorvane {
 
+class CommandOutputs;
+
 // One item of the empty map window's size list.
 struct EmptyMapItem {
   std::string_view text;         // as the list shows it
@@ -46,14 +48,31 @@ struct EmptyMapCell {
 };
 EmptyMapCell CheckEmptyMapCell(const EmptyMapRequest& request);
 
-// Writes the item's map file into the folder, every cell holding the tile and altitude.
-// Nothing is written when a check refuses. A map file that cannot be created is a FileOpenError
-// named "Write map".
-void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress);
+// Adds the item's map file in the folder to the command's outputs, every cell holding the tile
+// and altitude; it takes its place when the caller commits the outputs. Nothing is added when a
+// check refuses. A map file that cannot be created is a FileOpenError named "Write map" in
+// direct mode, an IoError when built in memory.
+void UlozitMapu(const EmptyMapRequest& request, CommandOutputs& outputs, ProgressWindow& progress);
 
-// Writes staidx<n>.mul (every entry empty) and an empty statics<n>.mul into the folder. A static
-// index file that cannot be created is a FileOpenError named "Write destination static".
+// Adds staidx<n>.mul (every entry empty) and an empty statics<n>.mul in the folder to the
+// command's outputs. A static index file that cannot be created is a FileOpenError named
+// "Write destination static" in direct mode; anything else an IoError.
+void UlozitStatiku(const EmptyMapRequest& request, CommandOutputs& outputs,
+                   ProgressWindow& progress);
+
+// Each of the two as a command of its own: locked, written and committed.
+void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress);
 void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress);
+
+// The create command: the parts asked for, all checked (item, altitude and tile when the map is
+// asked for, every file it will replace) and locked before anything is written, and put in
+// place together at the end: a refusal or failure anywhere leaves every file as it was.
+struct EmptyMapParts {
+  bool map = false;
+  bool statics = false;
+};
+void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts,
+                      ProgressWindows& windows);
 
 // The folder, a path separator and the file name.
 std::string PathInFolder(const std::string& folder, std::string_view fileName);

@@ -32,7 +32,10 @@ void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText)
 
 // Makes a 7168x4096 map holding the source's cells at their coordinates and tile 0, altitude 0
 // everywhere else, with zero block headers. Nothing stands under the new name before the whole
-// map is written. Refusals are InputRefused; file failures are IoError.
+// map is written and flushed; a new map that may not be written (a folder, FIFO or device, a
+// write-protected file) is refused before any work. The source's folder is locked for reading
+// and the new map's for writing until the map is in place. Refusals are InputRefused; file
+// failures, a file in use by another command among them, are IoError.
 void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress);
 
 }  // namespace quorvane

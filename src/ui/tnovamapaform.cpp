@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 
 #include "core/errors.hpp"
+#include "core/filelock.hpp"
+#include "core/outputs.hpp"
 #include "tools/emptymap.hpp"
 #include "ui/dialogchooser.hpp"
 #include "ui/messagesink.hpp"
@@ -81,17 +83,15 @@ void TNovaMapaForm::VytvoritClick() {
   BeginWork();
   ui_->Vytvorit->setEnabled(false);
   const bool closeNow = ShowingFailures([&] {
-    if (ui_->CheckBox1->isChecked()) {
-      try {
-        UlozitMapu(Request(folder), *this);
-      } catch (const InputRefused& refused) {
-        // A refused altitude or tile stops only the map; the statics are still made.
-        Messages().ShowMessage(this, QString::fromStdString(refused.what()));
-      }
-    }
+    // One command: a refused altitude or tile, or a failure in either part, writes no file at
+    // all, and "Done." means that everything asked for is in place.
+    CommandLocks locks;
+    CommandOutputs outputs(locks);
+    if (ui_->CheckBox1->isChecked()) UlozitMapu(Request(folder), outputs, *this);
     ProcessMessages();
-    if (ui_->CheckBox2->isChecked()) UlozitStatiku(Request(folder), *this);
+    if (ui_->CheckBox2->isChecked()) UlozitStatiku(Request(folder), outputs, *this);
     ProcessMessages();
+    outputs.Commit();
     ui_->Information->setText(QStringLiteral("Done."));
   });
   // Create is enabled again after an error too: the fields can be corrected and tried again.

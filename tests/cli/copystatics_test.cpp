@@ -137,9 +137,10 @@ TEST_F(CliCopyStatics, UsageAndRefusals) {
   // Shifting altitudes is not offered for cells and statics together.
   auto r = Copy({"--region", "800,400,815,415", "--to", "16,1400", "--map", "--statics",
                  "--altitude", "add", "--z", "1,2"});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("--altitude add"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("both --map and --statics"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "Add/Subtract to original altitude cannot be used when map and statics are copied "
+            "together!\n");
   // Alone, each may shift.
   r = Copy({"--region", "800,400,815,415", "--to", "16,1400", "--statics", "--altitude", "add",
             "--z", "0,1", "--quiet"});
@@ -151,9 +152,21 @@ TEST_F(CliCopyStatics, UsageAndRefusals) {
               "0,0", "--statics", "--src-staidx", sourceIndex});
   EXPECT_EQ(r.exitCode, 2);
 
-  // A block that would land past the destination's last block row.
-  // The cells fit; their blocks do not.
+  // Statics start on a block corner on both sides; otherwise they would land off their cells.
   r = Copy({"--region", "800,404,807,411", "--to", "16,1440", "--statics", "--quiet"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of 8.\n");
+
+  // A block that would land past the destination's last block row: the field checks know
+  // nothing of an unrecognised map, so its cells pass; their blocks do not.
+  const std::string customMap = dir.File("custom.mul");
+  MakeSparseFile(customMap, 6'421'156);
+  r = RunCli(
+      {"copy",    "--src-map",     sourceMap,   "--dst-map",     customMap,         "--dst-height",
+       "1448",    "--src-staidx",  sourceIndex, "--src-statics", sourceStatics,     "--dst-staidx",
+       destIndex, "--dst-statics", destStatics, "--region",      "800,408,807,415", "--to",
+       "16,1448", "--statics",     "--quiet"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err,
             "Cannot copy statics: block (100, 51) at cells (800/408) would land on block (2, 181) "

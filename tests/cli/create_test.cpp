@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/runcli.hpp"
+#include "core/errors.hpp"
+#include "core/filechecks.hpp"
 #include "core/fileio.hpp"
+#include "core/filelock.hpp"
 #include "core/geometry.hpp"
+#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "tools/reference.hpp"
 
@@ -163,6 +174,154 @@ TEST(CliEnlarge, Refusals) {
   EXPECT_EQ(FolderEntries(dir.Path().string()),
             (std::vector<std::string>{"map0.mul", "map1.mul", "map4.mul"}));
   EXPECT_EQ(std::filesystem::file_size(dir.File("map4.mul")), 6'421'156u);
+}
+
+bool HasTemporaryFile(const TempDir& dir) {
+  for (const auto& name : FolderEntries(dir.Path().string())) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) return true;
+  }
+  return false;
+}
+
+// create --map --statics writes its three files as one: whatever is in the way of any of them,
+// none changes, no temporary file stays, and the message names the file and its cause.
+TEST(CliCreate, AllThreeFilesOrNone) {
+  enum Condition { Normal, DiskFull, InUse };
+  struct Case {
+    const char* name;
+    InTheWay inTheWay;
+    Condition condition;
+    const char* file;  // named in the message
+    const char* says;
+  };
+  const Case cases[] = {
+      {"statics4.mul is a folder", InTheWay::StaticsIsAFolder, Normal, "statics4.mul",
+       "Is a directory"},
+      {"map4.mul is a FIFO", InTheWay::MapIsAFifo, Normal, "map4.mul",
+       "Not a regular file (a FIFO)"},
+      {"map4.mul is write-protected", InTheWay::MapIsWriteProtected, Normal, "map4.mul",
+       "write-protected"},
+      {"a full disk", InTheWay::Nothing, DiskFull, "map4.mul", "File too large"},
+      {"another command holds the folder", InTheWay::Nothing, InUse, "map4.mul",
+       "in use by another command"},
+  };
+  ::alarm(60);  // a FIFO that blocks fails the run instead of stalling it
+  for (const Case& c : cases) {
+    for (const bool direct : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (direct ? " direct" : " memory"));
+      TempDir dir;
+      MakeOldTokunoFiles(dir.Path().string(), c.inTheWay);
+      const auto before = FolderEntries(dir.Path().string());
+      CommandLocks other;
+      if (c.condition == InUse) other.ForReading(dir.File("staidx4.mul"));
+      std::vector<std::string> args{
+          "create", "--size",    "1448x1448", "--number", "4",
+          "--map",  "--statics", "-q",        "--out",    dir.Path().string()};
+      if (direct) args.push_back("--direct");
+      const auto r = [&] {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.condition == DiskFull) limit = std::make_unique<FileSizeLimit>(3'000'000);
+        return RunCli(args);
+      }();
+      EXPECT_EQ(r.exitCode, 3) << r.err;
+      EXPECT_NE(r.err.find(dir.File(c.file)), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << r.err;
+      EXPECT_EQ(ChangedTokunoFile(dir.Path().string()), "");
+      EXPECT_EQ(FolderEntries(dir.Path().string()), before);
+    }
+  }
+  ::alarm(0);
+}
+
+// A killed run leaves its temporary files; the next run on the same files removes them, and
+// nothing else.
+TEST(CliCreate, RemovesTemporaryFilesThatAKilledRunLeft) {
+  TempDir dir;
+  for (const char* name : {".map4.mul.004711.tmp", ".staidx4.mul.123456.tmp",
+                           ".statics4.mul.000001.tmp", ".map2.mul.004711.tmp", "notes.txt"}) {
+    WriteBytes(dir.File(name), std::vector<std::byte>(10));
+  }
+  const auto r = RunCli({"create", "--size", "1448x1448", "--number", "4", "--map", "--statics",
+                         "-q", "--out", dir.Path().string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FolderEntries(dir.Path().string()),
+            (std::vector<std::string>{".map2.mul.004711.tmp", "map4.mul", "notes.txt",
+                                      "staidx4.mul", "statics4.mul"}));
+}
+
+// SIGTERM in the middle of a create: the process ends as killed, its temporary files go with it
+// and the old files stay as they were.
+TEST(CliCreate, StoppedBySigtermLeavesTheOldFilesAndNoTemporaryFile) {
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct" : "memory");
+    TempDir dir;
+    const std::vector<std::byte> old(1000, std::byte{0x42});
+    for (const char* name : {"map0.mul", "staidx0.mul", "statics0.mul"}) {
+      WriteBytes(dir.File(name), old);
+    }
+    std::vector<std::string> args{
+        QUORVANE_CLI_PATH, "create",    "--size", "7168x4096", "--number",         "0",
+        "--map",           "--statics", "-q",     "--out",     dir.Path().string()};
+    if (direct) args.push_back("--direct");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    // The temporary map exists from the start of the work, which takes a good while at this size.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!HasTemporaryFile(dir) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(HasTemporaryFile(dir));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal: " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(FolderEntries(dir.Path().string()),
+              (std::vector<std::string>{"map0.mul", "staidx0.mul", "statics0.mul"}));
+    for (const char* name : {"map0.mul", "staidx0.mul", "statics0.mul"}) {
+      EXPECT_EQ(ReadBytes(dir.File(name)), old) << name;
+    }
+  }
+}
+
+// enlarge map4.mul /dev/null must not replace the device (as root, the rename alone could). Shown
+// on a null device of the test's own, made where the system allows it, and on a FIFO.
+TEST(CliEnlarge, NewMapThatIsNoFileIsRefusedWithoutWaiting) {
+  TempDir dir;
+  const MapGeometry& g = *FindGeometry("1448x1448");
+  WriteBytes(dir.File("map4.mul"), PatternMap(g.blocksAcross, g.blocksPerColumn, 3));
+  ASSERT_EQ(::mkfifo(dir.File("fifo.mul").c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    PathKind kind;
+    const char* reason;
+  };
+  std::vector<Case> cases = {{dir.File("fifo.mul"), PathKind::Fifo, "Not a regular file (a FIFO)"}};
+  if (::mknod(dir.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    cases.push_back({dir.File("null"), PathKind::Device, "Not a regular file (a device)"});
+  }
+  ::alarm(60);
+  for (const Case& c : cases) {
+    for (const bool direct : {false, true}) {
+      SCOPED_TRACE(c.path + (direct ? " direct" : " memory"));
+      std::vector<std::string> args{"enlarge", dir.File("map4.mul"), c.path};
+      if (direct) args.push_back("--direct");
+      const auto r = RunCli(args);
+      EXPECT_EQ(r.exitCode, 3) << r.err;
+      EXPECT_NE(r.err.find(Quoted(c.path)), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+      EXPECT_EQ(KindOf(c.path), c.kind);
+    }
+  }
+  ::alarm(0);
+  EXPECT_EQ(FolderEntries(dir.Path().string()).size(), 1 + cases.size());
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ CopyWindowState GoodState() {
   s.y1Text = "16";
   s.x2Text = "23";
   s.y2Text = "31";
-  s.destXText = "100";
+  s.destXText = "96";
   s.destYText = "200";
   s.z1Text = "-5";
   s.z2Text = "7";
   s.modeIndex = 2;
-  s.copyMap = true;
+  s.copyMap = false;  // adding to the altitudes is not offered when both are copied
   s.copyStatics = true;
   s.wholeFile = false;
   s.skipListName = "Set1";
@@ -51,12 +51,12 @@ TEST(CheckCopyRequest, FillsEveryField) {
   EXPECT_EQ(r.y1, 16);
   EXPECT_EQ(r.x2, 23);
   EXPECT_EQ(r.y2, 31);
-  EXPECT_EQ(r.destX, 100);
+  EXPECT_EQ(r.destX, 96);
   EXPECT_EQ(r.destY, 200);
   EXPECT_EQ(r.mode, AltitudeMode::AddAltitude);
   EXPECT_EQ(r.z1, -5);
   EXPECT_EQ(r.z2, 7);
-  EXPECT_TRUE(r.copyMap);
+  EXPECT_FALSE(r.copyMap);
   EXPECT_TRUE(r.copyStatics);
   EXPECT_FALSE(r.wholeFile);
   EXPECT_EQ(r.skipListName, "Set1");
@@ -79,6 +79,11 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
   const std::string UnknownDest = "Cannot copy from unknown destination map!";
   const std::string Order = "X1 and Y1 cannot be bigger than X2 and Y2!";
   const std::string Zero = "Coordinates X1,Y1,X2,Y2 cannot be 0!";
+  const std::string Blocks =
+      "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of 8.";
+  const std::string AddBoth =
+      "Add/Subtract to original altitude cannot be used when map and statics are copied "
+      "together!";
   const auto unknownSource = [](CopyWindowState& s) {
     s.sourceMapName = "Unknown (Custom)";
     s.sourceSizeText = "???";
@@ -111,6 +116,13 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
          s.z1Text = "500";
        },
        NoMode},
+      {"adding with map and statics", [](auto& s) { s.copyMap = true; }, AddBoth},
+      {"adding with map and statics refused before a bad Z",
+       [](auto& s) {
+         s.copyMap = true;
+         s.z1Text = "500";
+       },
+       AddBoth},
       {"Z1 too low", [](auto& s) { s.z1Text = "-129"; }, BadZ},
       {"Z1 too high", [](auto& s) { s.z1Text = "128"; }, BadZ},
       {"Z2 too high", [](auto& s) { s.z2Text = "128"; }, BadZ},
@@ -205,6 +217,17 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
          s.y2Text = " +0";
        },
        Zero},
+      {"statics from X1 off a block corner", [](auto& s) { s.x1Text = "9"; }, Blocks},
+      {"statics from Y1 off a block corner", [](auto& s) { s.y1Text = "15"; }, Blocks},
+      {"statics to X off a block corner", [](auto& s) { s.destXText = "97"; }, Blocks},
+      {"statics to Y off a block corner", [](auto& s) { s.destYText = "4"; }, Blocks},
+      {"statics to a negative Y off a block corner", [](auto& s) { s.destYText = "-3"; }, Blocks},
+      {"the order of the corners is refused first",
+       [](auto& s) {
+         s.x1Text = "30";
+         s.destXText = "97";
+       },
+       Order},
   };
   for (const Case& c : cases) {
     CopyWindowState s = GoodState();
@@ -239,6 +262,31 @@ TEST(CheckCopyRequest, PassingEdges) {
        }},
       {"nothing to copy", [](auto& s) { s.copyMap = s.copyStatics = false; }},
       {"statics paths are not checked", [](auto& s) { s.sourceStaidxPath = ""; }},
+      {"statics whose far edge ends inside a block",
+       [](auto& s) {
+         s.x2Text = "20";
+         s.y2Text = "17";
+       }},
+      {"the map alone from anywhere to anywhere",
+       [](auto& s) {
+         s.copyStatics = false;
+         s.x1Text = "9";
+         s.y1Text = "17";
+         s.destXText = "101";
+         s.destYText = "3";
+       }},
+      {"statics on block corners below zero are left to the field checks",
+       [](auto& s) { s.destXText = "-8"; }},
+      {"adding with the map alone",
+       [](auto& s) {
+         s.copyMap = true;
+         s.copyStatics = false;
+       }},
+      {"a fixed altitude with map and statics",
+       [](auto& s) {
+         s.copyMap = true;
+         s.modeIndex = 1;
+       }},
   };
   for (const Case& c : cases) {
     CopyWindowState s = GoodState();

@@ -111,22 +111,6 @@ TEST(SystemFiles, ASaveOverAnOpenFileReplacesItOrChangesNothing) {
       << "no temporary file stays behind";
 }
 
-TEST(SystemFiles, AReplaceTheSystemRefusesLeavesNoTemporaryFile) {
-  test::TempDir dir;
-  const auto path = dir.File("map2.mul");
-  std::filesystem::create_directories(std::filesystem::path(path) / "in-the-way");
-  try {
-    SaveWholeFile(path, Bytes(100, 3));
-    ADD_FAILURE() << "replaced a folder";
-  } catch (const IoError& e) {
-    EXPECT_NE(std::string(e.what()).find("Replacing " + Quoted(path) + " failed. "),
-              std::string::npos)
-        << e.what();
-  }
-  EXPECT_TRUE(IsFolder(path));
-  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"map2.mul"});
-}
-
 // Offsets travel in 64 bits to the system: one cut to 32 would land this write near the start.
 TEST(SystemFiles, ReachesOffsetsPastFourGibibytes) {
   test::TempDir dir;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -139,6 +140,97 @@ TEST_P(StaticsCopy, CopiesWholeBlocksAppendingThemAtTheEnd) {
   EXPECT_EQ(after.Entry(0, 0), dest.Entry(0, 0));
   EXPECT_EQ(ReadBytes(sourceIndex), source.index);
   EXPECT_EQ(ReadBytes(sourceStatics), source.statics);
+}
+
+TEST_P(StaticsCopy, TheCopyWorksFromWhatItsPlanOpenedAndRead) {
+  WriteFiles();
+  const CopyRequest r = Request(0, 8, 15, 31, 16, 16);
+  StaticsCopyPlan plan = PlanStaticsCopy(r);
+  // Whatever stands under the source names after the check is never read.
+  std::filesystem::rename(sourceIndex, dir.File("moved-index.mul"));
+  std::filesystem::rename(sourceStatics, dir.File("moved-statics.mul"));
+  WriteBytes(sourceIndex, dest.index);
+  WriteBytes(sourceStatics, {});
+  SilentProgress silent;
+  CopyStaticBlocks(plan, silent).Finish();
+
+  const StaticsPair after = Destination();
+  const StaticsPair expected = Expected(source, dest, r);
+  EXPECT_EQ(after.index, expected.index);
+  EXPECT_EQ(after.statics, expected.statics);
+}
+
+// Blocks without statics append nothing: the destination statics keep their bytes, also when
+// nothing at all is appended to them or either file is empty.
+TEST_P(StaticsCopy, ARegionWithoutStaticsAppendsNothing) {
+  for (const bool emptyFiles : {false, true}) {
+    SCOPED_TRACE(emptyFiles ? "empty statics files" : "statics that nobody copies");
+    StaticsPair src(6, 4);
+    if (!emptyFiles) src.statics = MakeRecords(3, 1);
+    for (int c = 0; c < src.columns; ++c) {
+      for (int row = 0; row < src.rows; ++row) {
+        src.SetEntry(c, row,
+                     (c + row) % 2 == 0 ? StaticIndexEntry{-1, 0, 0} : StaticIndexEntry{7, 0, 3});
+      }
+    }
+    StaticsPair dst = dest;
+    if (emptyFiles) {
+      dst.statics.clear();
+      for (int c = 0; c < dst.columns; ++c) {
+        for (int row = 0; row < dst.rows; ++row) dst.SetEntry(c, row, {-1, 0, 0});
+      }
+    }
+    src.Write(sourceIndex, sourceStatics);
+    dst.Write(destIndex, destStatics);
+    const CopyRequest r = Request(0, 0, 39, 31, 0, 8);
+    SilentProgress silent;
+    CopyStaticBlocks(r, silent);
+
+    const StaticsPair after = Destination();
+    const StaticsPair expected = Expected(src, dst, r);
+    EXPECT_EQ(after.index, expected.index);
+    EXPECT_EQ(after.statics, dst.statics);
+    EXPECT_EQ(after.Entry(4, 4), (StaticIndexEntry{static_cast<std::int32_t>(dst.statics.size()), 0,
+                                                   dst.Entry(4, 4).extra}));
+  }
+}
+
+// Whatever a destination index holds past its geometry is not the copy's to drop.
+TEST_P(StaticsCopy, IndexBytesPastTheGeometryAreKept) {
+  struct Case {
+    const char* name;
+    const char* sizeText;
+    int columns, rows;
+    std::size_t extraBytes;
+  };
+  const Case cases[] = {
+      {"a known size and 1,200 bytes more", "1448x1448", 181, 181, 1200},
+      {"a custom size and all but one byte of another column", "???", 5, 6, 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StaticsPair dst(c.columns, c.rows);
+    dst.statics = dest.statics;
+    dst.Fill(2, 3, 4, 12);
+    dst.Fill(4, 5, 2, 13);
+    for (std::size_t i = 0; i < c.extraBytes; ++i) {
+      dst.index.push_back(static_cast<std::byte>(0xA0 + i % 37));
+    }
+    source.SetEntry(2, 1, {-1, 0, 0});
+    source.Write(sourceIndex, sourceStatics);
+    dst.Write(destIndex, destStatics);
+    CopyRequest r = Request(0, 8, 15, 31, 16, 16);
+    r.destSizeText = c.sizeText;
+    r.destBlocksPerColumn = c.rows;
+    SilentProgress silent;
+    CopyStaticBlocks(r, silent);
+
+    const StaticsPair expected = Expected(source, dst, r);
+    const auto index = ReadBytes(destIndex);
+    ASSERT_EQ(index.size(), expected.index.size());
+    EXPECT_TRUE(index == expected.index);
+    EXPECT_TRUE(ReadBytes(destStatics) == expected.statics);
+  }
 }
 
 TEST_P(StaticsCopy, OneCellNamesOneWholeBlock) {

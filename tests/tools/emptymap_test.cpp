@@ -1,6 +1,8 @@
 #include "tools/emptymap.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -9,8 +11,10 @@
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/filelock.hpp"
 #include "core/geometry.hpp"
 #include "core/layout.hpp"
+#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingprogress.hpp"
 #include "tools/reference.hpp"
@@ -388,6 +392,111 @@ TEST(EmptyMap, FolderWithTrailingSeparator) {
   WriteStatics(Request(Tokuno, dir.Path().string() + "/", false));
   EXPECT_EQ(FolderEntries(dir.Path().string()),
             (std::vector<std::string>{"staidx4.mul", "statics4.mul"}));
+}
+
+// Windows for the create command whose `stopAt`-th window (counting from 1) stops the work: at
+// its opening, or at its `failAt`-th ProcessMessages.
+class StoppingWindows final : public ProgressWindows {
+ public:
+  StoppingWindows(int stopAt, int failAt) : stopAt_(stopAt), failAt_(failAt) {}
+  std::unique_ptr<ProgressWindow> Open() override {
+    if (++opened_ != stopAt_) return silent_.Open();
+    if (failAt_ == 0) throw std::runtime_error("stopped between the parts");
+    return std::make_unique<FailingWindow>(failAt_);
+  }
+  int Opened() const { return opened_; }
+
+ private:
+  SilentProgress silent_;
+  int stopAt_;
+  int failAt_;
+  int opened_ = 0;
+};
+
+// The create command is one command: whatever stops it, and wherever, the three files keep their
+// old bytes and no temporary file stays. What can be seen before the work stops it before the
+// work: no progress window opens.
+TEST(CreateEmptyFiles, AnythingThatStopsItChangesNoFile) {
+  enum Condition { Normal, DiskFull, InUse };
+  struct Case {
+    const char* name;
+    InTheWay inTheWay;
+    Condition condition;
+    int stopAt;  // window that stops the work, 0 for none
+    int failAt;
+    bool beforeTheWork;
+  };
+  const Case cases[] = {
+      {"stopped between map and statics", InTheWay::Nothing, Normal, 2, 0, false},
+      {"stopped inside the statics", InTheWay::Nothing, Normal, 2, 50, false},
+      {"stopped inside the map", InTheWay::Nothing, Normal, 1, 30, false},
+      {"statics4.mul is a folder", InTheWay::StaticsIsAFolder, Normal, 0, 0, true},
+      {"staidx4.mul is write-protected", InTheWay::IndexIsWriteProtected, Normal, 0, 0, true},
+      {"a full disk", InTheWay::Nothing, DiskFull, 0, 0, false},
+      {"another command holds the folder", InTheWay::Nothing, InUse, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool wholeFile : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (wholeFile ? " in memory" : " direct"));
+      TempDir dir;
+      MakeOldTokunoFiles(dir.Path().string(), c.inTheWay);
+      const auto before = FolderEntries(dir.Path().string());
+      CommandLocks other;
+      if (c.condition == InUse) other.ForReading(dir.File("map4.mul"));
+      std::unique_ptr<FileSizeLimit> limit;
+      if (c.condition == DiskFull) limit = std::make_unique<FileSizeLimit>(2'000'000);
+
+      StoppingWindows windows(c.stopAt, c.failAt);
+      EXPECT_ANY_THROW(CreateEmptyFiles(Request(Tokuno, dir.Path().string(), wholeFile, "5", "7"),
+                                        {true, true}, windows));
+      limit.reset();
+      if (c.beforeTheWork) {
+        EXPECT_EQ(windows.Opened(), 0);
+      }
+      EXPECT_EQ(ChangedTokunoFile(dir.Path().string()), "");
+      EXPECT_EQ(FolderEntries(dir.Path().string()), before);
+    }
+  }
+}
+
+TEST(CreateEmptyFiles, WritesThePartsAskedFor) {
+  struct Case {
+    EmptyMapParts parts;
+    std::vector<std::string> files;
+  };
+  for (const Case& c :
+       {Case{{true, true}, {"map4.mul", "staidx4.mul", "statics4.mul"}},
+        Case{{true, false}, {"map4.mul"}}, Case{{false, true}, {"staidx4.mul", "statics4.mul"}}}) {
+    TempDir dir;
+    RecordingProgress windows;
+    CreateEmptyFiles(Request(Tokuno, dir.Path().string(), true, "5", "7"), c.parts, windows);
+    EXPECT_EQ(FolderEntries(dir.Path().string()), c.files);
+    EXPECT_EQ(windows.WindowsOpened(), static_cast<int>(c.parts.map) + c.parts.statics);
+    if (c.parts.map) {
+      EXPECT_EQ(UniformMapFault(ReadBytes(dir.File("map4.mul")), 7, 5), "");
+    }
+  }
+}
+
+// A symbolic link that makes statics4.mul the map itself would have the map replaced by the
+// empty statics file.
+TEST(CreateEmptyFiles, OneFileAsTwoOfItsPartsIsRefused) {
+  TempDir dir;
+  const std::vector<std::byte> old(1000, std::byte{0x42});
+  WriteBytes(dir.File("map4.mul"), old);
+  std::filesystem::create_symlink(dir.File("map4.mul"), dir.File("statics4.mul"));
+  RecordingProgress windows;
+  try {
+    CreateEmptyFiles(Request(Tokuno, dir.Path().string(), true), {true, true}, windows);
+    ADD_FAILURE() << "not refused";
+  } catch (const InputRefused& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("map4.mul and statics4.mul name the same file", 0), 0u)
+        << e.what();
+  }
+  EXPECT_EQ(windows.WindowsOpened(), 0);
+  EXPECT_EQ(ReadBytes(dir.File("map4.mul")), old);
+  EXPECT_EQ(FolderEntries(dir.Path().string()),
+            (std::vector<std::string>{"map4.mul", "statics4.mul"}));
 }
 
 }  // namespace

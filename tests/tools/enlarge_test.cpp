@@ -1,6 +1,8 @@
 #include "tools/enlarge.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/filelock.hpp"
 #include "core/geometry.hpp"
 #include "core/layout.hpp"
 #include "core/recognition.hpp"
@@ -264,6 +267,73 @@ TEST(Enlarge, NewFileThatCannotBeCreatedIsAnIoError) {
   for (const bool wholeFile : {true, false}) {
     EXPECT_THROW(Enlarge(Request(dir.File("map4.mul"), dir.File("no/new.mul"), wholeFile)),
                  IoError);
+  }
+}
+
+// A new map that cannot be written is refused before any work; no FIFO is opened, so nothing
+// waits for its other end.
+TEST(Enlarge, NewMapThatMayNotBeWrittenIsRefusedBeforeAnyWork) {
+  TempDir dir;
+  const auto source = WriteSource(dir.File("map4.mul"), Geometry("1448x1448"), 6);
+  ASSERT_EQ(::mkfifo(dir.File("fifo.mul").c_str(), 0644), 0);
+  const std::vector<std::byte> old(100, std::byte{0x42});
+  WriteBytes(dir.File("protected.mul"), old);
+  ASSERT_EQ(::chmod(dir.File("protected.mul").c_str(), 0444), 0);
+  struct Case {
+    std::string newPath;
+    std::string reason;
+  };
+  ::alarm(10);  // a hang fails the run instead of stalling it
+  for (const Case& c : {Case{dir.File("fifo.mul"), "Not a regular file (a FIFO)"},
+                        Case{dir.File("protected.mul"), "write-protected"},
+                        Case{dir.File("missing/new.mul"), "No such file or directory"}}) {
+    for (const bool wholeFile : {true, false}) {
+      SCOPED_TRACE(c.newPath + (wholeFile ? " memory" : " direct"));
+      RecordingProgress windows;
+      try {
+        EnlargeMap(Request(dir.File("map4.mul"), c.newPath, wholeFile), *windows.Open());
+        ADD_FAILURE() << "not refused";
+      } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find(Quoted(c.newPath)), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(windows.Of("info").empty());
+    }
+  }
+  ::alarm(0);
+  EXPECT_EQ(ReadBytes(dir.File("protected.mul")), old);
+  EXPECT_EQ(LoadWholeFile(dir.File("map4.mul")), source);
+  EXPECT_EQ(FolderEntries(dir.Path().string()),
+            (std::vector<std::string>{"fifo.mul", "map4.mul", "protected.mul"}));
+}
+
+// Another command changing a file in the source's folder, or reading one in the new map's,
+// refuses the enlargement before any work.
+TEST(Enlarge, FolderInUseByAnotherCommandIsRefused) {
+  TempDir source;
+  TempDir target;
+  WriteSource(source.File("map4.mul"), Geometry("1448x1448"), 8);
+  struct Case {
+    const TempDir* folder;
+    bool writes;
+  };
+  for (const Case& c : {Case{&source, true}, Case{&target, false}}) {
+    CommandLocks other;
+    if (c.writes) {
+      other.ForWriting(c.folder->File("other.mul"));
+    } else {
+      other.ForReading(c.folder->File("other.mul"));
+    }
+    RecordingProgress windows;
+    try {
+      EnlargeMap(Request(source.File("map4.mul"), target.File("new.mul"), true), *windows.Open());
+      ADD_FAILURE() << "not refused";
+    } catch (const IoError& e) {
+      EXPECT_NE(std::string(e.what()).find("in use by another command"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_TRUE(windows.Of("info").empty());
+    EXPECT_TRUE(FolderEntries(target.Path().string()).empty());
   }
 }
 

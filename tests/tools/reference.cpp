@@ -4,12 +4,15 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "core/layout.hpp"
+#include "support/fixtures.hpp"
 
 namespace quorvane::test {
 
@@ -56,6 +59,39 @@ std::string Difference(const std::vector<std::byte>& actual,
 
 bool AllBytesAre(const std::vector<std::byte>& bytes, std::byte value) {
   return std::all_of(bytes.begin(), bytes.end(), [value](std::byte b) { return b == value; });
+}
+
+std::vector<std::byte> OldBytes() { return std::vector<std::byte>(1000, std::byte{0x42}); }
+
+void MakeOldTokunoFiles(const std::string& folder, InTheWay obstacle) {
+  const std::string map = folder + "/map4.mul";
+  const std::string index = folder + "/staidx4.mul";
+  const std::string statics = folder + "/statics4.mul";
+  if (obstacle == InTheWay::MapIsAFifo) {
+    if (::mkfifo(map.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+  } else {
+    WriteBytes(map, OldBytes());
+  }
+  WriteBytes(index, OldBytes());
+  if (obstacle == InTheWay::StaticsIsAFolder) {
+    std::filesystem::create_directory(statics);
+  } else {
+    WriteBytes(statics, OldBytes());
+  }
+  const std::string& writeProtected = obstacle == InTheWay::MapIsWriteProtected     ? map
+                                      : obstacle == InTheWay::IndexIsWriteProtected ? index
+                                                                                    : "";
+  if (!writeProtected.empty() && ::chmod(writeProtected.c_str(), 0444) != 0) {
+    throw std::runtime_error("chmod failed");
+  }
+}
+
+std::string ChangedTokunoFile(const std::string& folder) {
+  for (const char* name : {"map4.mul", "staidx4.mul", "statics4.mul"}) {
+    const std::string path = folder + "/" + name;
+    if (std::filesystem::is_regular_file(path) && ReadBytes(path) != OldBytes()) return name;
+  }
+  return "";
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {

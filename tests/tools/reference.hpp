@@ -28,6 +28,21 @@ std::string Difference(const std::vector<std::byte>& actual,
 // True when every byte is the value.
 bool AllBytesAre(const std::vector<std::byte>& bytes, std::byte value);
 
+// A folder that already holds the Tokuno item's three files (map4.mul, staidx4.mul,
+// statics4.mul), each of OldBytes(), but for the one thing put in the way of a new one.
+enum class InTheWay {
+  Nothing,
+  MapIsAFifo,
+  MapIsWriteProtected,
+  IndexIsWriteProtected,
+  StaticsIsAFolder
+};
+std::vector<std::byte> OldBytes();
+void MakeOldTokunoFiles(const std::string& folder, InTheWay obstacle);
+// "" when each of the three that is a regular file holds OldBytes(), otherwise the first that
+// does not.
+std::string ChangedTokunoFile(const std::string& folder);
+
 // Names in a folder, sorted; to show that nothing (not even a temporary file) was left behind.
 std::vector<std::string> FolderEntries(const std::string& folder);
 

@@ -192,23 +192,24 @@ class TNovaMapaFormTest : public QObject {
     QTest::addRow("neither box ticked")
         << neither << true << QStringList{} << QStringList{} << "Done.";
 
+    // A refusal writes nothing at all and is no "Done.".
     Setup both;
     both.altitude = "200";
     both.tile = "-1";
     QTest::addRow("altitude before tile")
         << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-        << QStringList{} << "Done.";
+        << QStringList{} << "Information :";
     Setup tile;
     tile.tile = "-1";
     QTest::addRow("tile") << tile << true
                           << QStringList{"message: " + Q(quorvane::TileRangeMessage)}
-                          << QStringList{} << "Done.";
+                          << QStringList{} << "Information :";
     Setup statics;
     statics.altitude = "128";
     statics.statics = true;
-    QTest::addRow("statics still made")
+    QTest::addRow("no statics either")
         << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-        << QStringList{"staidx4.mul", "statics4.mul"} << "Done.";
+        << QStringList{} << "Information :";
     Setup minus;
     minus.altitude = "-";
     minus.statics = true;

@@ -11,8 +11,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 #include <memory>
 
@@ -123,11 +125,15 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 
 // A handle that only asks what the path is, folders included, following symbolic links.
 struct Probe {
-  explicit Probe(const std::string& path) noexcept {
+  explicit Probe(const std::string& path) {
     std::wstring wide;
-    if (!Widen(path, wide)) return;
+    if (!Widen(path, wide)) {
+      error = Error(ERROR_NO_UNICODE_TRANSLATION);
+      return;
+    }
     handle = ::CreateFileW(wide.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) error = LastError();
   }
   ~Probe() {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
@@ -140,7 +146,86 @@ struct Probe {
   }
 
   HANDLE handle = INVALID_HANDLE_VALUE;
+  std::error_code error;
 };
+
+PathKind KindOfOpen(HANDLE handle) noexcept {
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (::GetFileInformationByHandle(handle, &info) &&
+          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return PathKind::Folder;
+      }
+      return PathKind::RegularFile;
+    }
+    case FILE_TYPE_CHAR:
+      return PathKind::Device;
+    case FILE_TYPE_PIPE:
+      return PathKind::Fifo;
+    default:
+      return PathKind::Other;
+  }
+}
+
+// Whether the system grants this access, found by opening with it and closing at once: Windows
+// decides by the file's access rules, which nothing simpler reads.
+std::error_code TryOpen(const std::string& path, DWORD access, DWORD flags) {
+  std::wstring wide;
+  if (!Widen(path, wide)) return Error(ERROR_NO_UNICODE_TRANSLATION);
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), access, ShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  ::CloseHandle(handle);
+  return {};
+}
+
+// Folders cannot carry byte-range locks, and a folder opened with restricting sharing rules
+// would stop renames into it too. The lock is on a file of its own instead, one per folder,
+// named by the folder's identity and kept in the user's temporary folder, where it stands
+// empty between commands. Its locks go with the handle, also when a program dies.
+HANDLE OpenLockFile(const FileId& folder) {
+  wchar_t temporary[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temporary);
+  if (length == 0 || length > MAX_PATH) return INVALID_HANDLE_VALUE;
+  std::wstring path(temporary, length);
+  path += L"quorvane-locks";
+  ::CreateDirectoryW(path.c_str(), nullptr);
+  wchar_t name[64] = {};
+  std::swprintf(name, 64, L"\\%016llx-%016llx.lock", static_cast<unsigned long long>(folder.device),
+                static_cast<unsigned long long>(folder.index));
+  path += name;
+  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+LockResult TryLock(HANDLE file, bool exclusive) noexcept {
+  OVERLAPPED at{};
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (::LockFileEx(file, flags, 0, 1, 0, &at)) return LockResult::Held;
+  return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::InUse : LockResult::NotLocked;
+}
+
+std::atomic<void (*)() noexcept> stopHandler{nullptr};
+std::atomic<int> stopsHeld{0};
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  // The handler has a thread of its own: work that holds stops back finishes first.
+  while (stopsHeld.load() > 0) ::Sleep(10);
+  if (const auto handler = stopHandler.load()) handler();
+  // The next handler, the system's own, ends the process.
+  return FALSE;
+}
 
 OVERLAPPED At(std::uint64_t offset) noexcept {
   OVERLAPPED at{};
@@ -192,29 +277,36 @@ constexpr std::size_t LargestTransfer = std::size_t{1} << 30;
 
 }  // namespace
 
-std::error_code OpenFile(const std::string& path, Access access, Creation creation,
-                         FileHandle& file) {
+Opened OpenFile(const std::string& path, Access access, Creation creation) {
+  Opened opened;
   std::wstring wide;
-  if (!Widen(path, wide)) return Error(ERROR_NO_UNICODE_TRANSLATION);
+  if (!Widen(path, wide)) {
+    opened.error = Error(ERROR_NO_UNICODE_TRANSLATION);
+    return opened;
+  }
   const DWORD desired = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  const DWORD disposition = creation == Creation::Existing           ? OPEN_EXISTING
-                            : creation == Creation::CreateOrTruncate ? CREATE_ALWAYS
-                                                                     : CREATE_NEW;
+  const DWORD disposition = creation == Creation::Existing       ? OPEN_EXISTING
+                            : creation == Creation::OpenOrCreate ? OPEN_ALWAYS
+                                                                 : CREATE_NEW;
   const HANDLE handle = ::CreateFileW(wide.c_str(), desired, ShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    // A folder cannot be opened as a file; say so instead of "Access is denied".
-    if (error == ERROR_ACCESS_DENIED) {
-      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return std::make_error_code(std::errc::is_a_directory);
-      }
+    // A folder cannot be opened as a file: say what it is instead of "Access is denied".
+    if (error == ERROR_ACCESS_DENIED && Inspect(path).kind == PathKind::Folder) {
+      opened.kind = PathKind::Folder;
+    } else {
+      opened.error = Error(error);
     }
-    return Error(error);
+    return opened;
   }
-  file = reinterpret_cast<FileHandle>(handle);
-  return {};
+  opened.kind = KindOfOpen(handle);
+  if (opened.kind != PathKind::RegularFile) {
+    ::CloseHandle(handle);
+    return opened;
+  }
+  opened.file = reinterpret_cast<FileHandle>(handle);
+  return opened;
 }
 
 std::error_code CloseFile(FileHandle file) noexcept { return Result(::CloseHandle(Native(file))); }
@@ -261,27 +353,26 @@ std::error_code Resize(FileHandle file, std::uint64_t size) noexcept {
 std::error_code Flush(FileHandle file) noexcept { return Result(::FlushFileBuffers(Native(file))); }
 
 PathInfo Inspect(const std::string& path) {
+  PathInfo info;
   const Probe probe(path);
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (probe.handle == INVALID_HANDLE_VALUE) return {};
-  PathInfo result;
-  result.exists = true;
-  if (!probe.Info(info)) return result;  // a device, such as NUL
-  result.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  result.regular = !result.folder && ::GetFileType(probe.handle) == FILE_TYPE_DISK;
-  if (result.regular) {
-    result.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  if (probe.handle == INVALID_HANDLE_VALUE) {
+    info.error = probe.error;
+    return info;
   }
-  return result;
+  info.kind = KindOfOpen(probe.handle);
+  if (info.kind == PathKind::RegularFile) {
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(probe.handle, &size)) info.size = static_cast<std::uint64_t>(size.QuadPart);
+  }
+  return info;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  const Probe first(a);
-  const Probe second(b);
-  BY_HANDLE_FILE_INFORMATION fa{}, fb{};
-  if (!first.Info(fa) || !second.Info(fb)) return false;
-  return fa.dwVolumeSerialNumber == fb.dwVolumeSerialNumber &&
-         fa.nFileIndexHigh == fb.nFileIndexHigh && fa.nFileIndexLow == fb.nFileIndexLow;
+std::optional<FileId> IdOf(const std::string& path) {
+  const Probe probe(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!probe.Info(info)) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber,
+                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 std::string FollowLink(const std::string& path) {
@@ -331,6 +422,39 @@ std::optional<std::string> FirstMatch(const std::string& pattern) {
   return match;
 }
 
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::wstring wide;
+  if (!Widen(folder, wide)) return names;
+  if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
+  wide += L'*';
+  WIN32_FIND_DATAW found{};
+  const HANDLE search =
+      ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name(found.cFileName);
+    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+std::error_code MayRead(const std::string& path) { return TryOpen(path, GENERIC_READ, 0); }
+
+std::error_code MayWrite(const std::string& path) { return TryOpen(path, GENERIC_WRITE, 0); }
+
+std::error_code MayAddTo(const std::string& folder) {
+  return TryOpen(folder, FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+bool IsWriteProtected(const std::string& path) {
+  std::wstring wide;
+  if (!Widen(path, wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 std::error_code MoveOver(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   if (!Widen(from, wideFrom) || !Widen(to, wideTo)) return Error(ERROR_NO_UNICODE_TRANSLATION);
@@ -346,11 +470,61 @@ std::error_code RemoveFile(const std::string& path) {
 }
 
 std::error_code CopyAccessRights(const std::string& from, const std::string& to) {
-  // A read-only file is never replaced (the move fails on it), and the access rules of the
-  // folder apply to the new file as to any other saved there.
+  // A read-only file is never replaced (the checks refuse it first), and the access rules of
+  // the folder apply to the new file as to any other saved there.
   static_cast<void>(from);
   static_cast<void>(to);
   return {};
+}
+
+std::error_code FlushFolder(const std::string& folder) {
+  // A rename is made durable by the file system itself: MOVEFILE_WRITE_THROUGH, or NTFS's
+  // journal for the rename by handle.
+  static_cast<void>(folder);
+  return {};
+}
+
+LockResult LockFolder(const std::string& folder, bool exclusive, FileHandle& lock) {
+  const auto id = IdOf(folder);
+  if (!id) return LockResult::NotLocked;
+  const HANDLE file = OpenLockFile(*id);
+  if (file == INVALID_HANDLE_VALUE) return LockResult::NotLocked;
+  const LockResult result = TryLock(file, exclusive);
+  if (result == LockResult::Held) {
+    lock = reinterpret_cast<FileHandle>(file);
+  } else {
+    ::CloseHandle(file);
+  }
+  return result;
+}
+
+LockResult RelockFolderExclusive(const std::string& folder, FileHandle& lock) {
+  static_cast<void>(folder);
+  const HANDLE file = Native(lock);
+  OVERLAPPED at{};
+  ::UnlockFileEx(file, 0, 1, 0, &at);
+  return TryLock(file, true);
+}
+
+void UnlockFolder(FileHandle lock) noexcept {
+  // Closing the handle gives its locks back.
+  if (lock != NoFile) ::CloseHandle(Native(lock));
+}
+
+void InstallStopHandler(void (*onStop)() noexcept) {
+  stopHandler.store(onStop);
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void HoldStops() noexcept { ++stopsHeld; }
+
+void ReleaseStops() noexcept { --stopsHeld; }
+
+void RemoveFileWhileStopping(const char* path) noexcept {
+  // No allocation here: the handler may run while the program is anywhere.
+  wchar_t wide[32768];
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 32768);
+  if (length > 0) ::DeleteFileW(wide);
 }
 
 std::optional<std::string> ProgramPath() {

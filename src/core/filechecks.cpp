@@ -1,0 +1,101 @@
+#include "core/filechecks.hpp"
+
+#include <system_error>
+
+#include "core/errors.hpp"
+#include "core/filepaths.hpp"
+#include "core/platform/platform.hpp"
+
+namespace quorvane {
+namespace {
+
+std::string Reason(std::errc error) { return std::make_error_code(error).message(); }
+
+}  // namespace
+
+PathKind KindOf(const std::string& path) { return platform::Inspect(path).kind; }
+
+std::string NotAFileReason(PathKind kind) {
+  switch (kind) {
+    case PathKind::RegularFile:
+      return {};
+    case PathKind::Missing:
+      return Reason(std::errc::no_such_file_or_directory);
+    case PathKind::Folder:
+      return Reason(std::errc::is_a_directory);
+    case PathKind::Fifo:
+      return "Not a regular file (a FIFO)";
+    case PathKind::Device:
+      return "Not a regular file (a device)";
+    case PathKind::Other:
+      break;
+  }
+  return "Not a regular file";
+}
+
+void CheckSourceFile(const std::string& path, const std::string& operation) {
+  const platform::PathInfo info = platform::Inspect(path);
+  if (info.error) throw FileOpenError(operation, path, info.error.message());
+  if (info.kind != PathKind::RegularFile) {
+    throw FileOpenError(operation, path, NotAFileReason(info.kind));
+  }
+  if (const auto refused = platform::MayRead(path)) {
+    throw FileOpenError(operation, path, refused.message());
+  }
+}
+
+void CheckDestinationFile(const std::string& path, const std::string& operation) {
+  const std::string target = ResolveWriteTarget(path);
+  const platform::PathInfo info = platform::Inspect(target);
+  if (!info.error) {
+    if (info.kind != PathKind::RegularFile) {
+      throw FileOpenError(operation, path, NotAFileReason(info.kind));
+    }
+    if (const auto refused = platform::MayWrite(target)) {
+      throw FileOpenError(operation, path, refused.message());
+    }
+    if (platform::IsWriteProtected(target)) {
+      throw FileOpenError(operation, path,
+                          Reason(std::errc::permission_denied) + " (the file is write-protected)");
+    }
+    return;
+  }
+  if (info.error != std::errc::no_such_file_or_directory) {
+    throw FileOpenError(operation, path, info.error.message());
+  }
+  // A new file: its folder must be there and take new names.
+  const std::string folder = FolderOf(target);
+  const platform::PathInfo folderInfo = platform::Inspect(folder);
+  if (folderInfo.error) throw FileOpenError(operation, path, folderInfo.error.message());
+  if (folderInfo.kind != PathKind::Folder) {
+    throw FileOpenError(operation, path, Reason(std::errc::not_a_directory));
+  }
+  if (const auto refused = platform::MayAddTo(folder)) {
+    throw FileOpenError(operation, path, refused.message());
+  }
+}
+
+FileKey KeyOf(const std::string& path) {
+  const std::string target = ResolveWriteTarget(path);
+  if (const auto id = platform::IdOf(target)) return {id->device, id->index, {}};
+  if (const auto folder = platform::IdOf(FolderOf(target))) {
+    return {folder->device, folder->index, NameOf(target)};
+  }
+  // Neither file nor folder: only the same words can mean the same file.
+  return {0, 0, target};
+}
+
+void CheckDistinctFiles(std::span<const FileRole> files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileKey first = KeyOf(files[i].path);
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      if (KeyOf(files[j].path) == first) {
+        throw InputRefused(std::string(files[i].role) + " and " + std::string(files[j].role) +
+                           " name the same file " + Quoted(files[j].path) +
+                           "; a file can play only one role in a command.");
+      }
+    }
+  }
+}
+
+}  // namespace quorvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/pathkind.hpp"
+
+namespace quorvane {
+
+// What stands under a path, found without opening it: a FIFO must never be opened to find out,
+// since opening one blocks until someone writes into it.
+PathKind KindOf(const std::string& path);
+
+// Why a path of this kind cannot be read or written as a map file, as a FileOpenError's
+// reason: "Is a directory", "Not a regular file (a FIFO)", ... Empty for a regular file.
+std::string NotAFileReason(PathKind kind);
+
+// A file a command reads: it exists, is a regular file and may be read. Throws FileOpenError
+// carrying the operation, the path and the reason. Opens nothing.
+void CheckSourceFile(const std::string& path, const std::string& operation);
+
+// A file a command writes or replaces. An existing one must be a regular file that the user
+// may write; the rename that replaces it only needs the folder, so this is the one place that
+// honours a write-protected file. A write-protected file (no write bit at all) is refused even
+// for root, for whom access() always succeeds: it is the owner's own protection. A missing one
+// needs a folder that exists and may be written. Throws FileOpenError. Opens nothing.
+void CheckDestinationFile(const std::string& path, const std::string& operation);
+
+// Which file a path means, however it is named (another path, a symbolic link, a hard link),
+// for files that do not exist yet too: those are told apart by their folder and name.
+struct FileKey {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string name;  // empty for an existing file
+  bool operator==(const FileKey&) const = default;
+};
+FileKey KeyOf(const std::string& path);
+
+// One file given in two roles of a command (say as its map and as its statics) would be
+// written by one role while the other still reads it, or replaced twice. Throws InputRefused
+// naming both roles and the file.
+struct FileRole {
+  std::string_view role;  // as the user gave it: an option, a field, a file name
+  std::string path;
+};
+void CheckDistinctFiles(std::span<const FileRole> files);
+
+}  // namespace quorvane

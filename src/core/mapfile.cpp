@@ -1,0 +1,399 @@
+#include "core/mapfile.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "core/layout.hpp"
+#include "core/recognition.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr std::uint64_t EntryBytes = UopMapLayout::EntryBytes;
+
+std::string BaseNameOf(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::uint32_t Adler32(std::span<const std::byte> bytes) {
+  // Entries are far below 4 GiB, zlib's length type.
+  return static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0),
+                                            reinterpret_cast<const Bytef*>(bytes.data()),
+                                            static_cast<uInt>(bytes.size())));
+}
+
+// Adler-32 of `size` zero bytes: the first sum stays 1 and the second counts the bytes.
+std::uint32_t ZeroAdler32(std::uint64_t size) {
+  return static_cast<std::uint32_t>((size % 65521) << 16) | 1u;
+}
+
+UopReader ReaderOf(const DirectFile& file) {
+  return [&file](std::uint64_t offset, std::span<std::byte> out) { file.ReadAt(offset, out); };
+}
+
+// Reads the first bytes to tell the kinds apart; a ".uop" name without the magic is refused
+// rather than taken for a MUL file, which would be overwritten as one.
+bool IsContainer(const DirectFile& file, std::uint64_t size) {
+  std::array<std::byte, 4> magic{};
+  if (size >= magic.size()) {
+    file.ReadAt(0, magic);
+    if (StartsWithUopMagic(magic)) return true;
+  }
+  if (HasUopName(file.Path())) RefuseUopContainer(file.Path(), "it does not start with \"MYP\"");
+  return false;
+}
+
+void Unpack(const std::string& path, int facet, std::uint64_t index,
+            std::span<const std::byte> stored, std::span<std::byte> out) {
+  uLongf length = static_cast<uLongf>(out.size());
+  const int rc =
+      uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                 reinterpret_cast<const Bytef*>(stored.data()), static_cast<uLong>(stored.size()));
+  if (rc != Z_OK || length != out.size()) {
+    RefuseUopContainer(path, "entry " + UopMapEntryName(facet, index) +
+                                 " cannot be unpacked with zlib (" +
+                                 (rc != Z_OK ? std::string(zError(rc)) : "too short") + ")");
+  }
+}
+
+DirectFile OpenToLoad(const std::string& path) {
+  try {
+    return DirectFile::Open(path, OpenMode::ReadOnly, "Load");
+  } catch (const FileOpenError& e) {
+    ThrowAsIoError(e, "Cannot open file");
+  }
+}
+
+}  // namespace
+
+bool HasUopName(std::string_view path) {
+  const std::string name = AsciiLower(BaseNameOf(path));
+  return name.size() >= 4 && name.compare(name.size() - 4, 4, ".uop") == 0;
+}
+
+bool StartsWithUopMagic(const std::string& path) {
+  try {
+    const DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, "Examine map");
+    std::array<std::byte, 4> magic{};
+    return file.ReadUpToAt(0, magic) == magic.size() && StartsWithUopMagic(magic);
+  } catch (const QuorvaneError&) {
+    return false;
+  }
+}
+
+std::optional<int> FacetNumberOfUopName(std::string_view path) {
+  const std::string name = AsciiLower(BaseNameOf(path));
+  constexpr std::string_view Before = "map", After = "legacymul.uop";
+  if (name.size() != Before.size() + 1 + After.size() || !name.starts_with(Before) ||
+      !name.ends_with(After)) {
+    return std::nullopt;
+  }
+  const char digit = name[Before.size()];
+  if (digit < '0' || digit > '9') return std::nullopt;
+  return digit - '0';
+}
+
+std::string UopFileName(int facet) { return "map" + std::to_string(facet) + "LegacyMUL.uop"; }
+
+MapFileSummary ExamineMapFile(const std::string& path, std::optional<int> facet) {
+  try {
+    const DirectMapFile file = DirectMapFile::Open(path, OpenMode::ReadOnly, "Examine map", facet);
+    MapFileSummary summary;
+    summary.kind = file.Kind();
+    summary.facet = file.Facet();
+    summary.mulBytes = file.Size();
+    summary.fileBytes = file.Container() ? file.Container()->fileBytes : file.Size();
+    return summary;
+  } catch (const FileOpenError& e) {
+    ThrowAsIoError(e, "Cannot open file");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MapImage MapImage::Load(const std::string& path, std::optional<int> facet) {
+  DirectFile file = OpenToLoad(path);
+  const std::uint64_t size = file.Size();
+  MapImage image;
+  if (!IsContainer(file, size)) {
+    image.image_ = LargeBuffer(static_cast<std::size_t>(size));
+    file.ReadAt(0, image.image_.Bytes());
+    file.Close();
+    return image;
+  }
+
+  UopTemplate source;
+  source.layout = ReadUopContainer(path, size, ReaderOf(file), facet);
+  const UopContainer& layout = source.layout;
+  image.image_ = LargeBuffer(static_cast<std::size_t>(layout.mulBytes));
+  std::vector<std::byte> stored;
+  for (std::size_t i = 0; i < layout.mapEntries.size(); ++i) {
+    const UopEntry& e = layout.MapEntry(i);
+    const std::span<std::byte> out = image.image_.Bytes().subspan(i * EntryBytes, e.unpackedSize);
+    if (e.compression == UopEntryLayout::Uncompressed) {
+      file.ReadAt(e.DataStart(), out);
+    } else {
+      stored.resize(e.storedSize);
+      file.ReadAt(e.DataStart(), stored);
+      Unpack(path, layout.facet, i, stored, out);
+    }
+  }
+  for (const auto& [from, to] : UopKeptRanges(layout)) {
+    UopKeptBytes kept{from, std::vector<std::byte>(static_cast<std::size_t>(to - from))};
+    file.ReadAt(from, kept.bytes);
+    source.kept.push_back(std::move(kept));
+  }
+  file.Close();
+  image.container_ = std::move(source);
+  return image;
+}
+
+MapImage MapImage::Blank(std::uint64_t mulBytes) {
+  MapImage image;
+  image.image_ = LargeBuffer(static_cast<std::size_t>(mulBytes));
+  return image;
+}
+
+MapImage MapImage::BlankContainer(int facet, std::uint64_t mulBytes) {
+  MapImage image = Blank(mulBytes);
+  image.container_ = FreshUopTemplate(facet);
+  return image;
+}
+
+void MapImage::Resize(std::uint64_t mulBytes) { image_.Resize(static_cast<std::size_t>(mulBytes)); }
+
+void MapImage::ConvertTo(MapFileKind kind, int facet) {
+  if (kind == MapFileKind::Mul) {
+    container_.reset();
+  } else if (!container_ || container_->layout.facet != facet) {
+    container_ = FreshUopTemplate(facet);
+  }
+}
+
+UopPlan MapImage::Plan(bool withChecksums) const {
+  const auto image = Bytes();
+  return PlanUopContainer(
+      *container_, Size(), [&](std::uint64_t offset, std::uint64_t size) -> std::uint32_t {
+        if (!withChecksums) return 0;
+        return Adler32(
+            image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+      });
+}
+
+std::uint64_t MapImage::FileBytes() const {
+  return container_ ? Plan(false).layout.fileBytes : Size();
+}
+
+void MapImage::WriteTo(const ByteSink& sink) const {
+  const auto image = Bytes();
+  if (!container_) {
+    sink(0, image);
+    return;
+  }
+  for (const UopPiece& piece : Plan(true).pieces) {
+    if (piece.mapData) {
+      sink(piece.offset, image.subspan(static_cast<std::size_t>(piece.mulOffset),
+                                       static_cast<std::size_t>(piece.size)));
+    } else {
+      sink(piece.offset, piece.bytes);
+    }
+  }
+}
+
+void MapImage::WriteTo(DirectFile& file) const {
+  WriteTo([&file](std::uint64_t offset, std::span<const std::byte> bytes) {
+    file.WriteAt(offset, bytes);
+  });
+}
+
+std::vector<std::byte> MapImage::Serialise() const {
+  std::vector<std::byte> out(static_cast<std::size_t>(FileBytes()));
+  WriteTo([&out](std::uint64_t offset, std::span<const std::byte> bytes) {
+    std::memcpy(out.data() + offset, bytes.data(), bytes.size());
+  });
+  return out;
+}
+
+void MapImage::Save(const std::string& path) const {
+  try {
+    AtomicFile out(path, "Save");
+    WriteTo(out.File());
+    out.Commit();
+  } catch (const FileOpenError& e) {
+    ThrowAsIoError(e, "Cannot create file");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DirectMapFile::DirectMapFile(std::unique_ptr<DirectFile> owned, DirectFile* file)
+    : owned_(std::move(owned)), file_(file) {}
+
+DirectMapFile::DirectMapFile(DirectMapFile&& other) noexcept
+    : owned_(std::move(other.owned_)),
+      file_(std::exchange(other.file_, nullptr)),
+      container_(std::exchange(other.container_, std::nullopt)),
+      written_(std::exchange(other.written_, {})),
+      unpacked_(std::exchange(other.unpacked_, {})),
+      unpackedEntry_(std::exchange(other.unpackedEntry_, -1)) {}
+
+DirectMapFile& DirectMapFile::operator=(DirectMapFile&& other) noexcept {
+  if (this != &other) {
+    MendQuietly();
+    owned_ = std::move(other.owned_);
+    file_ = std::exchange(other.file_, nullptr);
+    container_ = std::exchange(other.container_, std::nullopt);
+    written_ = std::exchange(other.written_, {});
+    unpacked_ = std::exchange(other.unpacked_, {});
+    unpackedEntry_ = std::exchange(other.unpackedEntry_, -1);
+  }
+  return *this;
+}
+
+DirectMapFile::~DirectMapFile() { MendQuietly(); }
+
+void DirectMapFile::MendQuietly() noexcept {
+  // A run that stopped halfway still leaves every entry it wrote with a matching checksum.
+  try {
+    if (file_ != nullptr && file_->IsOpen()) UpdateChecksums();
+  } catch (...) {
+  }
+}
+
+DirectMapFile DirectMapFile::Open(const std::string& path, OpenMode mode,
+                                  const std::string& operation, std::optional<int> facet) {
+  auto owned = std::make_unique<DirectFile>(DirectFile::Open(path, mode, operation));
+  DirectFile* file = owned.get();
+  DirectMapFile map(std::move(owned), file);
+  map.Examine(mode, facet);
+  return map;
+}
+
+DirectMapFile DirectMapFile::Attach(DirectFile& file, OpenMode mode, std::optional<int> facet) {
+  DirectMapFile map(nullptr, &file);
+  map.Examine(mode, facet);
+  return map;
+}
+
+DirectMapFile DirectMapFile::CreateIn(DirectFile& file, MapFileKind kind, int facet,
+                                      std::uint64_t mulBytes) {
+  DirectMapFile map(nullptr, &file);
+  file.Truncate(0);
+  if (kind == MapFileKind::Mul) {
+    file.Truncate(mulBytes);
+    return map;
+  }
+  // The entries' data are zero in the emptied file; only the header and tables are written.
+  const UopPlan plan =
+      PlanUopContainer(FreshUopTemplate(facet), mulBytes,
+                       [](std::uint64_t, std::uint64_t size) { return ZeroAdler32(size); });
+  file.Truncate(plan.layout.fileBytes);
+  for (const UopPiece& piece : plan.pieces) {
+    if (!piece.mapData) file.WriteAt(piece.offset, piece.bytes);
+  }
+  map.container_ = plan.layout;
+  map.written_.assign(plan.layout.mapEntries.size(), false);
+  return map;
+}
+
+void DirectMapFile::Examine(OpenMode mode, std::optional<int> facet) {
+  const std::uint64_t size = file_->Size();
+  if (!IsContainer(*file_, size)) return;
+  container_ = ReadUopContainer(file_->Path(), size, ReaderOf(*file_), facet);
+  if (mode == OpenMode::ReadWrite && container_->AnyMapEntryCompressed()) {
+    throw InputRefused(Quoted(file_->Path()) +
+                       " holds compressed map entries, which cannot be changed in place. "
+                       "Work on it in memory instead.");
+  }
+  written_.assign(container_->mapEntries.size(), false);
+}
+
+std::uint64_t DirectMapFile::Size() const {
+  return container_ ? container_->mulBytes : file_->Size();
+}
+
+void DirectMapFile::ForEachPart(
+    std::uint64_t offset, std::size_t size, const char* what,
+    const std::function<void(std::size_t, std::uint64_t, std::size_t, std::size_t)>& part) const {
+  if (offset > container_->mulBytes || size > container_->mulBytes - offset) {
+    throw IoError(std::string(what) + " " + Quoted(file_->Path()) +
+                  " failed. Past the end of the map (offset " + std::to_string(offset) + ", " +
+                  std::to_string(size) + " bytes)");
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t at = offset + done;
+    const auto entry = static_cast<std::size_t>(at / EntryBytes);
+    const std::uint64_t within = at % EntryBytes;
+    const auto length = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size - done, container_->MapEntry(entry).unpackedSize - within));
+    part(entry, within, done, length);
+    done += length;
+  }
+}
+
+void DirectMapFile::ReadAt(std::uint64_t offset, std::span<std::byte> out) const {
+  if (!container_) return file_->ReadAt(offset, out);
+  ForEachPart(offset, out.size(), "Reading from",
+              [&](std::size_t entry, std::uint64_t within, std::size_t at, std::size_t length) {
+                const UopEntry& e = container_->MapEntry(entry);
+                const auto to = out.subspan(at, length);
+                if (e.compression == UopEntryLayout::Uncompressed) {
+                  file_->ReadAt(e.DataStart() + within, to);
+                  return;
+                }
+                if (unpackedEntry_ != static_cast<std::int64_t>(entry)) {
+                  std::vector<std::byte> stored(e.storedSize);
+                  file_->ReadAt(e.DataStart(), stored);
+                  unpacked_.resize(e.unpackedSize);
+                  unpackedEntry_ = -1;
+                  Unpack(file_->Path(), container_->facet, entry, stored, unpacked_);
+                  unpackedEntry_ = static_cast<std::int64_t>(entry);
+                }
+                std::memcpy(to.data(), unpacked_.data() + within, length);
+              });
+}
+
+void DirectMapFile::WriteAt(std::uint64_t offset, std::span<const std::byte> data) {
+  if (!container_) return file_->WriteAt(offset, data);
+  ForEachPart(offset, data.size(), "Writing to",
+              [&](std::size_t entry, std::uint64_t within, std::size_t at, std::size_t length) {
+                const UopEntry& e = container_->MapEntry(entry);
+                if (e.compression != UopEntryLayout::Uncompressed) {
+                  throw IoError("Writing to " + Quoted(file_->Path()) +
+                                " failed. Its map entries are compressed");
+                }
+                written_[entry] = true;
+                file_->WriteAt(e.DataStart() + within, data.subspan(at, length));
+              });
+}
+
+void DirectMapFile::UpdateChecksums() {
+  if (!container_) return;
+  std::vector<std::byte> data;
+  for (std::size_t i = 0; i < written_.size(); ++i) {
+    if (!written_[i]) continue;
+    const UopEntry& e = container_->MapEntry(i);
+    data.resize(e.storedSize);
+    file_->ReadAt(e.DataStart(), data);
+    std::array<std::byte, 4> field{};
+    WriteU32LE(field.data(), Adler32(data));
+    file_->WriteAt(e.rowOffset + UopEntryLayout::AdlerOffset, field);
+    const UopContainer::Place place = container_->mapEntries[i];
+    container_->tables[place.table].rows[place.row].adler = ReadU32LE(field.data());
+    written_[i] = false;
+  }
+}
+
+void DirectMapFile::Close() {
+  UpdateChecksums();
+  if (owned_) owned_->Close();
+}
+
+}  // namespace quorvane

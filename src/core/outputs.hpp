@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/fileio.hpp"
+#include "core/interrupt.hpp"
+#include "core/largebuffer.hpp"
+
+namespace quorvane {
+
+class CommandLocks;
+
+// Where an output's bytes gather until the command commits: in memory, written out whole at
+// the end (whole-file mode), or straight in its temporary file (direct mode). Either way the
+// output has its temporary file from the start, so that a folder that takes no new file is
+// found before any work.
+enum class OutputMode { InMemory, ToFile };
+
+// One file a command makes or replaces. It stands under a temporary name ".NAME.NNNNNN.tmp"
+// beside its target until the command commits. Errors name the target, the file the user
+// knows, never the temporary one.
+class Output {
+ public:
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
+
+  // The path as the command was given it.
+  const std::string& Target() const noexcept { return shownPath_; }
+  OutputMode Mode() const noexcept { return mode_; }
+
+  // Writes at the offset; an output in memory grows as needed, with zeros in any gap.
+  void WriteAt(std::uint64_t offset, std::span<const std::byte> data);
+  // The bytes of an output in memory, to be filled in place; empty for one in its file.
+  std::span<std::byte> Memory() noexcept { return memory_.Bytes(); }
+  // The temporary file of an output written straight to it, for reading back what was written.
+  DirectFile& File() noexcept { return file_; }
+
+  // Writes out what is in memory, gives the target's permissions, flushes the file to the disk
+  // and frees the memory. An output is finished once; Commit finishes those not finished yet.
+  // A stage calls it when its output is complete, so that the memory of one output is free
+  // before the next one is built.
+  void Finish();
+
+ private:
+  friend class CommandOutputs;
+  Output(std::string shownPath, std::string target, OutputMode mode);
+  void Open(const std::string& operation);
+
+  std::string shownPath_;
+  std::string target_;  // through a symbolic link, the file it points at
+  std::string temporary_;
+  OutputMode mode_;
+  DirectFile file_;
+  TemporaryFileRegistration registration_;
+  LargeBuffer memory_;
+  bool finished_ = false;
+  bool placed_ = false;
+};
+
+// Every file a command writes, put in place together at its end: the one place where a
+// command's work becomes visible. Until Commit, no target changes; an exception before it, or
+// the end of this object without it, removes every temporary file. Commit finishes every
+// output (each flushed to the disk), then renames them over their targets back to back with
+// the stop signals held back, so that a commit once begun completes, then flushes their folders
+// so that a power loss cannot bring an old name back.
+//
+// A replaced file keeps its permissions. It is a new file under the old name: another hard link
+// to the old file keeps the old bytes.
+//
+// Given the command's locks, each target's folder is locked for writing when it is added, and
+// temporary files of that target left by a run that died are removed (no other run can own
+// them while the lock is held). Declare the locks before the outputs, so that they are released
+// only after the outputs are in place or gone.
+class CommandOutputs {
+ public:
+  CommandOutputs() = default;
+  explicit CommandOutputs(CommandLocks& locks) : locks_(&locks) {}
+  CommandOutputs(const CommandOutputs&) = delete;
+  CommandOutputs& operator=(const CommandOutputs&) = delete;
+  ~CommandOutputs();
+
+  // Checks the target (a regular file the user may write, or a new name in a folder that takes
+  // one; FileOpenError with the operation otherwise), refuses a file that is already an output
+  // of this command (InputRefused), and makes its temporary file (FileOpenError). An output in
+  // memory starts as `size` zero bytes.
+  Output& Add(const std::string& target, const std::string& operation, OutputMode mode,
+              std::uint64_t size = 0);
+  // An output in memory whose bytes are already built or loaded.
+  Output& Add(const std::string& target, const std::string& operation, LargeBuffer contents);
+
+  // Puts every output in place. Throws IoError naming the target when a write, flush or
+  // rename fails; outputs not yet renamed then stay as they were.
+  void Commit();
+  bool Committed() const noexcept { return committed_; }
+
+ private:
+  Output& Prepare(const std::string& target, const std::string& operation, OutputMode mode);
+
+  CommandLocks* locks_ = nullptr;
+  std::vector<std::unique_ptr<Output>> outputs_;
+  bool committed_ = false;
+};
+
+// The temporary files ".NAME.<digits>.tmp" of a target, as its writers name them: those left by
+// a run that was killed. Only the holder of the folder's lock may remove them.
+void RemoveStaleTemporaries(const std::string& target);
+
+}  // namespace quorvane

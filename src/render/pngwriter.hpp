@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/fileio.hpp"
+#include "render/pixelformat.hpp"
+
+namespace quorvane {
+
+// Writes an 8-bit picture as PNG into an open file from its start, row by row, so that a picture
+// can be written while it is still being drawn. Every failure, the compression's own included, is
+// an IoError naming the file.
+class PngWriter {
+ public:
+  // zlib's level: 1 is fastest, 9 smallest. A full facet at one pixel a cell is 88 MB of
+  // pixels; at 4 it is written several times faster than at zlib's usual 6, and at most a few
+  // tenths larger.
+  static constexpr int DefaultCompression = 4;
+
+  PngWriter(DirectFile& file, int width, int height, PixelFormat format,
+            int compression = DefaultCompression);
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+  ~PngWriter();
+
+  // `count` rows one after another, each width * BytesPerPixel(format) bytes.
+  void WriteRows(std::span<const std::uint8_t> rows, int count);
+  // After the last row: ends the picture and writes out what is still buffered.
+  void Finish();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// A whole picture into a new file, put in place only once it is complete.
+void SavePng(const std::string& path, int width, int height, PixelFormat format,
+             std::span<const std::uint8_t> pixels);
+
+}  // namespace quorvane

@@ -1,0 +1,139 @@
+#include "render/radarcommand.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/fileio.hpp"
+#include "core/filepaths.hpp"
+#include "core/geometry.hpp"
+#include "core/intparse.hpp"
+#include "core/layout.hpp"
+#include "render/bytesource.hpp"
+#include "render/pngwriter.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view RadarColoursName = "radarcol.mul";
+
+CellRegion RegionOf(const RenderPictureInput& input, const MapShape& shape) {
+  if (!input.regionTexts) return {0, 0, shape.Width() - 1, shape.Height() - 1};
+  const auto& t = *input.regionTexts;
+  const CellRegion r{ParseInt(t[0]), ParseInt(t[1]), ParseInt(t[2]), ParseInt(t[3])};
+  if (r.x1 > r.x2 || r.y1 > r.y2) throw InputRefused("X1 and Y1 cannot be bigger than X2 and Y2!");
+  if (r.x1 < 0 || r.y1 < 0 || r.x2 >= shape.Width() || r.y2 >= shape.Height()) {
+    throw InputRefused("Some coordinates are wrong!");
+  }
+  return r;
+}
+
+// Everything a picture is drawn from, opened and checked before anything is written.
+struct RenderPlan {
+  std::unique_ptr<ByteSource> map;
+  std::unique_ptr<ByteSource> staticIndex;
+  std::unique_ptr<ByteSource> statics;
+  std::optional<RadarPalette> palette;
+  MapShape shape;
+  CellRegion region;
+};
+
+RenderPlan OpenAndCheck(const RenderPictureInput& input) {
+  RenderPlan plan;
+  plan.map = OpenMapBytes(input.mapPath);
+  const Recognition recognised =
+      Recognise(MainWindowMaps, FileIdentity{NameOf(input.mapPath), plan.map->Size()});
+  plan.shape = ShapeOfMap(recognised, plan.map->Size(), input.customHeightText);
+  plan.region = RegionOf(input, plan.shape);
+
+  if (input.staticIndexPath.empty() != input.staticsPath.empty()) {
+    throw InputRefused("Statics need both the static index and the statics file!");
+  }
+  std::vector<std::string> inputs{input.mapPath};
+  if (!input.staticIndexPath.empty()) {
+    plan.staticIndex = FileByteSource::Open(input.staticIndexPath, "Read static index");
+    plan.statics = FileByteSource::Open(input.staticsPath, "Read statics");
+    inputs.push_back(input.staticIndexPath);
+    inputs.push_back(input.staticsPath);
+  }
+  const std::string colours =
+      input.radarColoursPath.empty() ? FindRadarColours(input.mapPath) : input.radarColoursPath;
+  if (!colours.empty()) {
+    plan.palette.emplace(RadarPalette::Load(colours));
+    inputs.push_back(colours);
+  }
+  // The picture is put in place by a rename, which would throw away a map named by mistake.
+  for (const auto& path : inputs) {
+    if (SameFile(input.outPath, path)) {
+      throw InputRefused("The picture cannot be written over its own map files!");
+    }
+  }
+  return plan;
+}
+
+}  // namespace
+
+std::string FindRadarColours(const std::string& mapPath) {
+  const std::string folder = FolderOf(mapPath);
+  std::vector<std::string> found;
+  for (const std::string& name : NamesInFolder(folder)) {
+    const std::string path = JoinPath(folder, name);
+    if (AsciiLower(name) == RadarColoursName && IsExistingFile(path)) found.push_back(path);
+  }
+  if (found.empty()) return {};
+  // Folders list their entries in no set order; the same folder always gives the same file.
+  return *std::min_element(found.begin(), found.end());
+}
+
+MapShape ShapeOfMap(const Recognition& map, std::uint64_t fileSize,
+                    const std::string& customHeightText) {
+  if (map.displayName == UnknownCustomName && customHeightText == "0") {
+    throw InputRefused("Cannot render unknown map!");
+  }
+  const std::int32_t customHeight = ParseInt(customHeightText);
+  if (const MapGeometry* g = FindGeometry(map.sizeText)) {
+    return {g->blocksAcross, g->blocksPerColumn};
+  }
+  const std::int32_t blocksPerColumn = customHeight / 8;
+  if (blocksPerColumn < 1) throw InputRefused("Map height must be at least 8!");
+  const std::uint64_t columnBytes =
+      static_cast<std::uint64_t>(blocksPerColumn) * MapBlockLayout::Size;
+  const std::uint64_t columns = fileSize / columnBytes;
+  if (columns < 1) throw InputRefused("The map file is smaller than one column of that height!");
+  // Beyond this the cells could not be named by coordinates anyway.
+  const auto across = static_cast<int>(std::min<std::uint64_t>(columns, 0x7FFFFFFF / 8));
+  return {across, blocksPerColumn};
+}
+
+void RenderPicture(const RenderPictureInput& input, ProgressWindows& windows) {
+  const RenderPlan plan = OpenAndCheck(input);
+  const RadarSources sources{plan.map.get(), plan.shape, plan.staticIndex.get(), plan.statics.get(),
+                             plan.palette ? &*plan.palette : nullptr};
+  const RadarRenderer renderer(sources, RadarView{plan.region, input.scale, input.format, 0});
+  AtomicFile out(input.outPath, "Write picture");
+
+  const auto window = windows.Open();
+  window->SetInfo("Drawing " + NameOf(input.mapPath) + " into " + NameOf(input.outPath));
+  window->SetPercent(0);
+  window->ProcessMessages();
+
+  const auto picture = std::make_unique_for_overwrite<std::uint8_t[]>(renderer.PictureBytes());
+  const std::span<std::uint8_t> pixels(picture.get(), renderer.PictureBytes());
+  PngWriter png(out.File(), renderer.Width(), renderer.Height(), input.format);
+  RenderOptions options;
+  options.threads = input.threads;
+  options.bandDone = [&](int band) {
+    const BandRows rows = renderer.Band(band);
+    png.WriteRows(pixels.subspan(static_cast<std::size_t>(rows.first) * renderer.RowBytes()),
+                  rows.count);
+    window->SetPercent(
+        static_cast<int>(std::int64_t{rows.first + rows.count} * 100 / renderer.Height()));
+    window->ProcessMessages();
+  };
+  RenderRadar(renderer, pixels, options);
+  png.Finish();
+  out.Commit();
+}
+
+}  // namespace quorvane

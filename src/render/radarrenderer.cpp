@@ -1,0 +1,356 @@
+#include "render/radarrenderer.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "core/layout.hpp"
+
+namespace quorvane {
+namespace {
+
+// A band covers this many cell rows unless the caller chooses: tall enough that each column of
+// blocks is read in runs of 12 KiB, short enough that two threads share even a small picture.
+constexpr int DefaultBandCells = 512;
+
+// Statics of neighbouring blocks usually follow each other in the file; a gap up to this size
+// is read through rather than paying for another read.
+constexpr std::uint64_t ReadThroughGap = 4096;
+
+constexpr std::size_t BlockBytes = MapBlockLayout::Size;
+constexpr std::size_t EntryBytes = StaticIndexEntryLayout::Size;
+constexpr std::size_t RecordBytes = TStaticRecLayout::Size;
+constexpr int CellsPerBlock = MapBlockLayout::CellsPerBlock;
+
+struct TopStatic {
+  std::uint16_t id = 0;
+  std::int8_t z = 0;
+  bool present = false;
+};
+
+struct CellRow {
+  std::size_t pixelRow;  // inside the band
+  std::int64_t y;
+};
+
+struct StaticsRun {
+  std::uint64_t offset;
+  std::uint64_t bytes;
+  std::size_t blockRow;
+};
+
+bool Cancelled(const std::atomic<bool>* cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// Buffers one band reuses for every column of blocks.
+struct StaticsScratch {
+  std::vector<std::byte> entries;
+  std::vector<StaticsRun> runs;
+  std::vector<std::byte> data;
+};
+
+// The cells of a block that the picture shows: bit x of `columns` and bit y of `rows`. At a
+// scale of 8 that is one cell in 64, and the others' statics need no attention.
+struct ShownCells {
+  unsigned columns;
+  unsigned rows;
+  bool Has(unsigned x, unsigned y) const { return ((columns >> x) & (rows >> y) & 1u) != 0; }
+};
+
+// A static's x and y name its cell inside the block; like the client, only their low three bits
+// count.
+void KeepHighest(const std::byte* records, std::uint64_t bytes, ShownCells shown,
+                 std::span<TopStatic> cells) {
+  for (std::uint64_t at = 0; at + RecordBytes <= bytes; at += RecordBytes) {
+    const std::byte* r = records + at;
+    const auto x = std::to_integer<unsigned>(r[TStaticRecLayout::XOffset]) & 7u;
+    const auto y = std::to_integer<unsigned>(r[TStaticRecLayout::YOffset]) & 7u;
+    if (!shown.Has(x, y)) continue;
+    const std::int8_t z = ReadI8(r + TStaticRecLayout::ZOffset);
+    TopStatic& top = cells[y * 8 + x];
+    if (!top.present || z >= top.z) top = {ReadU16LE(r + TStaticRecLayout::IdOffset), z, true};
+  }
+}
+
+// Finds the top static of every shown cell of one column of blocks, reading the statics of
+// neighbouring blocks together. rowsShown holds the shown rows of each block; 0 for a block
+// the band does not show.
+void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int64_t firstEntry,
+                    const std::vector<unsigned>& rowsShown, unsigned columnsShown,
+                    std::vector<TopStatic>& tops, StaticsScratch& scratch) {
+  std::vector<std::byte>& entries = scratch.entries;
+  entries.resize(rowsShown.size() * EntryBytes);
+  const std::size_t entryBytes =
+      index.ReadUpTo(static_cast<std::uint64_t>(firstEntry) * EntryBytes, entries);
+  const std::uint64_t staticsSize = statics.Size();
+
+  std::vector<StaticsRun>& runs = scratch.runs;
+  runs.clear();
+  for (std::size_t row = 0; row < rowsShown.size(); ++row) {
+    if (rowsShown[row] == 0) continue;
+    for (unsigned ys = rowsShown[row]; ys != 0; ys &= ys - 1) {
+      const std::size_t rowStart =
+          row * CellsPerBlock + static_cast<unsigned>(std::countr_zero(ys)) * 8;
+      for (unsigned xs = columnsShown; xs != 0; xs &= xs - 1) {
+        tops[rowStart + static_cast<unsigned>(std::countr_zero(xs))] = TopStatic{};
+      }
+    }
+    if ((row + 1) * EntryBytes > entryBytes) continue;
+    const std::byte* entry = entries.data() + row * EntryBytes;
+    const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
+    const std::uint32_t length = ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset);
+    if (lookup < 0 || static_cast<std::uint64_t>(lookup) >= staticsSize) continue;
+    const auto offset = static_cast<std::uint64_t>(lookup);
+    // Records the statics file does not hold in full are not there.
+    std::uint64_t bytes = std::min<std::uint64_t>(length, staticsSize - offset);
+    bytes -= bytes % RecordBytes;
+    if (bytes > 0) runs.push_back({offset, bytes, row});
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const StaticsRun& a, const StaticsRun& b) { return a.offset < b.offset; });
+
+  std::vector<std::byte>& data = scratch.data;
+  for (std::size_t first = 0; first < runs.size();) {
+    const std::uint64_t start = runs[first].offset;
+    std::uint64_t end = start + runs[first].bytes;
+    std::size_t last = first + 1;
+    for (; last < runs.size() && runs[last].offset <= end + ReadThroughGap; ++last) {
+      end = std::max(end, runs[last].offset + runs[last].bytes);
+    }
+    data.resize(static_cast<std::size_t>(end - start));
+    const std::size_t got = statics.ReadUpTo(start, data);
+    for (std::size_t i = first; i < last; ++i) {
+      const std::uint64_t from = runs[i].offset - start;
+      const std::uint64_t bytes =
+          got > from ? std::min<std::uint64_t>(runs[i].bytes, got - from) : 0;
+      KeepHighest(data.data() + from, bytes, {columnsShown, rowsShown[runs[i].blockRow]},
+                  std::span(tops).subspan(runs[i].blockRow * CellsPerBlock, CellsPerBlock));
+    }
+    first = last;
+  }
+}
+
+}  // namespace
+
+RadarRenderer::RadarRenderer(const RadarSources& sources, const RadarView& view)
+    : sources_(sources), view_(view) {
+  if (sources_.map == nullptr) throw std::invalid_argument("a radar picture needs a map");
+  if (view_.scale < 1) throw std::invalid_argument("the scale of a radar picture is at least 1");
+  const CellRegion& r = view_.region;
+  if (r.x1 > r.x2 || r.y1 > r.y2) {
+    throw std::invalid_argument("the corners of a radar picture's region are the wrong way round");
+  }
+  if (sources_.staticIndex == nullptr || sources_.statics == nullptr) {
+    sources_.staticIndex = nullptr;
+    sources_.statics = nullptr;
+  }
+  const std::int64_t k = view_.scale;
+  const std::int64_t width = (std::int64_t{r.x2} - r.x1) / k + 1;
+  const std::int64_t height = (std::int64_t{r.y2} - r.y1) / k + 1;
+  // Keeps every row and pixel offset well inside int and size_t arithmetic.
+  constexpr std::int64_t Largest = std::int64_t{1} << 24;
+  if (width > Largest || height > Largest || width * height > Largest * 16) {
+    throw std::invalid_argument("a radar picture of that size does not fit in memory");
+  }
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  bandRows_ = view_.bandRows > 0 ? view_.bandRows : std::max(1, DefaultBandCells / view_.scale);
+  bandCount_ = (height_ + bandRows_ - 1) / bandRows_;
+
+  const std::int64_t mapWidth = sources_.shape.Width();
+  for (int column = 0; column < width_; ++column) {
+    const std::int64_t x = r.x1 + column * k;
+    if (x < 0 || x >= mapWidth) continue;
+    const auto blockColumn = static_cast<int>(x / 8);
+    if (runs_.empty() || runs_.back().blockColumn != blockColumn ||
+        runs_.back().firstColumn + runs_.back().columns != column) {
+      runs_.push_back({blockColumn, column, 0, 0});
+    }
+    ++runs_.back().columns;
+    runs_.back().cellColumns |= 1u << (x % 8);
+  }
+}
+
+BandRows RadarRenderer::Band(int band) const {
+  if (band < 0 || band >= bandCount_) throw std::out_of_range("no such band");
+  const int first = band * bandRows_;
+  return {first, std::min(bandRows_, height_ - first)};
+}
+
+bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
+                               const std::atomic<bool>* cancel) const {
+  const BandRows rows = Band(band);
+  const std::size_t rowBytes = RowBytes();
+  const std::size_t bandBytes = rowBytes * static_cast<std::size_t>(rows.count);
+  if (out.size() < bandBytes) throw std::invalid_argument("the band does not fit its buffer");
+  // Zero is black, and transparent in RGBA: what every cell the map lacks shows.
+  std::memset(out.data(), 0, bandBytes);
+
+  const std::int64_t k = view_.scale;
+  const std::int64_t mapHeight = sources_.shape.Height();
+  std::vector<CellRow> cellRows;
+  for (int row = 0; row < rows.count; ++row) {
+    const std::int64_t y = view_.region.y1 + (std::int64_t{rows.first} + row) * k;
+    if (y >= 0 && y < mapHeight) cellRows.push_back({static_cast<std::size_t>(row), y});
+  }
+  if (cellRows.empty() || runs_.empty()) return !Cancelled(cancel);
+
+  const std::int64_t firstBlockRow = cellRows.front().y / 8;
+  const auto blockRows = static_cast<std::size_t>(cellRows.back().y / 8 - firstBlockRow + 1);
+  std::vector<unsigned> rowsShown(blockRows, 0);
+  for (const CellRow& row : cellRows) {
+    rowsShown[static_cast<std::size_t>(row.y / 8 - firstBlockRow)] |= 1u << (row.y % 8);
+  }
+
+  const bool withStatics = sources_.statics != nullptr;
+  const RadarPalette* palette = sources_.palette;
+  const std::size_t pixelBytes = PixelBytes();
+  const bool alpha = view_.format == PixelFormat::Rgba;
+  const std::int64_t blocksPerColumn = sources_.shape.blocksPerColumn;
+  std::vector<std::byte> blocks(blockRows * BlockBytes);
+  std::vector<TopStatic> tops(withStatics ? blockRows * CellsPerBlock : 0);
+  StaticsScratch scratch;
+
+  for (const ColumnRun& run : runs_) {
+    if (Cancelled(cancel)) return false;
+    const std::int64_t firstBlock = run.blockColumn * blocksPerColumn + firstBlockRow;
+    const std::size_t got =
+        sources_.map->ReadUpTo(static_cast<std::uint64_t>(firstBlock) * BlockBytes, blocks);
+    if (withStatics) {
+      FindTopStatics(*sources_.staticIndex, *sources_.statics, firstBlock, rowsShown,
+                     run.cellColumns, tops, scratch);
+    }
+
+    for (const CellRow& row : cellRows) {
+      const auto blockRow = static_cast<std::size_t>(row.y / 8 - firstBlockRow);
+      const auto cellRow = static_cast<std::size_t>(row.y % 8) * 8;
+      std::uint8_t* pixel = out.data() + row.pixelRow * rowBytes +
+                            static_cast<std::size_t>(run.firstColumn) * pixelBytes;
+      for (int c = 0; c < run.columns; ++c, pixel += pixelBytes) {
+        const std::int64_t x = view_.region.x1 + (std::int64_t{run.firstColumn} + c) * k;
+        const std::size_t cell = cellRow + static_cast<std::size_t>(x % 8);
+        const std::size_t at =
+            blockRow * BlockBytes + MapBlockLayout::CellsOffset + cell * MapCellLayout::Size;
+        if (at + MapCellLayout::Size > got) continue;
+        Rgb colour;
+        const TopStatic* top = withStatics ? &tops[blockRow * CellsPerBlock + cell] : nullptr;
+        if (top != nullptr && top->present) {
+          colour = palette ? palette->Static(top->id) : AltitudeGrey(top->z);
+        } else {
+          const std::byte* land = blocks.data() + at;
+          colour = palette ? palette->Land(ReadU16LE(land + MapCellLayout::TileIdOffset))
+                           : AltitudeGrey(ReadI8(land + MapCellLayout::ZOffset));
+        }
+        pixel[0] = colour.r;
+        pixel[1] = colour.g;
+        pixel[2] = colour.b;
+        if (alpha) pixel[3] = 0xFF;
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
+bool RenderInOrder(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
+                   const RenderOptions& options) {
+  for (int band = 0; band < renderer.BandCount(); ++band) {
+    const BandRows rows = renderer.Band(band);
+    const std::size_t rowBytes = renderer.RowBytes();
+    if (!renderer.RenderBand(band,
+                             picture.subspan(static_cast<std::size_t>(rows.first) * rowBytes,
+                                             static_cast<std::size_t>(rows.count) * rowBytes),
+                             options.cancel)) {
+      return false;
+    }
+    if (Cancelled(options.cancel)) return false;
+    if (options.bandDone) options.bandDone(band);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RenderRadar(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
+                 const RenderOptions& options) {
+  if (picture.size() < renderer.PictureBytes()) {
+    throw std::invalid_argument("the picture does not fit its buffer");
+  }
+  const int bands = renderer.BandCount();
+  unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+  threads = std::clamp(threads, 1u, static_cast<unsigned>(std::max(bands, 1)));
+  if (threads == 1) return RenderInOrder(renderer, picture, options);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<char> drawn(static_cast<std::size_t>(bands), 0);
+  std::exception_ptr error;
+  bool cancelled = false;
+  std::atomic<bool> stop{false};
+  std::atomic<int> next{0};
+
+  const auto work = [&] {
+    for (;;) {
+      const int band = stop.load() ? bands : next.fetch_add(1);
+      if (band >= bands) return;
+      bool done = false;
+      try {
+        const BandRows rows = renderer.Band(band);
+        const std::size_t rowBytes = renderer.RowBytes();
+        done = renderer.RenderBand(band,
+                                   picture.subspan(static_cast<std::size_t>(rows.first) * rowBytes,
+                                                   static_cast<std::size_t>(rows.count) * rowBytes),
+                                   options.cancel);
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!error) error = std::current_exception();
+      }
+      const std::lock_guard lock(mutex);
+      if (done) {
+        drawn[static_cast<std::size_t>(band)] = 1;
+      } else {
+        cancelled = true;
+        stop = true;
+      }
+      changed.notify_all();
+      if (!done) return;
+    }
+  };
+
+  std::vector<std::thread> workers;
+  struct Joiner {
+    std::vector<std::thread>& workers;
+    std::atomic<bool>& stop;
+    ~Joiner() {
+      stop = true;
+      for (auto& t : workers) t.join();
+    }
+  } joiner{workers, stop};
+  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(work);
+
+  int band = 0;
+  for (; band < bands; ++band) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return drawn[static_cast<std::size_t>(band)] || cancelled; });
+      if (!drawn[static_cast<std::size_t>(band)]) break;
+    }
+    // A caller that cancelled wants no more pictures, even of bands already drawn.
+    if (Cancelled(options.cancel)) break;
+    if (options.bandDone) options.bandDone(band);
+  }
+  stop = true;
+  for (auto& t : workers) t.join();
+  workers.clear();
+  if (error) std::rethrow_exception(error);
+  return band == bands;
+}
+
+}  // namespace quorvane

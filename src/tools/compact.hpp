@@ -1,0 +1,36 @@
+#pragma once
+
+// Rewrites a statics file so that it holds exactly the records its index points at: a statics
+// copy only ever appends, and leaves the old records of every block it replaced behind.
+
+#include <cstdint>
+#include <string>
+
+#include "core/progress.hpp"
+
+namespace quorvane {
+
+struct CompactRequest {
+  std::string staidxPath;
+  std::string staticsPath;
+};
+
+struct CompactResult {
+  std::uint64_t entries = 0;  // whole entries of the index
+  std::uint64_t blocksWithStatics = 0;
+  std::uint64_t bytesBefore = 0;  // of the statics file
+  std::uint64_t bytesAfter = 0;
+  bool written = false;  // false when the files already were compact and were left alone
+};
+
+// Gives every entry with records its own copy of them, in index order, one after the other from
+// the start of the file; entries keep their Length and Extra, so that every block holds the same
+// records in the same order as before. An entry without records gets the form the copy's repair
+// pass gives it (Lookup -1 where Length is 0). Trailing bytes of a part entry stay as they were.
+// Works entry by entry and needs no geometry. Refuses (InputRefused, naming the block) anything
+// that verify calls an error, and a result an entry could not point into, before writing
+// anything. Both files are written in full under temporary names and then put in place one right
+// after the other. Throws FileOpenError and IoError for files it cannot open, read or write.
+CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress);
+
+}  // namespace quorvane

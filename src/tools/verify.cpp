@@ -1,0 +1,456 @@
+#include "tools/verify.hpp"
+
+#include <algorithm>
+#include <concepts>
+#include <limits>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "core/fileio.hpp"
+#include "core/filepaths.hpp"
+#include "core/geometry.hpp"
+#include "core/intparse.hpp"
+#include "core/largebuffer.hpp"
+#include "core/layout.hpp"
+#include "core/recognition.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr std::size_t EntrySize = StaticIndexEntryLayout::Size;
+constexpr std::size_t RecordSize = TStaticRecLayout::Size;
+constexpr std::uint64_t BlockSize = MapBlockLayout::Size;
+constexpr std::uint8_t CellsAcross = MapBlockLayout::CellsAcross;
+
+struct CodeInfo {
+  Severity severity;
+  std::string_view name;
+  std::string_view plural;  // what the blocks left out of a long list have
+};
+
+constexpr std::array<CodeInfo, FindingCodeCount> Codes = {{
+    {Severity::Error, "map-too-short", ""},
+    {Severity::Warning, "map-past-geometry", ""},
+    {Severity::Error, "index-too-short", ""},
+    {Severity::Warning, "index-past-geometry", ""},
+    {Severity::Error, "negative-lookup", "a negative Lookup other than -1"},
+    {Severity::Error, "length-not-multiple", "a Length that is not a multiple of 7"},
+    {Severity::Error, "records-past-end", "records past the end of the statics file"},
+    {Severity::Warning, "shared-records", "records shared with another block"},
+    {Severity::Warning, "overlapping-records", "records overlapping another block's"},
+    {Severity::Warning, "large-block", "more than 1024 records"},
+    {Severity::Error, "record-outside-block", "records outside the block"},
+    {Severity::Note, "unreferenced-bytes", ""},
+}};
+
+const CodeInfo& InfoOf(FindingCode code) { return Codes[static_cast<std::size_t>(code)]; }
+
+template <std::integral T>
+std::string Num(T value) {
+  return std::to_string(value);
+}
+
+std::string Place(std::int64_t bx, std::int64_t by) { return "(" + Num(bx) + ", " + Num(by) + ")"; }
+
+// An entry that points at records: its span in the statics file and its index.
+struct Span {
+  std::uint32_t lookup;  // never negative here
+  std::uint32_t length;
+  std::uint64_t index;
+  std::uint64_t End() const { return std::uint64_t{lookup} + length; }
+  // Orders by Lookup, then Length, in one comparison.
+  std::uint64_t Key() const { return std::uint64_t{lookup} << 32 | length; }
+};
+
+std::string SpanText(const Span& s) {
+  return "Lookup " + Num(s.lookup) + ", Length " + Num(s.length);
+}
+
+class Blocks {
+ public:
+  explicit Blocks(const BlockGrid& grid) : grid_(grid) {}
+
+  Finding Make(FindingCode code, std::uint64_t index, std::string text) const {
+    Finding f{SeverityOf(code), code, index, std::nullopt, std::nullopt, std::move(text)};
+    Locate(f);
+    return f;
+  }
+
+  std::string Name(std::uint64_t index) const {
+    Finding f;
+    f.block = index;
+    Locate(f);
+    return BlockName(f);
+  }
+
+ private:
+  void Locate(Finding& f) const {
+    if (*f.block < grid_.blocks && grid_.blocksPerColumn > 0) {
+      const auto i = static_cast<std::int64_t>(*f.block);
+      f.bx = i / grid_.blocksPerColumn;
+      f.by = i % grid_.blocksPerColumn;
+    }
+  }
+
+  BlockGrid grid_;
+};
+
+Finding FileFinding(FindingCode code, std::string text) {
+  return {SeverityOf(code), code, std::nullopt, std::nullopt, std::nullopt, std::move(text)};
+}
+
+// "3 whole blocks and 20 bytes of a part block"
+std::string WholeAndPartial(std::uint64_t bytes, std::uint64_t unit, std::string_view one,
+                            std::string_view many, std::string_view partial) {
+  std::string text = Num(bytes / unit) + " " + std::string(bytes / unit == 1 ? one : many);
+  if (bytes % unit != 0) text += " and " + Num(bytes % unit) + " bytes of " + std::string(partial);
+  return text;
+}
+
+// The entries that point at records, in index order; the faulty ones are reported instead.
+std::vector<Span> ReadSpans(std::span<const std::byte> index, std::uint64_t staticsSize,
+                            const Blocks& blocks, FindingList& findings) {
+  const std::uint64_t entries = index.size() / EntrySize;
+  std::vector<Span> spans;
+  spans.reserve(static_cast<std::size_t>(entries));
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const std::byte* p = index.data() + i * EntrySize;
+    const std::int32_t lookup = ReadI32LE(p + StaticIndexEntryLayout::LookupOffset);
+    const std::uint32_t length = ReadU32LE(p + StaticIndexEntryLayout::LengthOffset);
+    // Lookup -1 means no statics whatever Length says, and Length 0 means no records wherever
+    // Lookup points: readers take nothing from the statics for either.
+    if (lookup == StaticIndexEntryLayout::NoStatics || length == 0) continue;
+    if (lookup < 0) {
+      if (findings.Count(FindingCode::NegativeLookup)) {
+        findings.Add(blocks.Make(FindingCode::NegativeLookup, i,
+                                 "Lookup " + std::to_string(lookup) +
+                                     " is negative but not -1, with Length " + Num(length) + "."));
+      }
+      continue;
+    }
+    const Span span{static_cast<std::uint32_t>(lookup), length, i};
+    if (length % RecordSize != 0) {
+      if (findings.Count(FindingCode::LengthNotMultiple)) {
+        findings.Add(blocks.Make(
+            FindingCode::LengthNotMultiple, i,
+            "Length " + Num(span.length) + " is not a multiple of 7 (" + SpanText(span) + ")."));
+      }
+      continue;
+    }
+    if (span.End() > staticsSize) {
+      if (findings.Count(FindingCode::RecordsPastEnd)) {
+        findings.Add(blocks.Make(FindingCode::RecordsPastEnd, i,
+                                 "Its records (" + SpanText(span) + ") end at byte " +
+                                     Num(span.End()) + ", past the end of the statics file at " +
+                                     Num(staticsSize) + "."));
+      }
+      continue;
+    }
+    if (length / RecordSize > ClientRecordLimit && findings.Count(FindingCode::LargeBlock)) {
+      findings.Add(blocks.Make(
+          FindingCode::LargeBlock, i,
+          "It holds " + Num(length / RecordSize) + " records; some clients cut a block at 1024."));
+    }
+    spans.push_back(span);
+  }
+  return spans;
+}
+
+struct Overlap {
+  std::uint64_t index;
+  std::uint64_t other;
+  bool shared;  // the very same records, not only some of them
+  bool operator<(const Overlap& o) const { return index < o.index; }
+};
+
+// Walks the spans in the order of their records: sharing and overlaps, unreferenced bytes, and
+// the records outside their block. Returns the bytes no span covers.
+std::uint64_t CheckSorted(const std::vector<Span>& spans, std::span<const std::byte> statics,
+                          const Blocks& blocks, FindingList& findings) {
+  // Stable, so that equal spans stay in index order. Index files are mostly written in the order
+  // of their records, so the sort often has little or nothing to do.
+  std::vector<Span> sorted = spans;
+  const auto byRecords = [](const Span& a, const Span& b) { return a.Key() < b.Key(); };
+  if (!std::is_sorted(sorted.begin(), sorted.end(), byRecords)) {
+    std::stable_sort(sorted.begin(), sorted.end(), byRecords);
+  }
+
+  std::vector<Overlap> overlaps;
+  std::uint64_t covered = 0;
+  std::uint64_t coverEnd = 0;
+  const Span* coverOwner = nullptr;  // the span that reaches furthest so far
+  const Span* groupFirst = nullptr;  // the first of the spans equal to the current one
+
+  // Records are 7 bytes from their Lookup, so spans whose Lookups differ by a multiple of 7 see
+  // the same records where they overlap. Each of the 7 alignments is scanned once up to the
+  // furthest end seen, and the bad records found are then counted per span.
+  std::array<std::uint64_t, RecordSize> scannedTo{};
+  std::array<std::vector<std::uint64_t>, RecordSize> badRecords;
+
+  for (const Span& s : sorted) {
+    if (groupFirst && groupFirst->lookup == s.lookup && groupFirst->length == s.length) {
+      overlaps.push_back({s.index, groupFirst->index, true});
+    } else {
+      groupFirst = &s;
+      if (coverOwner && s.lookup < coverEnd) {
+        overlaps.push_back({s.index, coverOwner->index, false});
+      }
+    }
+    if (s.End() > coverEnd) {
+      covered += s.End() - std::max<std::uint64_t>(s.lookup, coverEnd);
+      coverEnd = s.End();
+      coverOwner = &s;
+    }
+
+    const std::size_t alignment = s.lookup % RecordSize;
+    for (std::uint64_t at = std::max<std::uint64_t>(s.lookup, scannedTo[alignment]); at < s.End();
+         at += RecordSize) {
+      const std::byte* record = statics.data() + at;
+      if (std::to_integer<std::uint8_t>(record[TStaticRecLayout::XOffset]) >= CellsAcross ||
+          std::to_integer<std::uint8_t>(record[TStaticRecLayout::YOffset]) >= CellsAcross) {
+        badRecords[alignment].push_back(at);
+      }
+    }
+    scannedTo[alignment] = std::max(scannedTo[alignment], s.End());
+  }
+
+  // Findings are listed from the lowest block, whatever order the records lie in.
+  std::sort(overlaps.begin(), overlaps.end());
+  const Span* byIndex = spans.data();
+  auto spanOf = [&](std::uint64_t index) {
+    return *std::lower_bound(byIndex, byIndex + spans.size(), index,
+                             [](const Span& s, std::uint64_t i) { return s.index < i; });
+  };
+  for (const Overlap& o : overlaps) {
+    const FindingCode code =
+        o.shared ? FindingCode::SharedRecords : FindingCode::OverlappingRecords;
+    if (!findings.Count(code)) continue;
+    const Span self = spanOf(o.index), other = spanOf(o.other);
+    findings.Add(blocks.Make(code, o.index,
+                             o.shared ? "It shares its records (" + SpanText(self) + ") with " +
+                                            blocks.Name(o.other) + "."
+                                      : "Its records (" + SpanText(self) + ") overlap those of " +
+                                            blocks.Name(o.other) + " (" + SpanText(other) + ")."));
+  }
+
+  for (const Span& s : spans) {
+    const auto& bad = badRecords[s.lookup % RecordSize];
+    if (bad.empty()) continue;
+    const auto first = std::lower_bound(bad.begin(), bad.end(), s.lookup);
+    const auto last = std::lower_bound(first, bad.end(), s.End());
+    if (first == last || !findings.Count(FindingCode::RecordOutsideBlock)) continue;
+    const std::byte* record = statics.data() + *first;
+    const auto count = last - first;
+    const std::string where =
+        "record " + Num((*first - s.lookup) / RecordSize) + " of " + Num(s.length / RecordSize) +
+        " at (" + Num(std::to_integer<unsigned>(record[TStaticRecLayout::XOffset])) + ", " +
+        Num(std::to_integer<unsigned>(record[TStaticRecLayout::YOffset])) + ")";
+    findings.Add(blocks.Make(
+        FindingCode::RecordOutsideBlock, s.index,
+        count == 1 ? "Its " + where + " lies outside the block; x and y must be below 8."
+                   : Num(count) + " of its records lie outside the block, the first is " + where +
+                         "; x and y must be below 8."));
+  }
+  return statics.size() - covered;
+}
+
+LargeBuffer ReadWhole(const DirectFile& file) {
+  LargeBuffer whole(static_cast<std::size_t>(file.Size()));
+  file.ReadAt(0, whole.Bytes());
+  return whole;
+}
+
+struct MapShape {
+  std::string sizeText;
+  std::int64_t columns;
+  std::int64_t rows;
+  std::uint64_t geometryBytes;
+};
+
+// The known geometry of a recognised map, or the whole columns of the given height that the file
+// holds.
+MapShape ShapeOf(const std::string& path, std::uint64_t mapBytes, const std::string& heightText) {
+  const Recognition recognition = Recognise(MainWindowMaps, FileIdentity{NameOf(path), mapBytes});
+  if (const MapGeometry* g = FindGeometry(recognition.sizeText)) {
+    return {recognition.sizeText, g->blocksAcross, g->blocksPerColumn,
+            static_cast<std::uint64_t>(g->mapFileBytes)};
+  }
+  if (heightText.empty()) {
+    throw InputRefused("The map " + Quoted(path) + " of " + Num(mapBytes) +
+                       " bytes is not one the program knows: give its height.");
+  }
+  const std::int32_t height = ParseInt(heightText);
+  if (height < MapBlockLayout::CellsAcross) {
+    throw InputRefused("The height of the map must be at least 8.");
+  }
+  const std::int64_t rows = height / MapBlockLayout::CellsAcross;
+  const std::uint64_t column = static_cast<std::uint64_t>(rows) * BlockSize;
+  const auto columns = static_cast<std::int64_t>(mapBytes / column);
+  return {recognition.sizeText, columns, rows, static_cast<std::uint64_t>(columns) * column};
+}
+
+std::string GeometryText(const MapShape& shape) {
+  std::string text = Num(shape.columns) + " x " + Num(shape.rows) + " blocks";
+  if (FindGeometry(shape.sizeText)) text = shape.sizeText + " (" + text + ")";
+  return text;
+}
+
+void CheckMapSize(const MapShape& shape, std::uint64_t mapBytes, const Blocks& blocks,
+                  FindingList& findings) {
+  if (shape.columns == 0) {
+    if (findings.Count(FindingCode::MapTooShort)) {
+      findings.Add(FileFinding(
+          FindingCode::MapTooShort,
+          "The map holds " + Num(mapBytes) + " bytes, less than one column of " + Num(shape.rows) +
+              " blocks (" + Num(static_cast<std::uint64_t>(shape.rows) * BlockSize) + " bytes)."));
+    }
+  } else if (mapBytes < shape.geometryBytes) {
+    // The first block the file does not hold whole.
+    if (findings.Count(FindingCode::MapTooShort)) {
+      findings.Add(blocks.Make(FindingCode::MapTooShort, mapBytes / BlockSize,
+                               "The map holds " + Num(mapBytes) + " bytes; its geometry " +
+                                   GeometryText(shape) + " needs " + Num(shape.geometryBytes) +
+                                   ". This block and every block after it are missing."));
+    }
+  } else if (mapBytes > shape.geometryBytes && findings.Count(FindingCode::MapPastGeometry)) {
+    const std::uint64_t past = mapBytes - shape.geometryBytes;
+    findings.Add(FileFinding(
+        FindingCode::MapPastGeometry,
+        "The map holds " + Num(past) + " bytes past its geometry of " + GeometryText(shape) + ": " +
+            WholeAndPartial(past, BlockSize, "whole block", "whole blocks", "a part block") +
+            ". No reader of the map reaches them."));
+  }
+}
+
+void CheckIndexSize(const MapShape& shape, std::uint64_t indexBytes, const Blocks& blocks,
+                    FindingList& findings) {
+  const std::uint64_t needed = static_cast<std::uint64_t>(shape.columns) *
+                               static_cast<std::uint64_t>(shape.rows) * EntrySize;
+  if (indexBytes < needed) {
+    if (findings.Count(FindingCode::IndexTooShort)) {
+      findings.Add(blocks.Make(FindingCode::IndexTooShort, indexBytes / EntrySize,
+                               "The static index holds " + Num(indexBytes) + " bytes; the map's " +
+                                   GeometryText(shape) + " need " + Num(needed) +
+                                   ". This block and every block after it have no entry."));
+    }
+  } else if (indexBytes > needed && findings.Count(FindingCode::IndexPastGeometry)) {
+    const std::uint64_t past = indexBytes - needed;
+    findings.Add(FileFinding(
+        FindingCode::IndexPastGeometry,
+        "The static index holds " + Num(past) + " bytes past the map's " + GeometryText(shape) +
+            ": " +
+            WholeAndPartial(past, EntrySize, "whole entry", "whole entries", "a part entry") +
+            ". No reader of the map reaches them."));
+  }
+}
+
+}  // namespace
+
+Severity SeverityOf(FindingCode code) { return InfoOf(code).severity; }
+
+std::string_view SeverityName(Severity severity) {
+  switch (severity) {
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      return "note";
+  }
+  return "error";
+}
+
+std::string_view CodeName(FindingCode code) { return InfoOf(code).name; }
+
+std::string BlockName(const Finding& finding) {
+  if (!finding.block) return {};
+  std::string name = "block " + Num(*finding.block);
+  if (finding.bx && finding.by) name += " " + Place(*finding.bx, *finding.by);
+  return name;
+}
+
+bool FindingList::Count(FindingCode code) {
+  return counts_[static_cast<std::size_t>(code)]++ < listLimit_;
+}
+
+void FindingList::Finish() {
+  const auto order = [](const Finding& f) { return f.block ? *f.block + 1 : 0; };
+  std::stable_sort(findings_.begin(), findings_.end(),
+                   [&](const Finding& a, const Finding& b) { return order(a) < order(b); });
+  for (std::size_t c = 0; c < FindingCodeCount; ++c) {
+    if (counts_[c] <= listLimit_) continue;
+    const auto code = static_cast<FindingCode>(c);
+    const std::string_view plural = InfoOf(code).plural;
+    findings_.push_back(
+        FileFinding(code, Num(counts_[c] - listLimit_) +
+                              (plural.empty() ? " more findings of this kind"
+                                              : " more blocks with " + std::string(plural)) +
+                              " are not listed."));
+  }
+}
+
+std::uint64_t FindingList::CountOf(Severity severity) const {
+  std::uint64_t total = 0;
+  for (std::size_t c = 0; c < FindingCodeCount; ++c) {
+    if (Codes[c].severity == severity) total += counts_[c];
+  }
+  return total;
+}
+
+void CheckStatics(std::span<const std::byte> index, std::span<const std::byte> statics,
+                  const BlockGrid& grid, FindingList& findings) {
+  const Blocks blocks(grid);
+  const std::vector<Span> spans = ReadSpans(index, statics.size(), blocks, findings);
+  const std::uint64_t unreferenced = CheckSorted(spans, statics, blocks, findings);
+  if (unreferenced > 0 && findings.Count(FindingCode::UnreferencedBytes)) {
+    findings.Add(FileFinding(FindingCode::UnreferencedBytes,
+                             Num(unreferenced) + " of the " + Num(statics.size()) +
+                                 " bytes of the statics file belong to no entry; compact "
+                                 "reclaims them."));
+  }
+}
+
+VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress) {
+  VerifyReport report(request.listLimit);
+  auto window = progress.Open();
+  window->SetInfo("Checking the map file");
+  window->ProcessMessages();
+  report.mapBytes = DirectFile::Open(request.mapPath, OpenMode::ReadOnly, "Read map").Size();
+  const MapShape shape = ShapeOf(request.mapPath, report.mapBytes, request.heightText);
+  report.sizeText = shape.sizeText;
+  report.columns = shape.columns;
+  report.rows = shape.rows;
+  const Blocks blocks(BlockGrid{shape.rows, static_cast<std::uint64_t>(shape.columns) *
+                                                static_cast<std::uint64_t>(shape.rows)});
+  CheckMapSize(shape, report.mapBytes, blocks, report.findings);
+
+  report.hasStatics = !request.staidxPath.empty() || !request.staticsPath.empty();
+  if (report.hasStatics) {
+    window->SetInfo("Reading the static index file");
+    window->SetPercent(10);
+    window->ProcessMessages();
+    const LargeBuffer index =
+        ReadWhole(DirectFile::Open(request.staidxPath, OpenMode::ReadOnly, "Read static index"));
+    window->SetInfo("Reading the statics file");
+    window->SetPercent(20);
+    window->ProcessMessages();
+    const LargeBuffer statics =
+        ReadWhole(DirectFile::Open(request.staticsPath, OpenMode::ReadOnly, "Read statics"));
+    report.indexBytes = index.Size();
+    report.staticsBytes = statics.Size();
+
+    window->SetInfo("Checking the static index and the statics");
+    window->SetPercent(80);
+    window->ProcessMessages();
+    CheckIndexSize(shape, report.indexBytes, blocks, report.findings);
+    CheckStatics(index.Bytes(), statics.Bytes(),
+                 BlockGrid{shape.rows, static_cast<std::uint64_t>(shape.columns) *
+                                           static_cast<std::uint64_t>(shape.rows)},
+                 report.findings);
+  }
+  report.findings.Finish();
+  window->SetPercent(100);
+  return report;
+}
+
+}  // namespace quorvane

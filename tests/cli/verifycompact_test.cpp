@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/runcli.hpp"
+#include "core/layout.hpp"
+#include "support/fixtures.hpp"
+#include "tools/indexedstatics.hpp"
+
+namespace quorvane::test {
+namespace {
+
+// A custom map 32 cells high and 3 block columns wide, with two blocks of statics.
+class CliVerifyCompact : public ::testing::Test {
+ protected:
+  CliVerifyCompact() {
+    files.Fill(1, 3, 1);
+    files.Fill(5, 2, 2);
+    WriteBytes(map, std::vector<std::byte>(12 * MapBlockLayout::Size));
+  }
+
+  CliResult Verify(std::vector<std::string> extra = {}, const std::string& height = "32") const {
+    files.Write(index, statics);
+    std::vector<std::string> args = {"verify",   "--map", map,         "--height", height,
+                                     "--staidx", index,   "--statics", statics,    "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCli(args);
+  }
+
+  CliResult Compact(std::vector<std::string> extra = {}) const {
+    std::vector<std::string> args = {"compact", "--staidx", index, "--statics", statics};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCli(args);
+  }
+
+  TempDir dir;
+  std::string map = dir.File("custom.mul");
+  std::string index = dir.File("staidx.mul");
+  std::string statics = dir.File("statics.mul");
+  IndexedStatics files{12};
+};
+
+TEST_F(CliVerifyCompact, VerifyExitsWithOneOnlyForErrors) {
+  CliResult r = Verify();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Map: " + map + ", ???, 3 x 4 blocks, 2352 bytes\nStatic index: " + index +
+                       ", 144 bytes\nStatics: " + statics +
+                       ", 35 bytes\n0 errors, 0 warnings, 0 notes.\n");
+
+  // Warnings and notes are listed, but nothing in them is wrong.
+  files.Set(9, files.Lookup(1), files.Length(1));
+  files.statics.resize(files.statics.size() + 3);
+  r = Verify();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // What concerns a whole file comes first, then the blocks.
+  EXPECT_NE(
+      r.out.find("\nnote    3 of the 38 bytes of the statics file belong to no entry; compact "
+                 "reclaims them.\nwarning block 9 (2, 1): It shares its records (Lookup 0, "
+                 "Length 21) with block 1 (0, 1).\n0 errors, 1 warning, 1 note.\n"),
+      std::string::npos)
+      << r.out;
+
+  files.Set(10, 0, 8);
+  r = Verify();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("\nerror   block 10 (2, 2): Length 8 is not a multiple of 7"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("1 error, 1 warning, 1 note."), std::string::npos) << r.out;
+}
+
+TEST_F(CliVerifyCompact, VerifyRefusesWhatItCannotCheck) {
+  files.Write(index, statics);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;  // the start of what it prints on stderr
+  };
+  const std::vector<Case> cases = {
+      {{"verify", "--map", map, "--quiet"},
+       1,
+       "The map \"" + map + "\" of 2352 bytes is not one the program knows: give its height."},
+      {{"verify", "--map", map, "--height", "3x", "--quiet"}, 1, "'3x' is not a valid integer"},
+      {{"verify", "--map", dir.File("none.mul"), "--height", "32", "--quiet"},
+       3,
+       "Error detected :\nRead map\nFile : " + dir.File("none.mul")},
+      {{"verify", "--map", map, "--height", "32", "--staidx", index}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(CliVerifyCompact, VerifyPrintsJson) {
+  // A file name that JSON has to escape.
+  map = dir.File("we\"ird\\name\t.mul");
+  WriteBytes(map, std::vector<std::byte>(12 * MapBlockLayout::Size));
+  files.Set(7, -4, 7);
+  const CliResult r = Verify({"--json"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const std::string folder = dir.Path().string();
+  EXPECT_EQ(r.out,
+            "{\"map\":{\"path\":\"" + folder +
+                "/we\\\"ird\\\\name\\t.mul\",\"bytes\":2352,\"size\":\"???\","
+                "\"columns\":3,\"rows\":4},"
+                "\"staidx\":{\"path\":\"" +
+                index + "\",\"bytes\":144},\"statics\":{\"path\":\"" + statics +
+                "\",\"bytes\":35},\"errors\":1,\"warnings\":0,\"notes\":0,\"findings\":["
+                "{\"severity\":\"error\",\"code\":\"negative-lookup\",\"block\":7,\"bx\":1,"
+                "\"by\":3,\"text\":\"Lookup -4 is negative but not -1, with Length 7.\"}]}\n");
+
+  // Without statics both files are null, and a finding of the whole map has no block.
+  WriteBytes(map, std::vector<std::byte>(12 * MapBlockLayout::Size + 5));
+  const CliResult mapOnly = RunCli({"verify", "--map", map, "--height", "32", "--json", "-q"});
+  EXPECT_EQ(mapOnly.exitCode, 0) << mapOnly.err;
+  EXPECT_NE(mapOnly.out.find("\"staidx\":null,\"statics\":null,\"errors\":0,\"warnings\":1,"
+                             "\"notes\":0,\"findings\":[{\"severity\":\"warning\",\"code\":"
+                             "\"map-past-geometry\",\"block\":null,\"bx\":null,\"by\":null,"),
+            std::string::npos)
+      << mapOnly.out;
+}
+
+TEST_F(CliVerifyCompact, VerifyListsAThousandOfAKindUnlessAskedForAll) {
+  files = IndexedStatics(1200);
+  files.Fill(0, 1, 1);
+  for (std::uint64_t b = 1; b < 1200; ++b) files.Set(b, 0, 3);
+  WriteBytes(map, std::vector<std::byte>(1200 * MapBlockLayout::Size));
+  const auto lines = [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  const CliResult some = Verify({}, "8");
+  EXPECT_EQ(some.exitCode, 1);
+  // The three file lines, a thousand findings, the line on the rest and the counts.
+  EXPECT_EQ(lines(some.out), 3 + 1000 + 1 + 1) << some.out.substr(0, 400);
+  EXPECT_NE(some.out.find("199 more blocks with a Length that is not a multiple of 7 are not "
+                          "listed.\n1199 errors, 0 warnings, 0 notes.\n"),
+            std::string::npos);
+  const CliResult all = Verify({"--all"}, "8");
+  EXPECT_EQ(lines(all.out), 3 + 1199 + 1);
+}
+
+TEST_F(CliVerifyCompact, CompactRewritesRefusesAndStaysQuietWhenAsked) {
+  const auto leading = BlockRecords(2, 9);
+  files.statics.insert(files.statics.begin(), leading.begin(), leading.end());
+  files.Set(1, files.Lookup(1) + 14, files.Length(1));
+  files.Set(5, files.Lookup(5) + 14, files.Length(5));
+  files.Write(index, statics);
+
+  CliResult r = Compact();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Statics: 49 bytes before, 35 after; 2 of 12 blocks have statics.\n");
+  EXPECT_EQ(ReadBytes(statics).size(), 35u);
+  r = Compact();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "The statics are already compact (35 bytes); nothing was written.\n");
+
+  auto broken = IndexedStatics::Read(index, statics);
+  broken.Set(6, 35, 14);
+  broken.statics.resize(broken.statics.size() + 7);
+  broken.Write(index, statics);
+  r = Compact({"--quiet"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "Cannot compact the statics: block 6: Its records (Lookup 35, Length 14) end at byte "
+            "49, past the end of the statics file at 42.\n");
+  EXPECT_EQ(ReadBytes(index), broken.index);
+  EXPECT_EQ(ReadBytes(statics), broken.statics);
+
+  broken.Set(6, -1, 0);
+  broken.Write(index, statics);
+  r = Compact({"--quiet"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+
+  r = RunCli({"compact", "--staidx", dir.File("none.mul"), "--statics", statics, "-q"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err.rfind("Error detected :\nRead static index\nFile : " + dir.File("none.mul"), 0),
+            0u)
+      << r.err;
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -1,0 +1,140 @@
+#include "core/filechecks.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/fileio.hpp"
+#include "support/fixtures.hpp"
+
+namespace quorvane::test {
+namespace {
+
+// A FIFO opened the ordinary way blocks until someone writes into it: a hang must fail the test
+// run, not stall it.
+class HangGuard {
+ public:
+  HangGuard() { ::alarm(10); }
+  ~HangGuard() { ::alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
+// Every kind of thing that can stand under a path, once as a file to read and once as one to
+// write.
+TEST(FileChecks, OnlyRegularFilesAreReadOrWritten) {
+  TempDir dir;
+  WriteBytes(dir.File("map0.mul"), std::vector<std::byte>(8));
+  WriteBytes(dir.File("protected.mul"), std::vector<std::byte>(8));
+  ASSERT_EQ(::chmod(dir.File("protected.mul").c_str(), 0444), 0);
+  std::filesystem::create_directory(dir.File("folder.mul"));
+  ASSERT_EQ(::mkfifo(dir.File("fifo.mul").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir.File("map0.mul"), dir.File("link.mul"));
+  std::filesystem::create_symlink(dir.File("gone.mul"), dir.File("dangling.mul"));
+
+  struct Case {
+    std::string path;
+    PathKind kind;
+    const char* asSource;       // the reason it is refused as a source; nullptr when accepted
+    const char* asDestination;  // the same as a destination
+  };
+  const Case cases[] = {
+      {dir.File("map0.mul"), PathKind::RegularFile, nullptr, nullptr},
+      {dir.File("link.mul"), PathKind::RegularFile, nullptr, nullptr},
+      {dir.File("protected.mul"), PathKind::RegularFile, nullptr,
+       "Permission denied (the file is write-protected)"},
+      {dir.File("new.mul"), PathKind::Missing, "No such file or directory", nullptr},
+      {dir.File("dangling.mul"), PathKind::Missing, "No such file or directory", nullptr},
+      {dir.File("folder.mul"), PathKind::Folder, "Is a directory", "Is a directory"},
+      {dir.File("fifo.mul"), PathKind::Fifo, "Not a regular file (a FIFO)",
+       "Not a regular file (a FIFO)"},
+      {"/dev/null", PathKind::Device, "Not a regular file (a device)",
+       "Not a regular file (a device)"},
+      {dir.File("nowhere/new.mul"), PathKind::Missing, "No such file or directory",
+       "No such file or directory"},
+      {dir.File("map0.mul/new.mul"), PathKind::Missing, "Not a directory", "Not a directory"},
+  };
+  HangGuard guard;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(KindOf(c.path), c.kind);
+    const auto refusal = [&](auto check) -> std::string {
+      try {
+        check(c.path, "Operation");
+        return "";
+      } catch (const FileOpenError& e) {
+        EXPECT_EQ(e.Operation(), "Operation");
+        EXPECT_EQ(e.Path(), c.path);
+        return e.Reason();
+      }
+    };
+    EXPECT_EQ(refusal(CheckSourceFile), c.asSource ? c.asSource : "");
+    EXPECT_EQ(refusal(CheckDestinationFile), c.asDestination ? c.asDestination : "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new.mul")));
+}
+
+// Opening never waits for a FIFO's other end, and nothing but a regular file is opened.
+TEST(FileChecks, DirectFilesRefuseWhatIsNotARegularFileWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo.mul").c_str(), 0644), 0);
+  HangGuard guard;
+  for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+    EXPECT_THROW(DirectFile::Open(dir.File("fifo.mul"), mode, "Read"), FileOpenError);
+    EXPECT_THROW(DirectFile::Open("/dev/null", mode, "Read"), FileOpenError);
+  }
+  EXPECT_THROW(DirectFile::Create(dir.File("fifo.mul"), "Write"), FileOpenError);
+  EXPECT_THROW(LoadWholeFile(dir.File("fifo.mul")), IoError);
+  EXPECT_EQ(KindOf(dir.File("fifo.mul")), PathKind::Fifo);
+}
+
+TEST(FileChecks, OneFileInTwoRolesIsFoundHoweverItIsNamed) {
+  TempDir dir;
+  WriteBytes(dir.File("a.mul"), std::vector<std::byte>(4));
+  WriteBytes(dir.File("b.mul"), std::vector<std::byte>(4));
+  std::filesystem::create_hard_link(dir.File("a.mul"), dir.File("hard.mul"));
+  std::filesystem::create_symlink(dir.File("a.mul"), dir.File("soft.mul"));
+  const std::string folder = dir.Path().string();
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const Case cases[] = {
+      {dir.File("a.mul"), dir.File("b.mul"), false},
+      {dir.File("a.mul"), dir.File("a.mul"), true},
+      {dir.File("a.mul"), folder + "/./a.mul", true},
+      {dir.File("a.mul"), dir.File("hard.mul"), true},
+      {dir.File("soft.mul"), dir.File("a.mul"), true},
+      {dir.File("new.mul"), folder + "/../" + dir.Path().filename().string() + "/new.mul", true},
+      {dir.File("new.mul"), dir.File("other.mul"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " / " + c.second);
+    const FileRole roles[] = {{"--dst-map", c.first}, {"--dst-statics", c.second}};
+    if (!c.same) {
+      EXPECT_NO_THROW(CheckDistinctFiles(roles));
+      continue;
+    }
+    try {
+      CheckDistinctFiles(roles);
+      ADD_FAILURE() << "not refused";
+    } catch (const InputRefused& e) {
+      EXPECT_EQ(std::string(e.what()), "--dst-map and --dst-statics name the same file " +
+                                           Quoted(c.second) +
+                                           "; a file can play only one role in a command.");
+    }
+  }
+  // Any two of several.
+  const FileRole three[] = {
+      {"map", dir.File("a.mul")}, {"index", dir.File("b.mul")}, {"statics", dir.File("hard.mul")}};
+  EXPECT_THROW(CheckDistinctFiles(three), InputRefused);
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -1,0 +1,413 @@
+#include "render/radarrenderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/layout.hpp"
+#include "render/radarfixtures.hpp"
+#include "support/fixtures.hpp"
+
+namespace quorvane::test {
+namespace {
+
+// 40 x 56 cells: neither square nor a power of two, so rows and columns cannot be mixed up.
+constexpr MapShape Shape{5, 7};
+
+enum class Colours { Grey, Full, Short, OddByte };
+
+struct Case {
+  const char* name;
+  bool statics;
+  Colours colours;
+  CellRegion region;
+  int scale;
+  PixelFormat format = PixelFormat::Rgb;
+  int bandRows = 0;
+  unsigned threads = 1;
+  std::size_t mapBytesMissing = 0;  // cut from the end of the map file
+};
+
+constexpr CellRegion Whole{0, 0, 39, 55};
+
+const Case Cases[] = {
+    {"LandGrey", false, Colours::Grey, Whole, 1},
+    {"LandColours", false, Colours::Full, Whole, 1},
+    {"StaticsGrey", true, Colours::Grey, Whole, 1, PixelFormat::Rgb, 5, 3},
+    {"StaticsColours", true, Colours::Full, Whole, 1, PixelFormat::Rgba, 7, 2},
+    {"Scale2", true, Colours::Full, Whole, 2},
+    {"Scale4Region", true, Colours::Full, {3, 5, 37, 50}, 4, PixelFormat::Rgba},
+    {"Scale8", true, Colours::Full, Whole, 8, PixelFormat::Rgb, 1, 2},
+    {"Scale8OffBlockCorners", true, Colours::Grey, {3, 6, 39, 55}, 8},
+    {"Scale16", true, Colours::Full, Whole, 16},
+    {"OneCell", true, Colours::Full, {17, 30, 17, 30}, 1},
+    {"RegionOneColumnOfBlocks", true, Colours::Full, {8, 0, 15, 55}, 1},
+    // Only some tiles and static ids have a colour; the rest are black.
+    {"ShortRadarColours", true, Colours::Short, Whole, 1, PixelFormat::Rgb, 9, 2},
+    {"RadarColoursWithALoneByte", true, Colours::OddByte, Whole, 1},
+    // The last column of blocks is cut mid-block: cells it lacks are transparent.
+    {"MapFileCut", true, Colours::Full, Whole, 1, PixelFormat::Rgba, 0, 2, 1000},
+    {"MapFileCutRgb", false, Colours::Grey, Whole, 2, PixelFormat::Rgb, 0, 1, 3},
+    // A view may reach past the map's edges, as a pane panned beyond them does.
+    {"RegionBeyondTheMap", true, Colours::Full, {-5, -3, 44, 60}, 1, PixelFormat::Rgba, 4, 2},
+    {"RegionOutsideTheMap", true, Colours::Full, {50, 60, 70, 80}, 2, PixelFormat::Rgba},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class RadarRendererReference : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RadarRendererReference, DrawsWhatTheCellByCellRuleDraws) {
+  const Case& c = GetParam();
+  std::vector<std::byte> map = PatternMap(Shape.blocksAcross, Shape.blocksPerColumn, 11);
+  map.resize(map.size() - c.mapBytesMissing);
+  const StaticsFiles statics = RandomStatics(Shape, 12);
+  std::vector<std::byte> radarcol;
+  switch (c.colours) {
+    case Colours::Grey:
+      break;
+    case Colours::Full:
+      radarcol = RandomRadarColours(0x14000, 13);
+      break;
+    case Colours::Short:
+      radarcol = RandomRadarColours(0x4000 + 0x8000, 13);
+      break;
+    case Colours::OddByte:
+      radarcol = RandomRadarColours(0x4000 + 0x9000, 13);
+      radarcol.push_back(std::byte{0x7F});
+      break;
+  }
+  const bool coloured = c.colours != Colours::Grey;
+
+  const MemoryByteSource mapSource(map), indexSource(statics.index), staticsSource(statics.statics);
+  const RadarPalette palette(radarcol);
+  const RadarRenderer renderer(
+      {&mapSource, Shape, c.statics ? &indexSource : nullptr, c.statics ? &staticsSource : nullptr,
+       coloured ? &palette : nullptr},
+      {c.region, c.scale, c.format, c.bandRows});
+  std::vector<std::uint8_t> picture(renderer.PictureBytes(), 0xEE);
+  RenderOptions options;
+  options.threads = c.threads;
+  ASSERT_TRUE(RenderRadar(renderer, picture, options));
+
+  ReferenceInput reference{&map,     Shape,   nullptr, nullptr, coloured ? &radarcol : nullptr,
+                           c.region, c.scale, c.format};
+  if (c.statics) {
+    reference.index = &statics.index;
+    reference.statics = &statics.statics;
+  }
+  EXPECT_EQ(renderer.Width(), (c.region.x2 - c.region.x1) / c.scale + 1);
+  EXPECT_EQ(renderer.Height(), (c.region.y2 - c.region.y1) / c.scale + 1);
+  EXPECT_EQ(picture, ReferencePicture(reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RadarRendererReference, ::testing::ValuesIn(Cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// One block of 8 x 8 cells, every cell land tile 1 at altitude 0, and a palette in which land is
+// white and static id s is colour s.
+struct OneBlock {
+  static constexpr MapShape shape{1, 1};
+  std::vector<std::byte> map = std::vector<std::byte>(MapBlockLayout::Size);
+  StaticsFiles statics{shape};
+  std::vector<std::byte> radarcol = std::vector<std::byte>(2 * 0x4100);
+
+  OneBlock() {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) SetCell(map, x, y, 1, {1, 0});
+    }
+    PutColour(radarcol, 1, 0x7FFF);
+    for (std::uint16_t s = 0; s < 0x100; ++s) PutColour(radarcol, 0x4000u + s, s);
+  }
+
+  // The colour entry each cell shows: land shows 0x7FFF, a static its id.
+  std::vector<std::uint16_t> Shown() const {
+    const MemoryByteSource m(map), i(statics.index), s(statics.statics);
+    const RadarPalette palette(radarcol);
+    const RadarRenderer renderer({&m, shape, &i, &s, &palette}, {{0, 0, 7, 7}, 1});
+    std::vector<std::uint8_t> picture(renderer.PictureBytes());
+    EXPECT_TRUE(RenderRadar(renderer, picture));
+    std::vector<std::uint16_t> shown;
+    for (std::size_t p = 0; p < picture.size(); p += 3) {
+      const Rgb rgb{picture[p], picture[p + 1], picture[p + 2]};
+      std::uint16_t entry = 0xFFFF;
+      if (rgb == RadarPalette::Decode(0x7FFF)) entry = 0x7FFF;
+      for (std::uint16_t e = 0; e < 0x100; ++e) {
+        if (rgb == RadarPalette::Decode(e)) entry = e;
+      }
+      shown.push_back(entry);
+    }
+    return shown;
+  }
+};
+
+TEST(RadarRenderer, HighestStaticWinsAndALaterRecordWinsATie) {
+  OneBlock b;
+  b.statics.Add(0, 0,
+                {{0x11, 2, 3, 5},
+                 {0x12, 2, 3, 5},
+                 {0x13, 2, 3, 4},  // tie: the later one
+                 {0x21, 0, 0, 9},
+                 {0x22, 0, 0, 1},     // a lower one after
+                 {0x31, 7, 7, -100},  // below the land: still shown
+                 {0x41, 10, 9, 0}});  // names cell (2, 1)
+  const auto shown = b.Shown();
+  EXPECT_EQ(shown[3 * 8 + 2], 0x12);
+  EXPECT_EQ(shown[0], 0x21);
+  EXPECT_EQ(shown[7 * 8 + 7], 0x31);
+  EXPECT_EQ(shown[1 * 8 + 2], 0x41);
+  EXPECT_EQ(shown[1], 0x7FFF);
+  EXPECT_EQ(shown[4 * 8 + 4], 0x7FFF);
+}
+
+TEST(RadarRenderer, BrokenIndexEntriesShowWhatTheStaticsFileHolds) {
+  struct EntryCase {
+    const char* what;
+    std::int32_t lookup;
+    std::uint32_t length;
+    std::uint16_t shown;  // at cell (0, 0)
+  };
+  // The statics file holds records 0x51 then 0x52, both on cell (0, 0) at z 0, then 3 bytes.
+  const EntryCase cases[] = {
+      {"no statics", -1, 0, 0x7FFF},
+      {"another negative lookup", -7, 14, 0x7FFF},
+      {"lookup past the end", 17, 7, 0x7FFF},
+      {"length past the end keeps the whole records", 0, 700, 0x52},
+      {"length that is no multiple of 7", 0, 13, 0x51},
+      {"length of part of a record", 0, 6, 0x7FFF},
+      {"a length beyond the last whole record", 7, 10, 0x52},
+      {"an entry pointing at the second record", 7, 7, 0x52},
+      {"a record cut by the end of the file", 14, 7, 0x7FFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneBlock b;
+    b.statics.Add(0, 0, {{0x51, 0, 0, 0}, {0x52, 0, 0, 0}});
+    b.statics.statics.resize(b.statics.statics.size() + 3);
+    b.statics.SetEntry(0, 0, c.lookup, c.length);
+    EXPECT_EQ(b.Shown()[0], c.shown);
+  }
+}
+
+TEST(RadarRenderer, BlocksWithoutAnIndexEntryShowTheirLand) {
+  constexpr MapShape shape{1, 2};
+  std::vector<std::byte> map(2 * MapBlockLayout::Size);
+  StaticsFiles statics(shape);
+  statics.Add(0, 0, {{1, 0, 0, 0}});
+  statics.Add(0, 1, {{1, 0, 0, 0}});
+  statics.index.resize(12 + 5);  // the second entry is cut
+  const auto radarcol = RandomRadarColours(0x4002, 3);
+  const MemoryByteSource m(map), i(statics.index), s(statics.statics);
+  const RadarPalette palette(radarcol);
+  const RadarRenderer renderer({&m, shape, &i, &s, &palette}, {{0, 0, 0, 15}, 8});
+  std::vector<std::uint8_t> picture(renderer.PictureBytes());
+  ASSERT_TRUE(RenderRadar(renderer, picture));
+  const Rgb top{picture[0], picture[1], picture[2]};
+  const Rgb bottom{picture[3], picture[4], picture[5]};
+  EXPECT_EQ(top, palette.Static(1));
+  EXPECT_EQ(bottom, palette.Land(0));
+}
+
+TEST(RadarPalette, DecodesFiveBitChannels) {
+  struct ColourCase {
+    std::uint16_t colour;
+    Rgb rgb;
+  };
+  const ColourCase cases[] = {
+      {0x0000, {0, 0, 0}},       {0x7FFF, {255, 255, 255}}, {0xFFFF, {255, 255, 255}},
+      {0x8000, {0, 0, 0}},       {0x7C00, {255, 0, 0}},     {0x03E0, {0, 255, 0}},
+      {0x001F, {0, 0, 255}},     {0x0421, {8, 8, 8}},       {0x0842, {16, 16, 16}},
+      {0x4210, {131, 131, 131}}, {0x2D6B, {90, 90, 90}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    EXPECT_EQ(RadarPalette::Decode(c.colour), c.rgb);
+  }
+}
+
+TEST(RadarPalette, LandAndStaticsHaveTheirOwnEntriesAndMissingOnesAreBlack) {
+  std::vector<std::byte> radarcol(2 * 0x4006 + 1);  // entries up to 0x4005 and half of one
+  PutColour(radarcol, 5, 0x7C00);
+  PutColour(radarcol, 0x4000 + 5, 0x001F);
+  PutColour(radarcol, 0x4002, 0x03E0);
+  radarcol.back() = std::byte{0xFF};
+  const RadarPalette palette(radarcol);
+  EXPECT_EQ(palette.Land(5), (Rgb{255, 0, 0}));
+  EXPECT_EQ(palette.Static(5), (Rgb{0, 0, 255}));
+  EXPECT_EQ(palette.Static(2), (Rgb{0, 255, 0}));
+  EXPECT_EQ(palette.Land(0x4002), (Rgb{0, 255, 0}));  // land tile ids reach into the statics'
+  EXPECT_EQ(palette.Static(6), Rgb{});
+  EXPECT_EQ(palette.Static(0xFFFF), Rgb{});
+  EXPECT_EQ(RadarPalette({}).Land(0), Rgb{});
+}
+
+TEST(RadarPalette, GreyIsTheAltitudePlus128) {
+  EXPECT_EQ(AltitudeGrey(-128), (Rgb{0, 0, 0}));
+  EXPECT_EQ(AltitudeGrey(0), (Rgb{128, 128, 128}));
+  EXPECT_EQ(AltitudeGrey(127), (Rgb{255, 255, 255}));
+  EXPECT_EQ(AltitudeGrey(-1), (Rgb{127, 127, 127}));
+}
+
+struct BandsFixture {
+  std::vector<std::byte> map = PatternMap(Shape.blocksAcross, Shape.blocksPerColumn, 21);
+  StaticsFiles statics = RandomStatics(Shape, 22);
+  MemoryByteSource mapSource{map}, indexSource{statics.index}, staticsSource{statics.statics};
+  RadarRenderer Renderer(int bandRows) const {
+    return RadarRenderer({&mapSource, Shape, &indexSource, &staticsSource, nullptr},
+                         {Whole, 1, PixelFormat::Rgb, bandRows});
+  }
+  std::vector<std::uint8_t> Reference() const {
+    return ReferencePicture({&map, Shape, &statics.index, &statics.statics, nullptr, Whole, 1});
+  }
+};
+
+TEST(RadarRenderer, BandsCoverEveryRowOnceAndDrawOnTheirOwn) {
+  const BandsFixture f;
+  const auto reference = f.Reference();
+  for (int bandRows : {1, 5, 8, 55, 56, 100}) {
+    SCOPED_TRACE(bandRows);
+    const RadarRenderer renderer = f.Renderer(bandRows);
+    int next = 0;
+    for (int band = 0; band < renderer.BandCount(); ++band) {
+      const BandRows rows = renderer.Band(band);
+      EXPECT_EQ(rows.first, next);
+      EXPECT_EQ(rows.count, std::min(bandRows, 56 - next));
+      next += rows.count;
+      // Drawn alone into a buffer of exactly its size, in reverse order of the others.
+      const BandRows alone = renderer.Band(renderer.BandCount() - 1 - band);
+      std::vector<std::uint8_t> out(static_cast<std::size_t>(alone.count) * renderer.RowBytes());
+      ASSERT_TRUE(renderer.RenderBand(renderer.BandCount() - 1 - band, out));
+      const auto from =
+          reference.begin() +
+          static_cast<std::ptrdiff_t>(static_cast<std::size_t>(alone.first) * renderer.RowBytes());
+      EXPECT_TRUE(std::equal(out.begin(), out.end(), from));
+    }
+    EXPECT_EQ(next, 56);
+    EXPECT_THROW(renderer.Band(renderer.BandCount()), std::out_of_range);
+  }
+}
+
+TEST(RadarRenderer, ReportsEachBandInOrderOnceItIsDrawn) {
+  const BandsFixture f;
+  const auto reference = f.Reference();
+  const RadarRenderer renderer = f.Renderer(3);
+  for (unsigned threads : {1u, 2u, 5u}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::uint8_t> picture(renderer.PictureBytes());
+    std::vector<int> reported;
+    const auto caller = std::this_thread::get_id();
+    RenderOptions options;
+    options.threads = threads;
+    options.bandDone = [&](int band) {
+      EXPECT_EQ(std::this_thread::get_id(), caller);
+      reported.push_back(band);
+      // Every row up to this band's last is already there.
+      const BandRows rows = renderer.Band(band);
+      const auto end = static_cast<std::ptrdiff_t>(
+          static_cast<std::size_t>(rows.first + rows.count) * renderer.RowBytes());
+      EXPECT_TRUE(std::equal(picture.begin(), picture.begin() + end, reference.begin()));
+    };
+    ASSERT_TRUE(RenderRadar(renderer, picture, options));
+    std::vector<int> expected(static_cast<std::size_t>(renderer.BandCount()));
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(picture, reference);
+  }
+}
+
+TEST(RadarRenderer, StopsWhenCancelled) {
+  const BandsFixture f;
+  const RadarRenderer renderer = f.Renderer(2);
+  for (unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::uint8_t> picture(renderer.PictureBytes());
+    std::atomic<bool> cancel{false};
+    std::vector<int> reported;
+    RenderOptions options;
+    options.threads = threads;
+    options.cancel = &cancel;
+    options.bandDone = [&](int band) {
+      reported.push_back(band);
+      if (band == 1) cancel = true;
+    };
+    EXPECT_FALSE(RenderRadar(renderer, picture, options));
+    EXPECT_EQ(reported, (std::vector<int>{0, 1}));
+
+    reported.clear();
+    EXPECT_FALSE(RenderRadar(renderer, picture, options));
+    EXPECT_TRUE(reported.empty());
+    std::vector<std::uint8_t> band(renderer.RowBytes() * 2);
+    EXPECT_FALSE(renderer.RenderBand(0, band, &cancel));
+  }
+}
+
+// Fails every read that reaches past a given offset, as a file on a failing disk does.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(const ByteSource& inner, std::uint64_t failFrom)
+      : inner_(inner), failFrom_(failFrom) {}
+  std::uint64_t Size() const override { return inner_.Size(); }
+  std::size_t ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const override {
+    if (offset + out.size() > failFrom_)
+      throw IoError("Reading from \"map\" failed. Input/output error");
+    return inner_.ReadUpTo(offset, out);
+  }
+
+ private:
+  const ByteSource& inner_;
+  std::uint64_t failFrom_;
+};
+
+TEST(RadarRenderer, AReadErrorOfAnyBandReachesTheCaller) {
+  const BandsFixture f;
+  struct FailCase {
+    unsigned threads;
+    std::uint64_t failFrom;
+  };
+  for (const FailCase& c : {FailCase{1, 0}, FailCase{2, 3000}, FailCase{3, 6000}}) {
+    SCOPED_TRACE(c.threads);
+    const FailingSource failing(f.mapSource, c.failFrom);
+    const RadarRenderer renderer({&failing, Shape, nullptr, nullptr, nullptr},
+                                 {Whole, 1, PixelFormat::Rgb, 4});
+    std::vector<std::uint8_t> picture(renderer.PictureBytes());
+    RenderOptions options;
+    options.threads = c.threads;
+    EXPECT_THROW(RenderRadar(renderer, picture, options), IoError);
+  }
+}
+
+TEST(RadarRenderer, AnErrorOfTheBandCallbackStopsTheWorkers) {
+  const BandsFixture f;
+  const RadarRenderer renderer = f.Renderer(1);
+  std::vector<std::uint8_t> picture(renderer.PictureBytes());
+  RenderOptions options;
+  options.threads = 2;
+  options.bandDone = [](int band) {
+    if (band == 3) throw IoError("Writing to \"picture.png\" failed. No space left on device");
+  };
+  EXPECT_THROW(RenderRadar(renderer, picture, options), IoError);
+}
+
+TEST(RadarRenderer, RefusesWhatCannotBeDrawn) {
+  const BandsFixture f;
+  const RadarSources sources{&f.mapSource, Shape, nullptr, nullptr, nullptr};
+  EXPECT_THROW(RadarRenderer(sources, {Whole, 0}), std::invalid_argument);
+  EXPECT_THROW(RadarRenderer(sources, {{5, 0, 4, 10}, 1}), std::invalid_argument);
+  EXPECT_THROW(RadarRenderer(sources, {{0, 5, 4, 4}, 1}), std::invalid_argument);
+  EXPECT_THROW(RadarRenderer({nullptr, Shape}, {Whole, 1}), std::invalid_argument);
+  EXPECT_THROW(RadarRenderer(sources, {{-2'000'000'000, 0, 2'000'000'000, 0}, 1}),
+               std::invalid_argument);
+  const RadarRenderer renderer(sources, {Whole, 1});
+  std::vector<std::uint8_t> small(renderer.PictureBytes() - 1);
+  EXPECT_THROW(RenderRadar(renderer, small), std::invalid_argument);
+  EXPECT_THROW(renderer.RenderBand(0, small), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace quorvane::test
