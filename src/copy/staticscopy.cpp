@@ -400,8 +400,11 @@ namespace {
 // original end, which are all that source entries can point at.
 class WholeFileStatics final : public StaticsFiles {
  public:
-  WholeFileStatics(const StaticsCopyPlan& plan, ProgressWindow& window)
-      : path_(plan.request.destStaticsPath), shared_(plan.sharedStatics) {
+  WholeFileStatics(StaticsCopyPlan& plan, ProgressWindow& window)
+      : path_(plan.request.destStaticsPath),
+        shared_(plan.sharedStatics),
+        sourceFile_(plan.sourceStatics),
+        destFile_(plan.destStatics) {
     window.SetInfo("Loading source statics into memory ...");
     window.ProcessMessages();
     sourceBytes_ = ReadWhole(plan.sourceStatics, plan.sourceStaticsBytes);
@@ -419,6 +422,10 @@ class WholeFileStatics final : public StaticsFiles {
   void Finish(ProgressWindow& window) override {
     window.SetInfo("Saving destination statics ...");
     window.ProcessMessages();
+    // All the copy needs of them is in memory, and Windows does not replace a file that is
+    // still open.
+    sourceFile_.Close();
+    destFile_.Close();
     SaveStatics(path_, Before(), dest_->Appended());
   }
 
@@ -429,6 +436,8 @@ class WholeFileStatics final : public StaticsFiles {
 
   std::string path_;
   bool shared_;
+  DirectFile& sourceFile_;
+  DirectFile& destFile_;
   LargeBuffer sourceBytes_;
   LargeBuffer destBytes_;  // empty when the source's bytes are the destination's too
   LargeBuffer appendedBytes_;

@@ -68,7 +68,11 @@ void MakeOldTokunoFiles(const std::string& folder, InTheWay obstacle) {
   const std::string index = folder + "/staidx4.mul";
   const std::string statics = folder + "/statics4.mul";
   if (obstacle == InTheWay::MapIsAFifo) {
+#ifdef _WIN32
+    throw std::runtime_error("Windows has no FIFOs");
+#else
     if (::mkfifo(map.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+#endif
   } else {
     WriteBytes(map, OldBytes());
   }
