@@ -106,6 +106,8 @@ TEST(CommandOutputs, AnythingShortOfCommitChangesNoFile) {
   for (const OutputMode mode : Modes) {
     for (const Stop stop : {Stop::ErrorBetweenOutputs, Stop::FullDiskOnSecond, Stop::NoCommit}) {
       SCOPED_TRACE(std::string(Name(mode)) + " " + std::to_string(static_cast<int>(stop)));
+      // Where no file size limit can be had, a full disk cannot be made either.
+      if (stop == Stop::FullDiskOnSecond && !FileSizeLimit::Available()) continue;
       TempDir dir;
       const auto oldMap = Bytes(300, 1);
       const auto oldIndex = Bytes(200, 2);
@@ -118,7 +120,6 @@ TEST(CommandOutputs, AnythingShortOfCommitChangesNoFile) {
         Output& index = outputs.Add(dir.File("staidx0.mul"), "Write index", mode);
         if (stop == Stop::FullDiskOnSecond) {
           FileSizeLimit limit(2000);
-          if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
           index.WriteAt(0, Bytes(5000, 4));
           outputs.Commit();
           ADD_FAILURE() << "a write past the limit went through";

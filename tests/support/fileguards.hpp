@@ -36,6 +36,14 @@ class FileSizeLimit {
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
   bool Ok() const { return ok_; }
+  // Whether this system has such a limit at all.
+  static bool Available() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+  }
 
  private:
   std::uint64_t previous_ = 0;
