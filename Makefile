@@ -1,5 +1,8 @@
 # Thin wrapper over the CMake presets; the real build lives in CMakeLists.txt.
-.PHONY: all deps build run test bench clean format format-check deps-windows build-windows test-windows
+.PHONY: all deps build run test test-sanitize install package check-package bench clean format format-check deps-windows build-windows test-windows
+
+# Where `make install` puts the programs and their files.
+PREFIX ?= /usr/local
 
 all: build
 
@@ -15,6 +18,26 @@ run: build
 
 test: build
 	ctest --preset default
+
+# The suite again under the address and undefined-behaviour sanitizers, which stop at the first
+# fault they see; a separate build in build-sanitize/.
+test-sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+install: build
+	cmake --install build --prefix "$(PREFIX)"
+
+# A Debian package of the two programs, in build-package/.
+package: deps
+	cmake --preset package
+	cmake --build --preset package
+	cd build-package && cpack -G DEB
+
+# Builds the package, installs it, runs both programs from where it put them and removes it.
+check-package:
+	scripts/check-package.sh
 
 bench: deps
 	cmake --preset bench
@@ -36,7 +59,7 @@ test-windows: build build-windows
 	  build/src/cli/quorvane-cli build-windows/src/cli/quorvane-cli.exe
 
 clean:
-	rm -rf build build-bench build-windows
+	rm -rf build build-bench build-sanitize build-package build-windows
 
 # The tree is kept as clang-format leaves it; CI refuses a file it would change.
 format:

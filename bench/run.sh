@@ -6,7 +6,8 @@
 #
 # QUORVANE_BENCH_TMP chooses where the temporary folder goes (default /var/tmp; about 1 GB).
 # QUORVANE_BENCH_PAIRS sets how often each job and its floor run (default 7, at least 5).
-# QUORVANE_BENCH_FLOOR_SYNC=1 makes the floor flush its output to the disk, as the saves do.
+# The floor flushes its output to the disk, as the saves do; QUORVANE_BENCH_FLOOR_NOSYNC=1 times
+# it without that flush. QUORVANE_BENCH_ONLY=TEXT runs only the jobs whose name holds TEXT.
 set -eu
 
 build=${1:-build-bench}
@@ -23,6 +24,11 @@ data=$(mktemp -d "${QUORVANE_BENCH_TMP:-/var/tmp}/quorvane-bench.XXXXXX")
 trap 'rm -rf "$data"' EXIT
 trap 'exit 130' INT TERM HUP
 
+floor_sync=
+if [ "${QUORVANE_BENCH_FLOOR_NOSYNC:-0}" = 1 ]; then
+  floor_sync=--floor-no-sync
+fi
+
 "$programs/quorvane-bench-facets" "$data"
 "$programs/quorvane-bench" --cli "$cli" --floor "$programs/quorvane-bench-floor" --data "$data" \
-  --pairs "${QUORVANE_BENCH_PAIRS:-7}" ${QUORVANE_BENCH_FLOOR_SYNC:+--floor-sync}
+  --pairs "${QUORVANE_BENCH_PAIRS:-7}" --only "${QUORVANE_BENCH_ONLY:-}" $floor_sync

@@ -1,13 +1,16 @@
 // Times every job of `make bench` against its raw I/O floor and prints one line per job.
 //
 //   quorvane-bench --cli PATH --floor PATH --data FOLDER [--pairs N] [--timeout SECONDS]
-//                  [--floor-sync]
+//                  [--floor-no-sync] [--only TEXT]
 //
 // For each job: the job's destination files are put back to their pristine state and flushed
 // outside the timed part; then the job and its floor run interleaved (job, floor, job, floor
 // ...) and the medians are compared. The first run of every job is checked byte for byte, so a
 // job that is fast because it is wrong reports the fault instead of a time. Peak memory is the
-// job process's own maximum resident size (wait4).
+// job process's own maximum resident size (wait4). The floor flushes its output to the disk
+// before it ends, as every save of ours does: a floor that does not is not the floor of a
+// durable save. --floor-no-sync times it without the flush, to show how much of a ratio the
+// flush is.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -45,6 +48,10 @@ constexpr double SlowRunSeconds = 10.0;  // beyond this a job gets only the mini
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr int CreatedTile = 3;
 constexpr int CreatedZ = 5;
+// The slowest a job may be against its floor: whole-file mode holds and saves whole files,
+// direct mode changes them in place.
+constexpr double WholeFileGoal = 2.0;
+constexpr double DirectGoal = 1.5;
 
 struct Options {
   std::string cli;
@@ -52,7 +59,8 @@ struct Options {
   std::string data;
   int pairs = 7;
   double timeoutSeconds = 60.0;
-  bool floorSync = false;  // the floor flushes its output to the disk, as the saves do
+  bool floorSync = true;  // the floor flushes its output to the disk, as the saves do
+  std::string only;       // when not empty, only the jobs whose name holds it run
 };
 
 struct RunResult {
@@ -274,7 +282,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.floorInputs = {Join(source, MapName), Join(work, MapName)};
     job.floorOutputBytes = mapBytes;
     job.check = [=] { return CheckMapCopy(data); };
-    job.ratioGoal = direct ? 3 : 8;
+    job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
     job.memoryGoal = direct ? std::uint64_t{64} << 20 : 2 * mapBytes + (std::uint64_t{32} << 20);
     jobs.push_back(job);
   }
@@ -313,7 +321,7 @@ std::vector<Job> MakeJobs(const Options& o) {
                        Join(work, StaticsName)};
     job.floorOutputBytes = staticsOutputBytes;
     job.check = [=] { return CheckStaticsCopy(data); };
-    job.ratioGoal = direct ? 4 : 8;
+    job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
     jobs.push_back(job);
   }
   for (const bool direct : {false, true}) {
@@ -327,7 +335,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.reset = [=] { ResetFolder(created); };
     job.floorOutputBytes = mapBytes + indexBytes;
     job.check = [=] { return CheckCreated(data, CreatedTile, CreatedZ); };
-    job.ratioGoal = direct ? 3 : 8;
+    job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
     jobs.push_back(job);
   }
   for (const bool direct : {false, true}) {
@@ -340,7 +348,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.floorInputs = {Join(small, MapName)};
     job.floorOutputBytes = mapBytes;
     job.check = [=] { return CheckEnlarged(data); };
-    job.ratioGoal = direct ? 3 : 8;
+    job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
     jobs.push_back(job);
   }
   return jobs;
@@ -391,9 +399,12 @@ void PrintHeader(const Options& o) {
   std::cout << "Each job runs " << o.pairs << " times interleaved with its floor (" << MinimumPairs
             << " times when a run takes over " << Fixed(SlowRunSeconds, 0)
             << " s); times are medians, peak memory the job's maximum resident size.\n";
-  if (o.floorSync) std::cout << "The floor flushes its output to the disk (fdatasync).\n";
+  std::cout << (o.floorSync
+                    ? "The floor flushes its output to the disk (fdatasync), as the saves do.\n"
+                    : "The floor does not flush its output: it is faster than a durable "
+                      "save, so ratios against it run higher.\n");
   std::cout << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
-            << Pad("ratio", 9, true) << "  " << Pad("goal", 14) << "peak memory\n";
+            << Pad("ratio", 9, true) << "  " << Pad("goal", 16) << "peak memory\n";
 }
 
 void Report(const std::string& text) { std::cout << text << std::endl; }
@@ -463,7 +474,7 @@ void RunJob(const Options& o, const Job& job) {
   std::string line =
       name + Pad(bound + Fixed(jobSeconds, 3) + " s", 10, true) +
       Pad(Fixed(floorMedian, 3) + " s", 10, true) + Pad(bound + Fixed(ratio, 2) + "x", 9, true) +
-      "  " + Pad("<= " + Fixed(job.ratioGoal, 0) + "x " + (ratioMet ? "ok" : "MISSED"), 14) +
+      "  " + Pad("<= " + Fixed(job.ratioGoal, 1) + "x " + (ratioMet ? "ok" : "MISSED"), 16) +
       Fixed(static_cast<double>(peak) / MiB, 1) + " MiB";
   if (job.memoryGoal) {
     line += " (goal <= " + Fixed(static_cast<double>(*job.memoryGoal) / MiB, 1) + " MiB " +
@@ -477,8 +488,8 @@ Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (flag == "--floor-sync") {
-      o.floorSync = true;
+    if (flag == "--floor-no-sync") {
+      o.floorSync = false;
       continue;
     }
     if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag);
@@ -493,6 +504,8 @@ Options ParseOptions(int argc, char** argv) {
       o.pairs = std::max(MinimumPairs, std::stoi(value));
     else if (flag == "--timeout")
       o.timeoutSeconds = std::stod(value);
+    else if (flag == "--only")
+      o.only = value;
     else
       throw std::invalid_argument("unknown option " + flag);
   }
@@ -513,12 +526,14 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << e.what()
               << "\nusage: quorvane-bench --cli PATH --floor PATH --data FOLDER"
-                 " [--pairs N] [--timeout SECONDS] [--floor-sync]\n";
+                 " [--pairs N] [--timeout SECONDS] [--floor-no-sync] [--only TEXT]\n";
     return 2;
   }
   try {
     PrintHeader(options);
-    for (const Job& job : MakeJobs(options)) RunJob(options, job);
+    for (const Job& job : MakeJobs(options)) {
+      if (job.name.find(options.only) != std::string::npos) RunJob(options, job);
+    }
   } catch (const std::exception& e) {
     std::cerr << "quorvane-bench: " << e.what() << '\n';
     return 1;

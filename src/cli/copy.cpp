@@ -1,5 +1,7 @@
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "copy/coordinatechecks.hpp"
 #include "copy/copychecks.hpp"
 #include "copy/copycommand.hpp"
+#include "core/errors.hpp"
+#include "core/filechecks.hpp"
 #include "core/fileio.hpp"
 #include "core/intparse.hpp"
 #include "core/recognition.hpp"
@@ -33,6 +37,38 @@ CLI::Validator CommaList(std::size_t count, const std::string& shape) {
         return SplitCommas(text).size() == count ? std::string() : "expected " + shape;
       },
       shape);
+}
+
+// A number of an option, parsed strictly; a text that is not one is reported with the option
+// and the field it was given for.
+void CheckNumber(const std::string& text, const std::string& option, std::string_view field = {}) {
+  try {
+    ParseInt(text);
+  } catch (const ConversionError& e) {
+    throw InputRefused(std::string(e.what()) + " (" +
+                       (field.empty() ? option : std::string(field) + " of " + option) + ")");
+  }
+}
+
+// The window only shows a map path red; here the path says what stands there.
+void CheckMapPath(const std::string& path, const std::string& option, const char* role) {
+  const PathKind kind = KindOf(path);
+  if (kind == PathKind::RegularFile) return;
+  std::string why;
+  std::error_code error;
+  if (kind == PathKind::Folder) {
+    why = "is a folder";
+  } else if (kind == PathKind::Fifo) {
+    why = "is a FIFO";
+  } else if (kind != PathKind::Missing) {
+    why = "is no regular file";
+  } else if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+    why = "is a symbolic link to nothing";
+  } else {
+    why = "does not exist";
+  }
+  throw InputRefused(std::string("The ") + role + " map " + Quoted(path) + " " + why + " (" +
+                     option + ").");
 }
 
 std::string DefinitionsBesideProgram() { return ProgramFolder() + "definitions.ini"; }
@@ -96,6 +132,18 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       const auto region = SplitCommas(o->region);
       const auto to = SplitCommas(o->to);
       const auto z = SplitCommas(o->z);
+      // Every number in the order it was given, so that the first bad one is the one reported.
+      for (std::size_t i = 0; i < region.size(); ++i) {
+        CheckNumber(region[i], "--region", FieldName(static_cast<CoordinateField>(i)));
+      }
+      CheckNumber(to[0], "--to", "X");
+      CheckNumber(to[1], "--to", "Y");
+      CheckNumber(z[0], "--z", "Z1");
+      CheckNumber(z[1], "--z", "Z2");
+      CheckNumber(o->sourceHeight, "--src-height");
+      CheckNumber(o->destHeight, "--dst-height");
+      CheckMapPath(o->sourceMap, "--src-map", "source");
+      CheckMapPath(o->destMap, "--dst-map", "destination");
 
       CopyWindowState state;
       state.sourceMapPath = o->sourceMap;
@@ -128,12 +176,19 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       state.destMapName = dest.displayName;
       state.destSizeText = dest.sizeText;
 
-      // The window shows a bad coordinate or a missing map in red; here the same tests decide.
-      state.fieldsValid =
-          IsExistingFile(o->sourceMap) && IsExistingFile(o->destMap) &&
-          !AnyCoordinateRed(ParseInt(region[0]), ParseInt(region[1]), ParseInt(region[2]),
-                            ParseInt(region[3]), ParseInt(to[0]), ParseInt(to[1]),
-                            state.sourceSizeText, state.destSizeText);
+      state.sourceHeightOption = "--src-height";
+      state.destHeightOption = "--dst-height";
+
+      // The window refuses what shows red once the fields were typed in their order; here the
+      // same checks run in that order, and the refusal says which value is wrong and why.
+      const auto red =
+          RedFieldsAfterTyping({region[0], region[1], region[2], region[3], to[0], to[1]},
+                               state.sourceSizeText, state.destSizeText);
+      state.fieldsValid = red.empty();
+      for (const RedField& field : red) {
+        if (!state.fieldsDetail.empty()) state.fieldsDetail += ' ';
+        state.fieldsDetail += field.why;
+      }
 
       const CopyRequest request = CheckCopyRequest(state);
       TerminalProgress progress(o->quiet);

@@ -40,11 +40,12 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
     bool statics = false;
     std::string out;
     bool direct = false;
+    bool uop = false;
     bool quiet = false;
   };
   auto options = std::make_shared<Options>();
   auto* cmd = app.add_subcommand("create", "Create an empty map file and/or empty statics files");
-  cmd->add_option("--size", options->size, "Map size WxH, one of the six known items")->required();
+  cmd->add_option("--size", options->size, "Map size WxH, one of the known items")->required();
   cmd->add_option("--number", options->number, "Facet number n of map<n>.mul")->required();
   cmd->add_option("--tile", options->tile, "Tile ID of every cell, 0 to 16382 (default 0)");
   cmd->add_option("--z", options->z, "Altitude of every cell, -128 to 127 (default 0)");
@@ -53,6 +54,8 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--out", options->out, "Folder to create the files in")->required();
   cmd->add_flag("--direct", options->direct,
                 "Write directly into the files instead of building them in memory");
+  cmd->add_flag("--uop", options->uop,
+                "Write the map as map<n>LegacyMUL.uop instead of map<n>.mul (statics stay MUL)");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");
   cmd->footer("Sizes and numbers:" + ItemList());
   cmd->callback([options, &exitCode] {
@@ -68,6 +71,7 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
       request.tileText = options->tile;
       request.folder = options->out;
       request.wholeFile = !options->direct;
+      request.uop = options->uop;
       // Both fields are checked before anything is written, even when only statics are asked
       // for: a typing error should not leave half of what was asked for behind.
       CheckEmptyMapCell(request);

@@ -18,9 +18,13 @@ void AddEnlargeCommand(CLI::App& app, int& exitCode) {
   };
   auto options = std::make_shared<Options>();
   auto* cmd = app.add_subcommand("enlarge", "Enlarge a known map to 7168x4096 (statics untouched)");
-  cmd->add_option("SOURCE", options->source, "Map file to enlarge (map0.mul to map4.mul)")
+  cmd->add_option("SOURCE", options->source,
+                  "Map file to enlarge (map0.mul to map5.mul, or a UOP file)")
       ->required();
-  cmd->add_option("DEST", options->dest, "New map file; an existing file is replaced")->required();
+  cmd->add_option(
+         "DEST", options->dest,
+         "New map file, a UOP file when named map<N>LegacyMUL.uop; an existing file is replaced")
+      ->required();
   cmd->add_flag("--direct", options->direct,
                 "Write directly into the new file instead of building it in memory");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");

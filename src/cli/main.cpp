@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "core/interrupt.hpp"
 #include "core/platform/platform.hpp"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   quorvane::cli::AddRenderCommand(app, exitCode);
 
   try {
-    app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
+    app.parse(quorvane::cli::ArgumentsForParse(static_cast<int>(utf8Argv.size()), utf8Argv.data()));
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
     return rc == 0 ? 0 : quorvane::ExitCode::Usage;

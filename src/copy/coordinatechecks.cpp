@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
@@ -68,21 +69,69 @@ CoordinateOutcome CheckCoordinate(CoordinateField changed,
   return outcome;
 }
 
-bool AnyCoordinateRed(int x1, int y1, int x2, int y2, int destX, int destY,
-                      std::string_view sourceSizeText, std::string_view destSizeText) {
-  // In the order of CoordinateField.
-  const std::array values = {x1, y1, x2, y2, destX, destY};
-  const auto textOf = [&](CoordinateField field) {
-    return std::to_string(values[static_cast<std::size_t>(field)]);
-  };
+std::string_view FieldName(CoordinateField field) {
+  constexpr std::array<std::string_view, 6> names = {"X1", "Y1", "X2", "Y2", "X", "Y"};
+  return names[static_cast<std::size_t>(field)];
+}
+
+std::vector<RedField> RedFieldsAfterTyping(const std::array<std::string, 6>& texts,
+                                           std::string_view sourceSizeText,
+                                           std::string_view destSizeText) {
+  const auto textOf = [&](CoordinateField field) { return texts[static_cast<std::size_t>(field)]; };
+  const auto valueOf = [&](CoordinateField field) { return std::int64_t{ParseInt(textOf(field))}; };
+  const MapGeometry* source = FindGeometry(sourceSizeText);
+  const MapGeometry* destination = FindGeometry(destSizeText);
+
+  // Why each field shows red, as the check that coloured it last would say; nothing while the
+  // field shows its normal colour.
+  std::array<std::optional<std::string>, 6> red;
   constexpr std::array fields = {CoordinateField::X1,    CoordinateField::Y1,
                                  CoordinateField::X2,    CoordinateField::Y2,
                                  CoordinateField::DestX, CoordinateField::DestY};
-  for (const CoordinateField field : fields) {
-    const CoordinateOutcome o = CheckCoordinate(field, textOf, sourceSizeText, destSizeText);
-    if (o.changedFieldRed.value_or(false) || o.destFieldRed.value_or(false)) return true;
+  for (const CoordinateField changed : fields) {
+    const CoordinateOutcome o = CheckCoordinate(changed, textOf, sourceSizeText, destSizeText);
+    const bool xAxis = IsXAxis(changed);
+    const char* line = xAxis ? "column" : "row";
+    if (o.changedFieldRed) {
+      auto& slot = red[static_cast<std::size_t>(changed)];
+      slot.reset();
+      if (*o.changedFieldRed) {
+        slot = std::string(FieldName(changed)) + " = " + textOf(changed) +
+               " lies outside the source map, whose " + line + "s are 0 to " +
+               std::to_string(LastOnAxis(*source, xAxis)) + ".";
+      }
+    }
+    if (o.destFieldRed) {
+      auto& slot = red[static_cast<std::size_t>(o.destField)];
+      slot.reset();
+      if (*o.destFieldRed) {
+        const CoordinateField first = xAxis ? CoordinateField::X1 : CoordinateField::Y1;
+        const CoordinateField second = xAxis ? CoordinateField::X2 : CoordinateField::Y2;
+        const std::string dest(FieldName(o.destField));
+        std::string measure;
+        std::int64_t reach = 0;
+        if (changed == first) {
+          measure = std::string(FieldName(first));
+          reach = valueOf(first);
+        } else if (changed == second) {
+          measure = std::string(FieldName(second)) + " - " + std::string(FieldName(first));
+          reach = valueOf(second) - valueOf(first);
+        } else {
+          measure =
+              dest + " + " + std::string(FieldName(second)) + " - " + std::string(FieldName(first));
+          reach = valueOf(changed) + valueOf(second) - valueOf(first);
+        }
+        slot = dest + " is wrong: " + measure + " = " + std::to_string(reach) +
+               " lies past the destination map's last " + line + ", " +
+               std::to_string(LastOnAxis(*destination, xAxis)) + ".";
+      }
+    }
   }
-  return false;
+  std::vector<RedField> result;
+  for (const CoordinateField field : fields) {
+    if (const auto& why = red[static_cast<std::size_t>(field)]) result.push_back({field, *why});
+  }
+  return result;
 }
 
 }  // namespace quorvane

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane {
 
@@ -26,9 +28,23 @@ CoordinateOutcome CheckCoordinate(CoordinateField changed,
                                   const std::function<std::string(CoordinateField)>& textOf,
                                   std::string_view sourceSizeText, std::string_view destSizeText);
 
-// True when any of the six checks would turn a field red for these values; the command line has
-// no colours, so it asks this once for all of them.
-bool AnyCoordinateRed(int x1, int y1, int x2, int y2, int destX, int destY,
-                      std::string_view sourceSizeText, std::string_view destSizeText);
+// A field that shows red once the six fields were typed, and why, in words for a front end that
+// has no colours.
+struct RedField {
+  CoordinateField field;
+  std::string why;
+};
+
+// The fields that show red once the six texts (in the order of CoordinateField) were typed in
+// that order: each field keeps the colour of the last check that coloured it, so a destination
+// field turned red by an early corner is cleared again by its own check. Texts are parsed as
+// CheckCoordinate parses them, so the first text in that order that is not a number throws
+// ConversionError. Empty when no field shows red.
+std::vector<RedField> RedFieldsAfterTyping(const std::array<std::string, 6>& texts,
+                                           std::string_view sourceSizeText,
+                                           std::string_view destSizeText);
+
+// How the command line names a field: "X1" ... "Y2", and "X", "Y" for the destination cell.
+std::string_view FieldName(CoordinateField field);
 
 }  // namespace quorvane

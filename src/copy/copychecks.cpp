@@ -1,8 +1,16 @@
 #include "copy/copychecks.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "core/errors.hpp"
+#include "core/fileio.hpp"
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
+#include "core/layout.hpp"
+#include "core/mapfile.hpp"
 #include "core/recognition.hpp"
 
 namespace quorvane {
@@ -14,19 +22,65 @@ std::int32_t ParseAltitudeBound(const std::string& text) {
   return z;
 }
 
+struct MapSide {
+  const std::string& name;
+  const std::string& path;
+  const std::string& customHeightText;
+  const std::string& sizeText;
+  const std::string& heightOption;
+  const char* role;     // "source" or "destination"
+  const char* unknown;  // the window's refusal of a missing height
+};
+
+std::string OptionNote(const std::string& option) {
+  return option.empty() ? std::string() : " (" + option + ")";
+}
+
+// The MUL image's length of an existing map file of either kind; nothing for a path that does not
+// name a regular file, which the path check refuses on its own.
+std::optional<std::uint64_t> MapImageBytes(const std::string& path) {
+  if (!IsExistingFile(path)) return std::nullopt;
+  return ExamineMapFile(path).mulBytes;
+}
+
 // The custom height is parsed even for a recognised map, whose SizeText then wins.
-std::int32_t BlocksPerColumn(const std::string& mapName, const std::string& customHeightText,
-                             const std::string& sizeText, const char* refusal) {
-  if (mapName == UnknownCustomName && customHeightText == "0") throw InputRefused(refusal);
-  const std::int32_t custom = ParseInt(customHeightText) / 8;
-  if (const MapGeometry* g = FindGeometry(sizeText)) return g->blocksPerColumn;
-  return custom;
+std::int32_t BlocksPerColumn(const MapSide& m) {
+  if (m.name == UnknownCustomName && m.customHeightText == "0") {
+    std::string refusal = m.unknown;
+    if (!m.heightOption.empty()) {
+      refusal += " Give the height of the " + std::string(m.role) + " map in cells with " +
+                 m.heightOption + ".";
+    }
+    throw InputRefused(refusal);
+  }
+  const std::int32_t custom = ParseInt(m.customHeightText);
+  if (const MapGeometry* g = FindGeometry(m.sizeText)) return g->blocksPerColumn;
+  // A height between two blocks would read every column after the first at the wrong place.
+  if (custom <= 0 || custom % 8 != 0) {
+    throw InputRefused("The height of the " + std::string(m.role) +
+                       " map must be a positive multiple of 8, not " + std::to_string(custom) +
+                       OptionNote(m.heightOption) + ".");
+  }
+  const std::int32_t blocks = custom / 8;
+  const std::uint64_t columnBytes = static_cast<std::uint64_t>(blocks) * MapBlockLayout::Size;
+  if (const auto bytes = MapImageBytes(m.path);
+      bytes && (*bytes % columnBytes != 0 || *bytes == 0)) {
+    throw InputRefused("The height of the " + std::string(m.role) + " map, " +
+                       std::to_string(custom) + ", does not match its file " + Quoted(m.path) +
+                       ": " + std::to_string(*bytes) + " bytes are no whole number of block " +
+                       "columns of " + std::to_string(columnBytes) + " bytes" +
+                       OptionNote(m.heightOption) + ".");
+  }
+  return blocks;
 }
 
 }  // namespace
 
 CopyRequest CheckCopyRequest(const CopyWindowState& s) {
-  if (!s.fieldsValid) throw InputRefused("Some coordinates are wrong!");
+  if (!s.fieldsValid) {
+    throw InputRefused("Some coordinates are wrong!" +
+                       (s.fieldsDetail.empty() ? std::string() : " " + s.fieldsDetail));
+  }
   if (s.modeIndex < 0 || s.modeIndex > 2) throw InputRefused("You must select Copy mode!");
   // A shifted map cell and the statics on it would not move together.
   if (s.modeIndex == static_cast<int>(AltitudeMode::AddAltitude) && s.copyMap && s.copyStatics) {
@@ -41,10 +95,11 @@ CopyRequest CheckCopyRequest(const CopyWindowState& s) {
   r.z1 = ParseAltitudeBound(s.z1Text);
   r.z2 = ParseAltitudeBound(s.z2Text);
   r.sourceBlocksPerColumn =
-      BlocksPerColumn(s.sourceMapName, s.sourceCustomHeightText, s.sourceSizeText,
-                      "Cannot copy from unknown source map!");
-  r.destBlocksPerColumn = BlocksPerColumn(s.destMapName, s.destCustomHeightText, s.destSizeText,
-                                          "Cannot copy from unknown destination map!");
+      BlocksPerColumn({s.sourceMapName, s.sourceMapPath, s.sourceCustomHeightText, s.sourceSizeText,
+                       s.sourceHeightOption, "source", "Cannot copy from unknown source map!"});
+  r.destBlocksPerColumn = BlocksPerColumn({s.destMapName, s.destMapPath, s.destCustomHeightText,
+                                           s.destSizeText, s.destHeightOption, "destination",
+                                           "Cannot copy from unknown destination map!"});
   r.x1 = ParseInt(s.x1Text);
   r.y1 = ParseInt(s.y1Text);
   r.x2 = ParseInt(s.x2Text);
@@ -61,6 +116,15 @@ CopyRequest CheckCopyRequest(const CopyWindowState& s) {
   if (s.copyStatics && (r.x1 % 8 != 0 || r.y1 % 8 != 0 || r.destX % 8 != 0 || r.destY % 8 != 0)) {
     throw InputRefused(
         "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of 8.");
+  }
+  // The window colours no negative destination, and a map of unknown size no negative corner.
+  for (const auto& [name, value] :
+       {std::pair{"X1", r.x1}, std::pair{"Y1", r.y1}, std::pair{"X2", r.x2}, std::pair{"Y2", r.y2},
+        std::pair{"X", r.destX}, std::pair{"Y", r.destY}}) {
+    if (value < 0) {
+      throw InputRefused(std::string("Coordinates cannot be negative: ") + name + " is " +
+                         std::to_string(value) + ".");
+    }
   }
   return r;
 }

@@ -24,6 +24,12 @@ struct CopyWindowState : CopyFilesAndChoices {
 
   // False when any coordinate field or either map path field shows red.
   bool fieldsValid = true;
+
+  // A front end without colours or captions says more than the window's texts: why the fields
+  // are not valid, and the options that give the custom heights. Added after the program's own
+  // text; the window leaves them empty.
+  std::string fieldsDetail;
+  std::string sourceHeightOption, destHeightOption;
 };
 
 // Checks the state in the order the user meets the problems and builds the request from it.
@@ -31,7 +37,9 @@ struct CopyWindowState : CopyFilesAndChoices {
 // number; nothing is opened or written here. Two refusals hold for every front end although
 // the window's own controls already steer the user away from them: adding to the altitudes is
 // not offered when map and statics are copied together, and statics move in whole 8x8 blocks,
-// so a statics copy must start on a block's corner on both sides.
+// so a statics copy must start on a block's corner on both sides. A custom height must be a
+// positive multiple of 8 that divides an existing map file into whole block columns, and no
+// coordinate may be negative, whichever stages are ticked.
 CopyRequest CheckCopyRequest(const CopyWindowState& state);
 
 }  // namespace quorvane

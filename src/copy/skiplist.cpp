@@ -1,7 +1,13 @@
 #include "copy/skiplist.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
+#include "core/errors.hpp"
+#include "core/filechecks.hpp"
 #include "core/inifile.hpp"
 #include "core/intparse.hpp"
 
@@ -98,8 +104,31 @@ SkipList::SkipList(std::vector<std::string> entries) : entries_(std::move(entrie
 
 std::optional<SkipList> LoadSkipList(const std::string& name, const std::string& definitionsPath) {
   if (name.empty() || name == NoList) return std::nullopt;
-  const std::string value = IniFile::Load(definitionsPath).ReadString(name, "Map", "");
-  return SkipList(SplitSkipEntries(value));
+  const auto refuse = [&](const std::string& why) {
+    throw InputRefused("Cannot use the skip list " + Quoted(name) + ": the definitions file " +
+                       Quoted(definitionsPath) + " " + why + ".");
+  };
+  // Looked at without opening it first: opening a FIFO would wait for a writer.
+  const PathKind kind = KindOf(definitionsPath);
+  if (kind == PathKind::Missing) refuse("does not exist");
+  if (kind == PathKind::Folder) refuse("is a folder");
+  if (kind == PathKind::Fifo) refuse("is a FIFO");
+  if (kind != PathKind::RegularFile) refuse("is no regular file");
+  std::ifstream file(definitionsPath, std::ios::binary);
+  if (!file)
+    refuse("cannot be read (" + std::error_code(errno, std::system_category()).message() + ")");
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) refuse("cannot be read");
+  if (bytes.find('\0') != std::string::npos) refuse("is not a text file");
+
+  const IniFile ini = IniFile::Load(definitionsPath);
+  const auto sections = ini.SectionNames();
+  const bool held = std::any_of(sections.begin(), sections.end(), [&](const std::string& section) {
+    return section.size() == name.size() && !LessIgnoringCase(section, name) &&
+           !LessIgnoringCase(name, section);
+  });
+  if (!held) refuse("holds no section of that name");
+  return SkipList(SplitSkipEntries(ini.ReadString(name, "Map", "")));
 }
 
 }  // namespace quorvane

@@ -39,8 +39,10 @@ class SkipList {
 };
 
 // Nothing for the name "none" or an empty name; otherwise the list of that section (names
-// without regard to case), empty when the file, the section or its Map key is missing.
-// Throws ConversionError for an entry that is not a whole number.
+// without regard to case), empty when the section has no Map key. A list that cannot be had
+// would copy every cell the user meant to keep: a definitions file that is missing, no regular
+// file, unreadable or binary, and a section it does not hold, are refused with InputRefused
+// naming the list and the file. Throws ConversionError for an entry that is not a whole number.
 std::optional<SkipList> LoadSkipList(const std::string& name, const std::string& definitionsPath);
 
 }  // namespace quorvane

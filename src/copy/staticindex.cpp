@@ -77,6 +77,27 @@ void RequireLength(const DirectFile& file, std::uint64_t size, const IndexGeomet
   }
 }
 
+// Fills the table column by column from the entries of pieces of whole columns, in the load's
+// progress window; piece(first, last) gives the entries of columns first to last - 1.
+template <typename PieceOf>
+void FillColumns(IndexRole role, const IndexGeometry& g, StaticIndexTable& table,
+                 ProgressWindows& progress, const PieceOf& piece) {
+  auto window = progress.Open();
+  window->SetInfo(std::string(role == IndexRole::Source ? "Reading source file: Staidx"
+                                                        : "Reading destination file: Staidx") +
+                  g.digit + ".mul");
+  const int perPiece = ColumnsPerPiece(g);
+  for (int first = 0; first < g.columns; first += perPiece) {
+    const int last = std::min(first + perPiece, g.columns);
+    const std::byte* p = piece(first, last);
+    for (int c = first; c < last; ++c) {
+      for (int r = 0; r < g.rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
+      window->SetPercent(ColumnPercent(c, g.columns));
+      window->ProcessMessages();
+    }
+  }
+}
+
 }  // namespace
 
 static_assert(std::is_trivially_copyable_v<StaticIndexEntry> &&
@@ -85,17 +106,6 @@ static_assert(std::is_trivially_copyable_v<StaticIndexEntry> &&
 StaticIndexTable::StaticIndexTable()
     : memory_(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) *
               sizeof(StaticIndexEntry)) {}
-
-std::size_t StaticIndexTable::Index(int column, int row) {
-  return static_cast<std::size_t>(column) * static_cast<std::size_t>(Rows) +
-         static_cast<std::size_t>(row);
-}
-
-StaticIndexEntry ReadIndexEntry(const std::byte* p) {
-  return {ReadI32LE(p + StaticIndexEntryLayout::LookupOffset),
-          ReadU32LE(p + StaticIndexEntryLayout::LengthOffset),
-          ReadU32LE(p + StaticIndexEntryLayout::ExtraOffset)};
-}
 
 void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry) {
   WriteI32LE(p + StaticIndexEntryLayout::LookupOffset, entry.lookup);
@@ -127,62 +137,63 @@ IndexGeometry ChooseIndexGeometry(IndexRole role, std::string_view sizeText,
   return {capped, blocksPerColumn, std::string()};
 }
 
-IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
-                                   std::string_view sizeText, std::int32_t blocksPerColumn) {
-  const DirectFile file = OpenIndex(role, path);
-  const std::uint64_t size = file.Size();
-  const IndexGeometry geometry = ChooseIndexGeometry(role, sizeText, blocksPerColumn, size);
-  RequireLength(file, size, geometry);
-  return geometry;
-}
-
-StaticIndexEntry StaticIndexFile::At(int column, int row) const {
-  const auto entry = static_cast<std::size_t>(column) * static_cast<std::size_t>(geometry.rows) +
-                     static_cast<std::size_t>(row);
-  return ReadIndexEntry(bytes.Data() + entry * EntrySize);
-}
-
-std::span<const std::byte> StaticIndexFile::PastGeometry() const {
-  return bytes.Bytes().subspan(static_cast<std::size_t>(BytesOf(geometry)));
-}
-
-StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
+OpenStaticIndex OpenStaticIndexFile(IndexRole role, const std::string& path,
                                     std::string_view sizeText, std::int32_t blocksPerColumn) {
   // A custom size is refused before its file is touched; its columns need the file's length.
   if (!FindGeometry(sizeText)) ChooseIndexGeometry(role, sizeText, blocksPerColumn, 0);
-
-  const DirectFile file = OpenIndex(role, path);
+  DirectFile file = OpenIndex(role, path);
   const std::uint64_t size = file.Size();
-  StaticIndexFile index{ChooseIndexGeometry(role, sizeText, blocksPerColumn, size), {}};
-  RequireLength(file, size, index.geometry);
-  // A source's bytes past its geometry are never used; a destination's are saved again.
-  index.bytes = LargeBuffer(
-      static_cast<std::size_t>(role == IndexRole::Destination ? size : BytesOf(index.geometry)));
-  file.ReadAt(0, index.bytes.Bytes());
-  return index;
+  IndexGeometry geometry = ChooseIndexGeometry(role, sizeText, blocksPerColumn, size);
+  RequireLength(file, size, geometry);
+  return {std::move(file), std::move(geometry), size};
 }
 
-void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
+IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
+                                   std::string_view sizeText, std::int32_t blocksPerColumn) {
+  return OpenStaticIndexFile(role, path, sizeText, blocksPerColumn).geometry;
+}
+
+void LoadStaticIndexTable(IndexRole role, const OpenStaticIndex& index, StaticIndexTable& table,
                           ProgressWindows& progress) {
-  const IndexGeometry& g = file.geometry;
-  auto window = progress.Open();
-  window->SetInfo(std::string(role == IndexRole::Source ? "Reading source file: Staidx"
-                                                        : "Reading destination file: Staidx") +
-                  g.digit + ".mul");
-  const std::byte* p = file.bytes.Data();
-  for (int c = 0; c < g.columns; ++c) {
-    for (int r = 0; r < g.rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
-    window->SetPercent(ColumnPercent(c, g.columns));
-    window->ProcessMessages();
-  }
+  // Read in pieces of whole columns, from the start.
+  const IndexGeometry& g = index.geometry;
+  const int perPiece = ColumnsPerPiece(g);
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(g, perPiece));
+  FillColumns(role, g, table, progress, [&](int first, int last) {
+    index.file.ReadAt(ColumnOffset(g, first), {piece.get(), PieceBytes(g, last - first)});
+    return piece.get();
+  });
 }
 
 IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
                                    std::string_view sizeText, std::int32_t blocksPerColumn,
                                    StaticIndexTable& table, ProgressWindows& progress) {
-  const StaticIndexFile file = ReadStaticIndexFile(role, path, sizeText, blocksPerColumn);
-  FillStaticIndexTable(role, file, table, progress);
-  return file.geometry;
+  const OpenStaticIndex index = OpenStaticIndexFile(role, path, sizeText, blocksPerColumn);
+  LoadStaticIndexTable(role, index, table, progress);
+  return index.geometry;
+}
+
+std::vector<std::byte> ReadPastGeometry(const OpenStaticIndex& index) {
+  const std::uint64_t start = BytesOf(index.geometry);
+  std::vector<std::byte> past(static_cast<std::size_t>(index.size - start));
+  index.file.ReadAt(start, past);
+  return past;
+}
+
+StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
+                                    std::string_view sizeText, std::int32_t blocksPerColumn) {
+  const OpenStaticIndex index = OpenStaticIndexFile(role, path, sizeText, blocksPerColumn);
+  StaticIndexFile read{index.geometry,
+                       LargeBuffer(static_cast<std::size_t>(BytesOf(index.geometry)))};
+  index.file.ReadAt(0, read.bytes.Bytes());
+  return read;
+}
+
+void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
+                          ProgressWindows& progress) {
+  FillColumns(role, file.geometry, table, progress, [&](int first, int /*last*/) {
+    return file.bytes.Data() + ColumnOffset(file.geometry, first);
+  });
 }
 
 void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,

@@ -8,9 +8,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/fileio.hpp"
 #include "core/geometry.hpp"
 #include "core/largebuffer.hpp"
+#include "core/layout.hpp"
 #include "core/progress.hpp"
 
 namespace quorvane {
@@ -38,7 +41,10 @@ class StaticIndexTable {
   }
 
  private:
-  static std::size_t Index(int column, int row);
+  static std::size_t Index(int column, int row) {
+    return static_cast<std::size_t>(column) * static_cast<std::size_t>(Rows) +
+           static_cast<std::size_t>(row);
+  }
   StaticIndexEntry* Entries() {
     return static_cast<StaticIndexEntry*>(static_cast<void*>(memory_.Data()));
   }
@@ -57,7 +63,11 @@ struct IndexGeometry {
 enum class IndexRole { Source, Destination };
 
 // The 12-byte file form of an entry.
-StaticIndexEntry ReadIndexEntry(const std::byte* p);
+inline StaticIndexEntry ReadIndexEntry(const std::byte* p) {
+  return {ReadI32LE(p + StaticIndexEntryLayout::LookupOffset),
+          ReadU32LE(p + StaticIndexEntryLayout::LengthOffset),
+          ReadU32LE(p + StaticIndexEntryLayout::ExtraOffset)};
+}
 void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry);
 
 // The geometry of a known SizeText; for any other (a map shown as "???") the rows are the custom
@@ -66,38 +76,57 @@ void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry);
 IndexGeometry ChooseIndexGeometry(IndexRole role, std::string_view sizeText,
                                   std::int32_t blocksPerColumn, std::uint64_t indexFileBytes);
 
-// A static index file as a copy holds it from its check to its save.
-struct StaticIndexFile {
+// A static index file opened as its load opens it (the source read-only, the destination for
+// reading and writing, so that a file that cannot be written is refused before anything is
+// copied), its geometry found and its length checked against it.
+struct OpenStaticIndex {
+  DirectFile file;
   IndexGeometry geometry;
-  // The file's entries of the geometry, in file order; for a destination also whatever the
-  // file holds past them, which its save keeps.
-  LargeBuffer bytes;
-
-  StaticIndexEntry At(int column, int row) const;
-  std::span<const std::byte> PastGeometry() const;
+  std::uint64_t size = 0;
 };
 
-// Opens the file (the source read-only, the destination for reading and writing, so that a
-// file that cannot be written is refused before anything is copied), finds its geometry and
-// reads it. Throws FileOpenError ("Read source static" / "Read destination static"),
-// InputRefused, and IoError when the file is shorter than the geometry needs.
-StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
+// Throws FileOpenError ("Read source static" / "Read destination static"), InputRefused for a
+// custom height the table cannot hold (before the file is opened), and IoError when the file
+// is shorter than the geometry needs.
+OpenStaticIndex OpenStaticIndexFile(IndexRole role, const std::string& path,
                                     std::string_view sizeText, std::int32_t blocksPerColumn);
 
-// Fills the table with the file's entries, column by column, in a progress window of its own
-// that shows the load.
-void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
+// Reads the first columns x rows entries of the open file into the table, column by column,
+// in a progress window of its own: what the file holds beyond them is not read into it.
+void LoadStaticIndexTable(IndexRole role, const OpenStaticIndex& index, StaticIndexTable& table,
                           ProgressWindows& progress);
-
-// Reads the first columns x rows entries of the file into the table, column by column: what
-// the file holds beyond them is not read into it. Returns the geometry it used. Throws as
-// ReadStaticIndexFile.
+// The same for a file given by its path; returns the geometry it used. Throws as
+// OpenStaticIndexFile.
 IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
                                    std::string_view sizeText, std::int32_t blocksPerColumn,
                                    StaticIndexTable& table, ProgressWindows& progress);
 
-// Opens the file as the load would and finds its geometry, without reading the entries; an
-// IoError when the file is shorter than the geometry needs.
+// Whatever the open file holds past its geometry's entries.
+std::vector<std::byte> ReadPastGeometry(const OpenStaticIndex& index);
+
+// The entries of a source index's geometry read whole, so that a copy can check them before it
+// writes anything and fill its table from them afterwards.
+struct StaticIndexFile {
+  IndexGeometry geometry;
+  LargeBuffer bytes;  // in file order
+
+  StaticIndexEntry At(int column, int row) const {
+    const std::size_t entry =
+        static_cast<std::size_t>(column) * static_cast<std::size_t>(geometry.rows) +
+        static_cast<std::size_t>(row);
+    return ReadIndexEntry(bytes.Data() + entry * StaticIndexEntryLayout::Size);
+  }
+};
+
+// Throws as OpenStaticIndexFile.
+StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
+                                    std::string_view sizeText, std::int32_t blocksPerColumn);
+
+// Fills the table with the entries read, in the progress window the load shows.
+void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
+                          ProgressWindows& progress);
+
+// Opens the file as the load would and finds its geometry, without reading the entries.
 IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
                                    std::string_view sizeText, std::int32_t blocksPerColumn);
 

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <vector>
 
 #include "copy/copyrequest.hpp"
 #include "copy/staticindex.hpp"
@@ -16,54 +14,20 @@
 
 namespace quorvane {
 
-// One block's statics in their 7-byte file form. The usual room is 2,048 records; a bigger
-// block gets a bigger buffer rather than being cut.
+// One block's statics are Count records of 7 bytes. The usual room is 2,048 records; a bigger
+// block is copied whole all the same, never cut.
 struct StaticBlock {
   static constexpr std::size_t UsualRecords = 2048;
-
-  StaticBlock();
-
-  std::uint32_t count = 0;         // records held
-  std::vector<std::byte> records;  // count * 7 bytes
 };
-
-// Where ReadStaticBlock reads from: the source statics, whole in memory or an open file.
-class StaticsSource {
- public:
-  virtual ~StaticsSource() = default;
-  virtual std::uint64_t Size() const = 0;
-  virtual void Read(std::uint64_t offset, std::span<std::byte> out) = 0;
-  // Told the entries whose statics the next reads ask for, so that they can be read ahead.
-  virtual void ReadAhead(std::span<const StaticIndexEntry> /*entries*/) {}
-};
-
-// Where AppendStaticBlock appends to: the destination statics, which only ever grow.
-class StaticsDestination {
- public:
-  virtual ~StaticsDestination() = default;
-  // The size of the data with everything appended so far.
-  virtual std::uint64_t End() const = 0;
-  virtual void Append(std::span<const std::byte> bytes) = 0;
-};
-
-// Fills the block from the entry's bytes of the source statics; an entry with Lookup -1 or
-// Length 0 gives an empty block. Throws IoError with "StaticPointer.Length is not a multiple of
-// SizeOf(TStaticRec)" for a broken Length, and IoError when the bytes lie past the source's end.
-void ReadStaticBlock(const StaticIndexEntry& entry, StaticBlock& block, StaticsSource& source);
-
-// Appends the block's records at the end of the destination and points the entry at them
-// (an empty block too: Lookup is then the end and Length 0). Extra is kept.
-void AppendStaticBlock(StaticIndexEntry& entry, const StaticBlock& block,
-                       StaticsDestination& destination);
 
 // What a statics copy takes from its four files, opened, read and checked once before any
 // stage of its COPY writes; the copy reopens none of them by name.
 struct StaticsCopyPlan {
   CopyRequest request;
-  StaticIndexFile sourceIndex;
-  StaticIndexFile destIndex;
-  DirectFile sourceStatics;  // read-only
-  DirectFile destStatics;    // opened for writing, in both modes
+  StaticIndexFile sourceIndex;  // read whole: the checks look at every entry of the region
+  OpenStaticIndex destIndex;    // read by the copy itself
+  DirectFile sourceStatics;     // read-only
+  DirectFile destStatics;       // opened for writing, in both modes
   std::uint64_t sourceStaticsBytes = 0;
   std::uint64_t destStaticsBytes = 0;
   bool sharedStatics = false;       // one statics file on both sides
@@ -90,8 +54,9 @@ class StaticsCopyOutputs {
   StaticsCopyOutputs& operator=(StaticsCopyOutputs&&) = delete;
   ~StaticsCopyOutputs();
 
-  // Makes the destination statics lasting, then replaces the destination index, which keeps
-  // whatever the file held past its geometry. Call once.
+  // Makes the destination statics lasting (in whole-file mode they already stand complete
+  // under a temporary name and are put in place), then replaces the destination index, which
+  // keeps whatever the file held past its geometry. Call once.
   void Finish();
 
  private:

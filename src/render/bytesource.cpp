@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/mapfile.hpp"
+
 namespace quorvane {
 
 FileByteSource::FileByteSource(DirectFile file) : file_(std::move(file)), size_(file_.Size()) {}
@@ -31,8 +33,56 @@ std::size_t MemoryByteSource::ReadUpTo(std::uint64_t offset, std::span<std::byte
   return count;
 }
 
+namespace {
+
+// A map in a container, its entries stored as they are: each read goes to the entries it
+// touches with positional reads, which need no lock between threads.
+class ContainerByteSource final : public ByteSource {
+ public:
+  explicit ContainerByteSource(DirectMapFile map) : map_(std::move(map)) {}
+
+  std::uint64_t Size() const override { return map_.Size(); }
+  std::size_t ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const override {
+    if (offset >= map_.Size() || out.empty()) return 0;
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), map_.Size() - offset));
+    map_.ReadAt(offset, out.first(count));
+    return count;
+  }
+
+ private:
+  DirectMapFile map_;
+};
+
+// A map whose entries are compressed: unpacked once, whole, as threads cannot share the
+// unpacking of one entry at a time.
+class ImageByteSource final : public ByteSource {
+ public:
+  explicit ImageByteSource(MapImage image) : image_(std::move(image)), bytes_(image_.Bytes()) {}
+
+  std::uint64_t Size() const override { return bytes_.Size(); }
+  std::size_t ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const override {
+    return bytes_.ReadUpTo(offset, out);
+  }
+
+ private:
+  MapImage image_;
+  MemoryByteSource bytes_;
+};
+
+}  // namespace
+
 std::unique_ptr<ByteSource> OpenMapBytes(const std::string& path) {
-  return FileByteSource::Open(path, "Read map");
+  DirectMapFile map = DirectMapFile::Open(path, OpenMode::ReadOnly, "Read map");
+  if (map.Kind() == MapFileKind::Mul) {
+    map.Close();
+    return FileByteSource::Open(path, "Read map");
+  }
+  if (map.Container()->AnyMapEntryCompressed()) {
+    map.Close();
+    return std::make_unique<ImageByteSource>(MapImage::Load(path));
+  }
+  return std::make_unique<ContainerByteSource>(std::move(map));
 }
 
 }  // namespace quorvane

@@ -10,6 +10,7 @@
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
 #include "core/layout.hpp"
+#include "core/mapfile.hpp"
 #include "render/bytesource.hpp"
 #include "render/pngwriter.hpp"
 
@@ -42,8 +43,15 @@ struct RenderPlan {
 RenderPlan OpenAndCheck(const RenderPictureInput& input) {
   RenderPlan plan;
   plan.map = OpenMapBytes(input.mapPath);
-  const Recognition recognised =
-      Recognise(MainWindowMaps, FileIdentity{NameOf(input.mapPath), plan.map->Size()});
+  // A container is known by the map it holds, the bytes it shows as a MUL file.
+  FileIdentity identity{NameOf(input.mapPath), plan.map->Size()};
+  if (const MapFileSummary summary = ExamineMapFile(input.mapPath);
+      summary.kind == MapFileKind::Uop) {
+    identity.container = true;
+    identity.facet = summary.facet;
+    identity.mapBytes = summary.mulBytes;
+  }
+  const Recognition recognised = Recognise(MainWindowMaps, identity);
   plan.shape = ShapeOfMap(recognised, plan.map->Size(), input.customHeightText);
   plan.region = RegionOf(input, plan.shape);
 

@@ -11,18 +11,21 @@
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
 #include "core/layout.hpp"
+#include "core/mapfile.hpp"
 #include "core/outputs.hpp"
+#include "tools/mapoutput.hpp"
 
 namespace quorvane {
 namespace {
 
-constexpr std::array<EmptyMapItem, 6> Items = {{
+constexpr std::array<EmptyMapItem, 7> Items = {{
     {"(map0) 7168x4096 - Mondain's Legacy", "map0.mul", "7168x4096", 0},
     {"(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)", "map1.mul", "7168x4096", 1},
     {"(map0) 6144x4096 - Felucca+Trammel", "map0.mul", "6144x4096", 0},
     {"(map2) 2304x1600 - Ilshenar", "map2.mul", "2304x1600", 2},
     {"(map3) 2560x2048 - Malas", "map3.mul", "2560x2048", 3},
     {"(map4) 1448x1448 - Tokuno", "map4.mul", "1448x1448", 4},
+    {"(map5) 1280x4096 - Ter Mur", "map5.mul", "1280x4096", 5},
 }};
 
 constexpr int MessageEveryColumns = 20;
@@ -79,7 +82,11 @@ std::vector<std::byte> MapBlockColumn(const MapGeometry& geometry, EmptyMapCell 
 
 }  // namespace
 
-const std::array<EmptyMapItem, 6>& EmptyMapItems() { return Items; }
+const std::array<EmptyMapItem, 7>& EmptyMapItems() { return Items; }
+
+std::string EmptyMapFileName(const EmptyMapItem& item, bool uop) {
+  return uop ? UopFileName(item.number) : std::string(item.mapFileName);
+}
 
 std::string PathInFolder(const std::string& folder, std::string_view fileName) {
   if (folder.empty()) return std::string(fileName);
@@ -105,13 +112,17 @@ void UlozitMapu(const EmptyMapRequest& request, CommandOutputs& outputs, Progres
   const EmptyMapItem& item = ChosenItem(request);
   const EmptyMapCell cell = CheckEmptyMapCell(request);
   const MapGeometry& geometry = GeometryOf(item);
-  const std::string path = PathInFolder(request.folder, item.mapFileName);
+  const std::string fileName = EmptyMapFileName(item, request.uop);
+  const std::string path = PathInFolder(request.folder, fileName);
   const bool wholeFile = request.wholeFile;
+  const MapFileKind kind = request.uop ? MapFileKind::Uop : MapFileKind::Mul;
+  const auto mapBytes = static_cast<std::uint64_t>(geometry.mapFileBytes);
 
-  progress.SetInfo(wholeFile ? "Creating temp map file in memory"
-                             : "Creating file " + std::string(item.mapFileName));
+  progress.SetInfo(wholeFile ? "Creating temp map file in memory" : "Creating file " + fileName);
   progress.ProcessMessages();
-  Output& map = AddOutput(outputs, path, "Write map", wholeFile, geometry.mapFileBytes);
+  Output& output = AddOutput(outputs, path, "Write map", wholeFile,
+                             static_cast<std::int64_t>(MapOutputStartSize(kind, mapBytes)));
+  MapOutput map(output, kind, item.number, mapBytes);
 
   progress.SetBar(0, geometry.width);
   progress.SetInfo("Map in progress ...");
@@ -200,8 +211,8 @@ void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts
   };
   std::vector<Target> targets;
   if (parts.map) {
-    targets.push_back(
-        {PathInFolder(request.folder, item.mapFileName), "Write map", request.wholeFile});
+    targets.push_back({PathInFolder(request.folder, EmptyMapFileName(item, request.uop)),
+                       "Write map", request.wholeFile});
   }
   if (parts.statics) {
     targets.push_back({PathInFolder(request.folder, "staidx" + number + ".mul"),

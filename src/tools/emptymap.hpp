@@ -18,8 +18,8 @@ struct EmptyMapItem {
   int number;                    // n of staidx<n>.mul and statics<n>.mul
 };
 
-// The six items of the size list, in their order.
-const std::array<EmptyMapItem, 6>& EmptyMapItems();
+// The items of the size list, in their order.
+const std::array<EmptyMapItem, 7>& EmptyMapItems();
 
 // What the empty map window (or the command line) asks for. The texts are parsed strictly when a
 // writer starts, as the fields would be.
@@ -29,7 +29,11 @@ struct EmptyMapRequest {
   std::string tileText = "0";
   std::string folder;
   bool wholeFile = true;  // build the file in memory and save it whole
+  bool uop = false;       // the map as map<n>LegacyMUL.uop instead of map<n>.mul
 };
+
+// The name of the map file the item is written to.
+std::string EmptyMapFileName(const EmptyMapItem& item, bool uop);
 
 inline constexpr std::string_view AltitudeRangeMessage = "Z altitude must be between -128 and 127!";
 inline constexpr std::string_view TileRangeMessage = "Tile ID must be between 0 and 16382!";

@@ -9,8 +9,10 @@
 #include "core/filelock.hpp"
 #include "core/geometry.hpp"
 #include "core/layout.hpp"
+#include "core/mapfile.hpp"
 #include "core/outputs.hpp"
 #include "core/recognition.hpp"
+#include "tools/mapoutput.hpp"
 
 namespace quorvane {
 namespace {
@@ -26,6 +28,12 @@ void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText)
   }
 }
 
+std::optional<int> NewMapContainerNumber(const std::string& newPath) {
+  if (!HasUopName(newPath)) return std::nullopt;
+  if (const auto facet = FacetNumberOfUopName(newPath)) return facet;
+  throw InputRefused(std::string(NewUopMapNumberMessage));
+}
+
 void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
   CheckEnlargeSource(request.sourceName, request.sourceSizeText);
   const MapGeometry& source = *FindGeometry(request.sourceSizeText);
@@ -38,28 +46,34 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
   if (KindOf(request.newPath) == PathKind::Folder) {
     throw InputRefused(std::string(NewMapIsFolderMessage));
   }
+  const std::optional<int> newFacet = NewMapContainerNumber(request.newPath);
+  const MapFileKind newKind = newFacet ? MapFileKind::Uop : MapFileKind::Mul;
+  const auto newBytes = static_cast<std::uint64_t>(target.mapFileBytes);
 
   // Held from before the source is read until the new map is in place.
   CommandLocks locks;
   CommandOutputs outputs(locks);
   locks.ForWriting(request.newPath);
   locks.ForReading(request.sourcePath);
-  DirectFile in = [&] {
+  // A container source is read by MUL offset like a MUL file; a damaged one is refused here,
+  // before the new map is begun.
+  DirectMapFile in = [&] {
     try {
-      return DirectFile::Open(request.sourcePath, OpenMode::ReadOnly, "Open source map");
+      return DirectMapFile::Open(request.sourcePath, OpenMode::ReadOnly, "Open source map");
     } catch (const FileOpenError& e) {
       ThrowAsIoError(e, "Cannot open file");
     }
   }();
-  Output& map = [&]() -> Output& {
+  Output& output = [&]() -> Output& {
     try {
       return outputs.Add(request.newPath, "Create map",
                          wholeFile ? OutputMode::InMemory : OutputMode::ToFile,
-                         static_cast<std::uint64_t>(target.mapFileBytes));
+                         MapOutputStartSize(newKind, newBytes));
     } catch (const FileOpenError& e) {
       ThrowAsIoError(e, "Cannot create file");
     }
   }();
+  MapOutput map(output, newKind, newFacet.value_or(-1), newBytes);
 
   constexpr std::size_t BlockSize = MapBlockLayout::Size;
   const std::size_t targetColumnBytes =
@@ -112,6 +126,7 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
     progress.SetInfo("Saving map file");
     progress.ProcessMessages();
   }
+  map.Finish();
   outputs.Commit();
   progress.SetInfo("Done");
   progress.SetBar(0, lastColumn);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,16 @@ inline constexpr std::string_view NewMapIsSourceMessage =
 
 inline constexpr std::string_view NewMapIsFolderMessage =
     "The new map must be a file name, not a folder!";
+inline constexpr std::string_view NewUopMapNumberMessage =
+    "The map number of the new UOP file is not known! Name it map<N>LegacyMUL.uop, N from 0 to 9.";
 
 // Refuses a source that is already of the largest size, then one that is not recognised
 // (InputRefused). Reads no file.
 void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText);
+
+// The map number of the new file: nothing for a MUL file; for a name ending in ".uop" (a
+// container) the n of map<n>LegacyMUL.uop, refused (InputRefused) when the name gives none.
+std::optional<int> NewMapContainerNumber(const std::string& newPath);
 
 // Makes a 7168x4096 map holding the source's cells at their coordinates and tile 0, altitude 0
 // everywhere else, with zero block headers. Nothing stands under the new name before the whole

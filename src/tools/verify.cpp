@@ -1,5 +1,7 @@
 #include "tools/verify.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <concepts>
 #include <limits>
@@ -12,7 +14,9 @@
 #include "core/intparse.hpp"
 #include "core/largebuffer.hpp"
 #include "core/layout.hpp"
+#include "core/mapfile.hpp"
 #include "core/recognition.hpp"
+#include "core/uop.hpp"
 
 namespace quorvane {
 namespace {
@@ -41,6 +45,8 @@ constexpr std::array<CodeInfo, FindingCodeCount> Codes = {{
     {Severity::Warning, "large-block", "more than 1024 records"},
     {Severity::Error, "record-outside-block", "records outside the block"},
     {Severity::Note, "unreferenced-bytes", ""},
+    {Severity::Error, "container-damaged", ""},
+    {Severity::Warning, "checksum-mismatch", ""},
 }};
 
 const CodeInfo& InfoOf(FindingCode code) { return Codes[static_cast<std::size_t>(code)]; }
@@ -269,8 +275,10 @@ struct MapShape {
 
 // The known geometry of a recognised map, or the whole columns of the given height that the file
 // holds.
-MapShape ShapeOf(const std::string& path, std::uint64_t mapBytes, const std::string& heightText) {
-  const Recognition recognition = Recognise(MainWindowMaps, FileIdentity{NameOf(path), mapBytes});
+MapShape ShapeOf(const std::string& path, const FileIdentity& identity,
+                 const std::string& heightText) {
+  const std::uint64_t mapBytes = identity.container ? identity.mapBytes : identity.size;
+  const Recognition recognition = Recognise(MainWindowMaps, identity);
   if (const MapGeometry* g = FindGeometry(recognition.sizeText)) {
     return {recognition.sizeText, g->blocksAcross, g->blocksPerColumn,
             static_cast<std::uint64_t>(g->mapFileBytes)};
@@ -344,6 +352,55 @@ void CheckIndexSize(const MapShape& shape, std::uint64_t indexBytes, const Block
   }
 }
 
+struct MapSource {
+  FileIdentity identity;
+  bool readable = true;
+};
+
+// The Adler-32 in each map entry's row against its stored data: a reader that checks it refuses
+// the entry.
+void CheckMapEntryChecksums(const std::string& path, DirectFile& file, FindingList& findings) {
+  const DirectMapFile map = DirectMapFile::Attach(file, OpenMode::ReadOnly);
+  const UopContainer& container = *map.Container();
+  std::vector<std::byte> stored;
+  for (std::size_t i = 0; i < container.mapEntries.size(); ++i) {
+    const UopEntry& entry = container.MapEntry(i);
+    stored.resize(entry.storedSize);
+    file.ReadAt(entry.DataStart(), stored);
+    const auto actual = static_cast<std::uint32_t>(
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(stored.data()),
+                static_cast<uInt>(stored.size())));
+    if (actual != entry.adler && findings.Count(FindingCode::ChecksumMismatch)) {
+      findings.Add(FileFinding(FindingCode::ChecksumMismatch,
+                               "Map entry " + Num(i) + " (" + UopMapEntryName(container.facet, i) +
+                                   ") of " + Quoted(path) + " has Adler-32 " + Num(entry.adler) +
+                                   " in its table, but its data has " + Num(actual) + "."));
+    }
+  }
+}
+
+// Opens the map (FileOpenError "Read map") and finds what it holds; a damaged container is a
+// finding rather than a refusal.
+MapSource OpenMapSource(const std::string& path, FindingList& findings) {
+  DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, "Read map");
+  MapSource source{FileIdentity{NameOf(path), file.Size()}};
+  try {
+    const MapFileSummary summary = ExamineMapFile(path);
+    if (summary.kind == MapFileKind::Mul) return source;
+    source.identity.container = true;
+    source.identity.facet = summary.facet;
+    source.identity.mapBytes = summary.mulBytes;
+  } catch (const InputRefused& refused) {
+    source.readable = false;
+    if (findings.Count(FindingCode::ContainerDamaged)) {
+      findings.Add(FileFinding(FindingCode::ContainerDamaged, refused.what()));
+    }
+    return source;
+  }
+  CheckMapEntryChecksums(path, file, findings);
+  return source;
+}
+
 }  // namespace
 
 Severity SeverityOf(FindingCode code) { return InfoOf(code).severity; }
@@ -415,14 +472,20 @@ VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress
   auto window = progress.Open();
   window->SetInfo("Checking the map file");
   window->ProcessMessages();
-  report.mapBytes = DirectFile::Open(request.mapPath, OpenMode::ReadOnly, "Read map").Size();
-  const MapShape shape = ShapeOf(request.mapPath, report.mapBytes, request.heightText);
+  const MapSource map = OpenMapSource(request.mapPath, report.findings);
+  // A container that cannot be read has no map to measure; its statics are still checked,
+  // their blocks named by index alone.
+  MapShape shape{std::string(UnknownSizeText), 0, 0, 0};
+  if (map.readable) {
+    report.mapBytes = map.identity.container ? map.identity.mapBytes : map.identity.size;
+    shape = ShapeOf(request.mapPath, map.identity, request.heightText);
+  }
   report.sizeText = shape.sizeText;
   report.columns = shape.columns;
   report.rows = shape.rows;
   const Blocks blocks(BlockGrid{shape.rows, static_cast<std::uint64_t>(shape.columns) *
                                                 static_cast<std::uint64_t>(shape.rows)});
-  CheckMapSize(shape, report.mapBytes, blocks, report.findings);
+  if (map.readable) CheckMapSize(shape, report.mapBytes, blocks, report.findings);
 
   report.hasStatics = !request.staidxPath.empty() || !request.staticsPath.empty();
   if (report.hasStatics) {
@@ -442,7 +505,7 @@ VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress
     window->SetInfo("Checking the static index and the statics");
     window->SetPercent(80);
     window->ProcessMessages();
-    CheckIndexSize(shape, report.indexBytes, blocks, report.findings);
+    if (map.readable) CheckIndexSize(shape, report.indexBytes, blocks, report.findings);
     CheckStatics(index.Bytes(), statics.Bytes(),
                  BlockGrid{shape.rows, static_cast<std::uint64_t>(shape.columns) *
                                            static_cast<std::uint64_t>(shape.rows)},

@@ -35,8 +35,10 @@ enum class FindingCode {
   LargeBlock,
   RecordOutsideBlock,
   UnreferencedBytes,
+  ContainerDamaged,
+  ChecksumMismatch,
 };
-inline constexpr std::size_t FindingCodeCount = 12;
+inline constexpr std::size_t FindingCodeCount = 14;
 
 // A block holding more records than this is cut by some clients.
 inline constexpr std::uint32_t ClientRecordLimit = 1024;
@@ -123,10 +125,12 @@ struct VerifyReport {
   FindingList findings;
 };
 
-// Reads the files and checks them. The map's geometry comes from its recognition, or for a map
-// that is not recognised from the height (InputRefused without one), and its width from what the
-// file holds. Throws FileOpenError for a file it cannot open, IoError for one it cannot read,
-// ConversionError for a height that is no number.
+// Reads the files and checks them. A map in a container is checked as the MUL image it holds; a
+// container that readers refuse is a finding (and its map is not checked), as is a map entry
+// whose Adler-32 does not match its stored data. The map's geometry comes from its recognition, or
+// for a map that is not recognised from the height (InputRefused without one), and its width from
+// what the file holds. Throws FileOpenError for a file it cannot open, IoError for one it cannot
+// read, ConversionError for a height that is no number.
 VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress);
 
 }  // namespace quorvane

@@ -14,6 +14,7 @@ namespace quorvane::ui {
 namespace {
 
 const std::string Section = "Cesty";
+const std::string WorkSection = "Kopirovani";
 
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -39,14 +40,36 @@ bool CanWrite(const QString& path) {
 }  // namespace
 
 ProgramPlaces DefaultProgramPlaces() {
-  const QFileInfo program(QCoreApplication::applicationFilePath());
+  return PlacesOfProgram(QCoreApplication::applicationFilePath(),
+                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+ProgramPlaces PlacesOfProgram(const QString& programFile, const QString& userConfigFolder) {
+  const QFileInfo program(programFile);
   const QString iniName = program.completeBaseName() + QStringLiteral(".ini");
   ProgramPlaces places;
   places.programFolder = program.absolutePath();
   places.settingsBesideProgram = program.absoluteDir().filePath(iniName);
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  if (!config.isEmpty()) places.settingsInUserConfig = QDir(config).filePath(iniName);
+  if (!userConfigFolder.isEmpty()) {
+    places.settingsInUserConfig = QDir(userConfigFolder).filePath(iniName);
+  }
+  const QString shared =
+      QDir::cleanPath(places.programFolder + QStringLiteral("/../share/quorvane"));
+  if (QFileInfo(shared).isDir()) places.documentFolder = shared;
   return places;
+}
+
+QString DocumentPath(const ProgramPlaces& places, const QString& name) {
+  return QDir(places.documentFolder.isEmpty() ? places.programFolder : places.documentFolder)
+      .filePath(name);
+}
+
+QString DefinitionsPath(const ProgramPlaces& places) {
+  const QString name = QStringLiteral("definitions.ini");
+  const QString beside = QDir(places.programFolder).filePath(name);
+  if (QFileInfo(beside).isFile() || places.settingsInUserConfig.isEmpty()) return beside;
+  const QString user = QFileInfo(places.settingsInUserConfig).dir().filePath(name);
+  return QFileInfo(user).isFile() ? user : beside;
 }
 
 SettingsFile::SettingsFile(QString besideProgram, QString inUserConfig)
@@ -77,7 +100,51 @@ PathSettings SettingsFile::Load() const {
   return paths;
 }
 
-bool SettingsFile::SaveTo(const QString& target, const PathSettings& paths) const {
+WorkSettings SettingsFile::LoadWork() const {
+  const IniFile ini = IniFile::Load(FileName(ReadFrom()));
+  WorkSettings work;
+  const auto text = [&](const char* key, QString& field) {
+    field = QString::fromStdString(ini.ReadString(WorkSection, key, field.toStdString()));
+  };
+  // A number field holds what its key filter lets through, at most four characters.
+  const auto number = [&](const char* key, QString& field, bool minus) {
+    const QString value = QString::fromStdString(ini.ReadString(WorkSection, key, ""));
+    if (value.isEmpty() || value.size() > 4) return;
+    for (const QChar c : value) {
+      const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+      if (!digit && !(minus && c == QLatin1Char('-'))) return;
+    }
+    field = value;
+  };
+  const auto tick = [&](const char* key, bool& box) {
+    const std::string value = ini.ReadString(WorkSection, key, "");
+    if (value == "1") box = true;
+    if (value == "0") box = false;
+  };
+  number("ZAX", work.zax, false);
+  number("ZAY", work.zay, false);
+  number("ZBX", work.zbx, false);
+  number("ZBY", work.zby, false);
+  number("CAX", work.cax, false);
+  number("CAY", work.cay, false);
+  number("CAZ1", work.caz1, true);
+  number("CAZ2", work.caz2, true);
+  // The custom heights have no key filter; whatever they held is theirs again.
+  text("SCMapY", work.scMapY);
+  text("DCMapY", work.dcMapY);
+  bool known = false;
+  const int mode =
+      QString::fromStdString(ini.ReadString(WorkSection, "TypKopirovani", "")).toInt(&known);
+  if (known && mode >= -1 && mode <= 2) work.copyMode = mode;
+  text("PreskocitID", work.skipList);
+  tick("CheckBox1", work.copyStatics);
+  tick("CheckBox2", work.copyMap);
+  tick("CheckBox3", work.wholeFile);
+  return work;
+}
+
+bool SettingsFile::SaveTo(const QString& target, const PathSettings& paths,
+                          const WorkSettings* work) const {
   if (!CanWrite(target)) return false;
   // A new file starts from the one the paths were read from, so that nothing of it is lost.
   const QString base = QFileInfo(target).exists() ? target : ReadFrom();
@@ -88,6 +155,24 @@ bool SettingsFile::SaveTo(const QString& target, const PathSettings& paths) cons
   ini.WriteString(Section, "CilMapa", Stored(paths.cilMapa));
   ini.WriteString(Section, "CilStaidx", Stored(paths.cilStaidx));
   ini.WriteString(Section, "CilStatics", Stored(paths.cilStatics));
+  if (work != nullptr) {
+    const auto tick = [](bool box) { return std::string(box ? "1" : "0"); };
+    ini.WriteString(WorkSection, "ZAX", Stored(work->zax));
+    ini.WriteString(WorkSection, "ZAY", Stored(work->zay));
+    ini.WriteString(WorkSection, "ZBX", Stored(work->zbx));
+    ini.WriteString(WorkSection, "ZBY", Stored(work->zby));
+    ini.WriteString(WorkSection, "CAX", Stored(work->cax));
+    ini.WriteString(WorkSection, "CAY", Stored(work->cay));
+    ini.WriteString(WorkSection, "CAZ1", Stored(work->caz1));
+    ini.WriteString(WorkSection, "CAZ2", Stored(work->caz2));
+    ini.WriteString(WorkSection, "SCMapY", Stored(work->scMapY));
+    ini.WriteString(WorkSection, "DCMapY", Stored(work->dcMapY));
+    ini.WriteString(WorkSection, "TypKopirovani", std::to_string(work->copyMode));
+    ini.WriteString(WorkSection, "PreskocitID", Stored(work->skipList));
+    ini.WriteString(WorkSection, "CheckBox1", tick(work->copyStatics));
+    ini.WriteString(WorkSection, "CheckBox2", tick(work->copyMap));
+    ini.WriteString(WorkSection, "CheckBox3", tick(work->wholeFile));
+  }
   try {
     ini.Save(FileName(target));
   } catch (const IoError&) {
@@ -96,11 +181,17 @@ bool SettingsFile::SaveTo(const QString& target, const PathSettings& paths) cons
   return true;
 }
 
-bool SettingsFile::Save(const PathSettings& paths) const {
-  if (SaveTo(besideProgram_, paths)) return true;
+bool SettingsFile::Save(const PathSettings& paths) const { return SaveBoth(paths, nullptr); }
+
+bool SettingsFile::Save(const PathSettings& paths, const WorkSettings& work) const {
+  return SaveBoth(paths, &work);
+}
+
+bool SettingsFile::SaveBoth(const PathSettings& paths, const WorkSettings* work) const {
+  if (SaveTo(besideProgram_, paths, work)) return true;
   if (inUserConfig_.isEmpty()) return false;
   QDir().mkpath(QFileInfo(inUserConfig_).absolutePath());
-  return SaveTo(inUserConfig_, paths);
+  return SaveTo(inUserConfig_, paths, work);
 }
 
 }  // namespace quorvane::ui

@@ -6,8 +6,12 @@ namespace quorvane::ui {
 
 // Where the program finds the files that stand beside it and keeps the paths of the last run.
 struct ProgramPlaces {
-  // Holds definitions.ini and the change logs.
+  // Holds definitions.ini, and the change logs and the README unless documentFolder is set.
   QString programFolder;
+  // The README and the change logs of an installed program, in the shared data folder beside
+  // the folder of programs (<prefix>/share/quorvane for <prefix>/bin/quorvane). Empty: they
+  // stand in programFolder.
+  QString documentFolder;
   // The program file's own path with the extension ".ini".
   QString settingsBesideProgram;
   // The same file in the user's configuration folder, for a program installed where its user
@@ -17,6 +21,15 @@ struct ProgramPlaces {
 
 // The places of the running program; needs the application object.
 ProgramPlaces DefaultProgramPlaces();
+// The places of a program file, with the user's configuration folder for the program (empty
+// when there is none).
+ProgramPlaces PlacesOfProgram(const QString& programFile, const QString& userConfigFolder);
+
+// A document shipped with the program (README.md, changelog.txt, ...).
+QString DocumentPath(const ProgramPlaces& places, const QString& name);
+// definitions.ini beside the program, else in the user's configuration folder when one stands
+// there: an installed program's folder is not the user's to write to.
+QString DefinitionsPath(const ProgramPlaces& places);
 
 // The six paths of section "Cesty", with the defaults of a first start.
 struct PathSettings {
@@ -30,6 +43,34 @@ struct PathSettings {
   bool operator==(const PathSettings&) const = default;
 };
 
+// The copy the user was setting up, in a section of its own ("Kopirovani") so that "Cesty"
+// stays as older files have it. Each key is named after its control; the defaults are the
+// window's own state at start.
+struct WorkSettings {
+  // ZAX ZAY ZBX ZBY CAX CAY
+  QString zax = QStringLiteral("0");
+  QString zay = QStringLiteral("0");
+  QString zbx = QStringLiteral("0");
+  QString zby = QStringLiteral("0");
+  QString cax = QStringLiteral("0");
+  QString cay = QStringLiteral("0");
+  // CAZ1 CAZ2 SCMapY DCMapY
+  QString caz1 = QStringLiteral("0");
+  QString caz2 = QStringLiteral("0");
+  QString scMapY = QStringLiteral("0");
+  QString dcMapY = QStringLiteral("0");
+  // TypKopirovani: the selected item, -1 for none.
+  int copyMode = -1;
+  // PreskocitID
+  QString skipList = QStringLiteral("none");
+  // CheckBox1 (copy statics), CheckBox2 (copy map), CheckBox3 (files into memory)
+  bool copyStatics = false;
+  bool copyMap = false;
+  bool wholeFile = true;
+
+  bool operator==(const WorkSettings&) const = default;
+};
+
 class SettingsFile {
  public:
   SettingsFile(QString besideProgram, QString inUserConfig);
@@ -37,18 +78,24 @@ class SettingsFile {
   // The file beside the program, or the one in the user's configuration folder when none stands
   // there. Missing files and keys give the defaults; nothing is reported.
   PathSettings Load() const;
+  // From the same file as Load(). Keys that are missing or hold what their control could not
+  // show give their defaults.
+  WorkSettings LoadWork() const;
 
   // Writes the six keys and keeps every other section, key and comment of the file. Goes beside
   // the program when that can be written, otherwise into the user's configuration folder.
   // False when neither could be written.
   bool Save(const PathSettings& paths) const;
+  // The paths and the work, in one write.
+  bool Save(const PathSettings& paths, const WorkSettings& work) const;
 
   // The path that names the settings file in messages.
   const QString& BesideProgram() const { return besideProgram_; }
 
  private:
   QString ReadFrom() const;
-  bool SaveTo(const QString& target, const PathSettings& paths) const;
+  bool SaveBoth(const PathSettings& paths, const WorkSettings* work) const;
+  bool SaveTo(const QString& target, const PathSettings& paths, const WorkSettings* work) const;
 
   QString besideProgram_;
   QString inUserConfig_;

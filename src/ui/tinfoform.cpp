@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "core/version.hpp"
+#include "ui/settings.hpp"
 #include "ui_tinfoform.h"
 
 namespace quorvane::ui {
@@ -37,11 +38,11 @@ TInfoForm::TInfoForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
 TInfoForm::~TInfoForm() = default;
 
 QString TInfoForm::ReadmePath() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/README.md");
+  return DocumentPath(DefaultProgramPlaces(), QStringLiteral("README.md"));
 }
 
 QString TInfoForm::ChangeLogPath() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/changelog_english.txt");
+  return DocumentPath(DefaultProgramPlaces(), QStringLiteral("changelog_english.txt"));
 }
 
 void TInfoForm::FormCreate() {

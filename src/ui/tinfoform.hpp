@@ -23,7 +23,7 @@ class TInfoForm : public QDialog {
   explicit TInfoForm(QWidget* owner);
   ~TInfoForm() override;
 
-  // The documents the two links open, in the program's own folder.
+  // The documents the two links open, shipped with the program.
   static QString ReadmePath();
   static QString ChangeLogPath();
 

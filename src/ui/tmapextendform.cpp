@@ -1,16 +1,22 @@
 #include "ui/tmapextendform.hpp"
 
+#include <QFileInfo>
+#include <chrono>
+
 #include "core/errors.hpp"
+#include "core/geometry.hpp"
 #include "core/recognition.hpp"
 #include "tools/enlarge.hpp"
 #include "ui/dialogchooser.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/outcome.hpp"
 #include "ui_tmapextendform.h"
 
 namespace quorvane::ui {
 namespace {
 
-const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
+// A name ending in ".uop" makes the new map a UOP file.
+const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul *.uop)");
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -69,6 +75,7 @@ void TMapExtendForm::TLMapSaveClick() {
   try {
     CheckEnlargeSource(ui_->MapInfo->text().toStdString(), ui_->MapSize->text().toStdString());
   } catch (const InputRefused& refused) {
+    ui_->ProgressInfo->setText(FailureLine(refused.what()));
     Messages().ShowMessage(this, QString::fromStdString(refused.what()));
     ui_->TLMapSave->setEnabled(true);
     return;
@@ -87,7 +94,16 @@ void TMapExtendForm::TLMapSaveClick() {
   request.wholeFile = ui_->CheckBox->isChecked();
 
   BeginWork();
-  const bool closeNow = ShowingFailures([&] { EnlargeMap(request, *this); });
+  const bool closeNow = ShowingFailures([&] {
+    const auto start = std::chrono::steady_clock::now();
+    EnlargeMap(request, *this);
+    const auto worked = std::chrono::steady_clock::now() - start;
+    // The engine's last word is "Done"; the line goes on to say what was made.
+    ui_->ProgressInfo->setText(QStringLiteral("Done. Enlarged %1 (%2) into %3 (%4) in %5")
+                                   .arg(QFileInfo(ui_->SourceMap->text()).fileName(),
+                                        ui_->MapSize->text(), QFileInfo(*newPath).fileName(),
+                                        FromView(LargestGeometry.sizeText), Seconds(worked)));
+  });
   // Enabled again after a failure too, so that another file or mode can be tried at once.
   ui_->TLMapSave->setEnabled(true);
   EndWork(closeNow);

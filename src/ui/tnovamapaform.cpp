@@ -1,6 +1,9 @@
 #include "ui/tnovamapaform.hpp"
 
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QStringList>
+#include <chrono>
 
 #include "core/errors.hpp"
 #include "core/filelock.hpp"
@@ -9,10 +12,15 @@
 #include "ui/dialogchooser.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/numberkeys.hpp"
+#include "ui/outcome.hpp"
 #include "ui_tnovamapaform.h"
 
 namespace quorvane::ui {
 namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Lives for the whole run, shared by every empty map window; not kept in the settings.
 QString& Remembered() {
@@ -27,10 +35,14 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner)
   ui_->setupUi(this);
   BindProgress(ui_->Information, ui_->ProgressBar, ui_->Dokonceno);
   for (const EmptyMapItem& item : EmptyMapItems()) {
-    ui_->MapaVyber->addItem(
-        QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+    ui_->MapaVyber->addItem(FromView(item.text));
   }
   ui_->MapaVyber->setCurrentIndex(-1);
+  // Current clients read their maps from UOP files; the statics stay MUL files either way.
+  uop_ = new QCheckBox(QStringLiteral("Create as UOP"), this);
+  uop_->setObjectName(QStringLiteral("CheckBoxUop"));
+  ui_->Volby2->insertWidget(ui_->Volby2->indexOf(ui_->CheckBox3) + 1, uop_);
+  setTabOrder(ui_->CheckBox3, uop_);
   // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
   ui_->Dokonceno->setMinimumWidth(
       ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
@@ -63,6 +75,7 @@ EmptyMapRequest TNovaMapaForm::Request(const QString& folder) const {
   request.tileText = ui_->Podklad->text().toStdString();
   request.folder = folder.toStdString();
   request.wholeFile = ui_->CheckBox3->isChecked();
+  request.uop = uop_->isChecked();
   return request;
 }
 
@@ -72,6 +85,7 @@ void TNovaMapaForm::VytvoritClick() {
   try {
     CheckEmptyMapItem(Request(QString()));
   } catch (const InputRefused& refused) {
+    ui_->Information->setText(FailureLine(refused.what()));
     Messages().ShowMessage(this, QString::fromStdString(refused.what()));
     return;
   }
@@ -79,24 +93,44 @@ void TNovaMapaForm::VytvoritClick() {
   if (!chosen) return;
   Remembered() = *chosen;
   const QString folder = *chosen;
+  const EmptyMapItem& item = EmptyMapItems()[static_cast<std::size_t>(Request(folder).item)];
 
   BeginWork();
   ui_->Vytvorit->setEnabled(false);
+  const auto start = std::chrono::steady_clock::now();
   const bool closeNow = ShowingFailures([&] {
     // One command: a refused altitude or tile, or a failure in either part, writes no file at
     // all, and "Done." means that everything asked for is in place.
     CommandLocks locks;
     CommandOutputs outputs(locks);
-    if (ui_->CheckBox1->isChecked()) UlozitMapu(Request(folder), outputs, *this);
+    QStringList created;
+    if (ui_->CheckBox1->isChecked()) {
+      UlozitMapu(Request(folder), outputs, *this);
+      created << FromView(item.mapFileName);
+    }
     ProcessMessages();
-    if (ui_->CheckBox2->isChecked()) UlozitStatiku(Request(folder), outputs, *this);
+    if (ui_->CheckBox2->isChecked()) {
+      UlozitStatiku(Request(folder), outputs, *this);
+      created << QStringLiteral("staidx%1.mul").arg(item.number)
+              << QStringLiteral("statics%1.mul").arg(item.number);
+    }
     ProcessMessages();
     outputs.Commit();
-    ui_->Information->setText(QStringLiteral("Done."));
+    ui_->Information->setText(DoneText(created, std::chrono::steady_clock::now() - start));
   });
   // Create is enabled again after an error too: the fields can be corrected and tried again.
   ui_->Vytvorit->setEnabled(true);
   EndWork(closeNow);
+}
+
+QString TNovaMapaForm::DoneText(const QStringList& created, std::chrono::nanoseconds worked) {
+  if (created.isEmpty()) {
+    return QStringLiteral("Done. Nothing was created: neither \"Map\" nor \"Statics\" is ticked");
+  }
+  QStringList names = created;
+  const QString last = names.takeLast();
+  const QString list = names.isEmpty() ? last : names.join(QStringLiteral(", ")) + " and " + last;
+  return QStringLiteral("Done. Created %1 in %2").arg(list, Seconds(worked));
 }
 
 }  // namespace quorvane::ui

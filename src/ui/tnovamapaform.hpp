@@ -5,13 +5,17 @@
 //   Podklad     ground tile ID                 Vytvorit   create
 //   CheckBox1   map                            CheckBox2  statics
 //   CheckBox3   create in memory (unticked: write directly into the files)
+//   CheckBoxUop the map as map<n>LegacyMUL.uop
 //   Dokonceno   done: the percent text         Volby      options
 
+#include <QStringList>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "ui/toolwindow.hpp"
 
+class QCheckBox;
 class QKeyEvent;
 
 namespace Ui {
@@ -50,7 +54,11 @@ class TNovaMapaForm : public ToolWindow {
   // What the fields say now; each writer takes it when it starts.
   EmptyMapRequest Request(const QString& folder) const;
 
+  // The information line after the work: "Done." and what was made, in one line.
+  static QString DoneText(const QStringList& created, std::chrono::nanoseconds worked);
+
   std::unique_ptr<Ui::TNovaMapaForm> ui_;
+  QCheckBox* uop_ = nullptr;  // "Create as UOP"
 };
 
 }  // namespace quorvane::ui

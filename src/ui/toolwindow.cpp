@@ -8,6 +8,7 @@
 
 #include "core/errorreport.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/outcome.hpp"
 
 namespace quorvane::ui {
 
@@ -27,6 +28,8 @@ void ToolWindow::EndWork(bool closeNow) {
 bool ToolWindow::ShowingFailures(const std::function<void()>& work) {
   const auto failure = Attempt(work);
   if (!failure) return false;
+  // The information line keeps what stopped the work after its message has gone.
+  if (info_ != nullptr) info_->setText(FailureLine(*failure));
   ShowReport(this, *failure);
   return failure->kind == ErrorKind::FileOpen;
 }

@@ -33,8 +33,8 @@ class ToolWindow : public QDialog, protected quorvane::ProgressWindow {
   void BeginWork() { working_ = true; }
   // Closes now when asked to, or when a close was put off during the work.
   void EndWork(bool closeNow = false);
-  // Runs the work and shows what stopped it, if anything. True when a file could not be opened
-  // or created: the window then has to close.
+  // Runs the work and shows what stopped it, if anything, also in the information line. True
+  // when a file could not be opened or created: the window then has to close.
   bool ShowingFailures(const std::function<void()>& work);
 
   void SetInfo(const std::string& text) override;

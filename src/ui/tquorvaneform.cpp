@@ -6,13 +6,28 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "copy/coordinatechecks.hpp"
@@ -23,12 +38,17 @@
 #include "core/fileio.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
+#include "ui/mappreview.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/outcome.hpp"
+#include "ui/siblings.hpp"
+#include "ui/tconvertform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
+#include "ui/windowfit.hpp"
 #include "ui_tquorvaneform.h"
 
 namespace quorvane::ui {
@@ -57,8 +77,10 @@ void SetTextColour(QLineEdit* field, const QColor& colour) {
   field->setPalette(palette);
 }
 
-QString DefaultPicker(QWidget* parent, const QString& title, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+QString DefaultPicker(QWidget* parent, const TQuorvaneForm::FileDialogRequest& request) {
+  QString selected = request.selectedFilter;
+  return QFileDialog::getOpenFileName(parent, request.title, request.startFolder,
+                                      request.filters.join(QStringLiteral(";;")), &selected);
 }
 
 const QString SourceTitle = QStringLiteral("Vyberte zdrojovou mapu ...");
@@ -66,6 +88,18 @@ const QString DestinationTitle = QStringLiteral("Vyberte cílovou mapu...");
 const QString MapFilter = QStringLiteral("Map MUL (*.mul)");
 const QString StaidxFilter = QStringLiteral("Staidx MUL (*.mul)");
 const QString StaticsFilter = QStringLiteral("Statics MUL (*.mul)");
+// Offered by every path dialog around the field's own filter.
+const QString AnyMapFilter = QStringLiteral("Map files (*.mul *.uop)");
+const QString AllFilesFilter = QStringLiteral("All files (*)");
+
+// The first local file of a drag, if it carries one.
+QString DraggedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return QDir::toNativeSeparators(url.toLocalFile());
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -90,8 +124,14 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
        {ui_->ZAX, ui_->ZAY, ui_->ZBX, ui_->ZBY, ui_->CAX, ui_->CAY, ui_->CAZ1, ui_->CAZ2}) {
     field->installEventFilter(this);
   }
+  // A file dropped onto a path field names it, as if it had been picked.
+  for (QLineEdit* field : {ui_->ZdrojCesta, ui_->ZCestaStaidx, ui_->ZCestaStatics, ui_->CilCesta,
+                           ui_->CCestaStaidx, ui_->CCestaStatics}) {
+    field->installEventFilter(this);
+    pathHints_.insert(field, field->toolTip());
+  }
 
-  // Room for the longest map name the recognition can show, so the fixed size never cuts one.
+  // Room for the longest map name the recognition can show, so that a new map never cuts one.
   const auto widthOf = [this](std::string_view name) {
     const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     return ui_->ZJmenoMapy->fontMetrics().size(0, text).width();
@@ -103,18 +143,84 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
   ui_->ZJmenoMapy->setMinimumWidth(longestName);
   ui_->CJmenoMapy->setMinimumWidth(longestName);
 
+  BuildFrame();
+  AddMapPreviewControls();
   ConnectHandlers();
   Guarded([this] { FormCreate(); });
 
-  // The window keeps its size; fonts wider than the ones it was drawn for make it larger.
-  setFixedSize(sizeHint());
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
+  FitToScreen();
+  if (const QScreen* shownOn = screen()) {
+    const QRect area = shownOn->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 }
 
 TQuorvaneForm::~TQuorvaneForm() = default;
+
+void TQuorvaneForm::BuildFrame() {
+  // The fields scroll on a screen too small for them; the menu, the outcome line and COPY stay
+  // in view above and below them.
+  auto* scroll = new ContentScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ClientScroll"));
+  scroll->setWidget(takeCentralWidget());
+  setCentralWidget(scroll);
+  scroll_ = scroll;
+
+  // COPY lines up with the fields above it.
+  const QMargins fields = ui_->ClientLayout->contentsMargins();
+  auto* outcome = new ElidedLabel(ui_->StavovyRadek);
+  outcome->setObjectName(QStringLiteral("Vysledek"));
+  outcome->setContentsMargins(0, 0, fields.right(), 0);
+  ui_->StavovyRadek->addWidget(outcome, 1);
+  outcome_ = outcome;
+  ui_->StavovyRadek->addPermanentWidget(ui_->Kopirovat);
+  ui_->StavovyRadek->setContentsMargins(fields.left(), 0, fields.right(), fields.bottom());
+  // Moving COPY took it out of the tab order; it comes last, where it stands.
+  setTabOrder(ui_->CheckBox3, ui_->Kopirovat);
+  // Reached by the wheel and the scroll bar; the keyboard goes from field to field, starting at
+  // the first.
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  ui_->ZdrojCesta->setFocus();
+}
+
+void TQuorvaneForm::FitToScreen() {
+  // Scrolled rather than squeezed: every control keeps the height its text needs.
+  QWidget* fields = scroll_->widget();
+  fields->setMinimumHeight(fields->sizeHint().height());
+  const QSize natural = sizeHint();
+  const QSize room = RoomForClientArea(this);
+  QSize smallest = natural.boundedTo(room);
+  if (natural.height() > room.height()) {
+    // The scroll bar takes its width from the fields.
+    smallest.setWidth(
+        std::min(room.width(), natural.width() + scroll_->verticalScrollBar()->sizeHint().width()));
+  }
+  setMinimumSize(smallest);
+  // Nothing grows downwards: only the path fields have a use for more room.
+  setMaximumSize(QWIDGETSIZE_MAX, smallest.height());
+  resize(std::max(width(), smallest.width()), smallest.height());
+  KeepOnScreen(this);
+}
+
+void TQuorvaneForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The frame is known from now on; it takes its share of the screen too.
+  FitToScreen();
+  if (QWindow* shown = windowHandle(); shown != nullptr && !followsScreen_) {
+    followsScreen_ = true;
+    connect(shown, &QWindow::screenChanged, this, [this] { FitToScreen(); });
+  }
+}
+
+void TQuorvaneForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // A window manager puts its frame around the window only after it was shown: once the frame
+  // is there, it takes its share of the screen too.
+  if (!fittedWithFrame_ && isVisible() && frameGeometry().size() != size()) {
+    fittedWithFrame_ = true;
+    FitToScreen();
+  }
+}
 
 void TQuorvaneForm::SetFilePicker(FilePicker picker) {
   picker_ = picker ? std::move(picker) : FilePicker(DefaultPicker);
@@ -165,6 +271,10 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
   connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
   connect(ui_->RozsiritMapu, &QAction::triggered, this, guarded(&TQuorvaneForm::RozsiritMapuClick));
+  QAction* convert = ui_->Nastroje->addAction(QStringLiteral("Con&vert MUL / UOP…"));
+  convert->setObjectName(QStringLiteral("PrevestMapu"));
+  connect(convert, &QAction::triggered, this,
+          [this] { Guarded([this] { TConvertForm(this).exec(); }); });
   connect(ui_->Oprogramu, &QAction::triggered, this, guarded(&TQuorvaneForm::OprogramuClick));
   connect(ui_->Napoveda, &QAction::triggered, this, guarded(&TQuorvaneForm::NapovedaClick));
   connect(ui_->ChangelogEnglish, &QAction::triggered, this,
@@ -173,21 +283,20 @@ void TQuorvaneForm::ConnectHandlers() {
           guarded(&TQuorvaneForm::ChangelogCeskyClick));
 }
 
-QString TQuorvaneForm::ProgramFile(const QString& name) const {
-  return QDir(places_.programFolder).filePath(name);
+QString TQuorvaneForm::DocumentFile(const QString& name) const {
+  return DocumentPath(places_, name);
 }
 
-QString TQuorvaneForm::DefinitionsPath() const {
-  return ProgramFile(QStringLiteral("definitions.ini"));
-}
+QString TQuorvaneForm::DefinitionsPath() const { return ui::DefinitionsPath(places_); }
 
 // ---- Start-up and closing -------------------------------------------------------------------
 
 void TQuorvaneForm::FormCreate() {
   setWindowTitle(QStringLiteral("Quorvane ") + QString::fromUtf8(VersionText));
 
-  ui_->ChangelogCesky->setVisible(IsExistingFile(FileName(ProgramFile("changelog.txt"))));
-  ui_->ChangelogEnglish->setVisible(IsExistingFile(FileName(ProgramFile("changelog_english.txt"))));
+  ui_->ChangelogCesky->setVisible(IsExistingFile(FileName(DocumentFile("changelog.txt"))));
+  ui_->ChangelogEnglish->setVisible(
+      IsExistingFile(FileName(DocumentFile("changelog_english.txt"))));
 
   // The list loses its "none" item, the box keeps the text.
   ui_->PreskocitID->clear();
@@ -197,8 +306,11 @@ void TQuorvaneForm::FormCreate() {
   ui_->PreskocitID->setCurrentIndex(-1);
   ui_->PreskocitID->setEditText(QStringLiteral("none"));
 
-  const PathSettings paths =
-      SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig).Load();
+  // What was saved comes back as it was saved.
+  restoring_ = true;
+  const auto restored = qScopeGuard([this] { restoring_ = false; });
+  const SettingsFile settings(places_.settingsBesideProgram, places_.settingsInUserConfig);
+  const PathSettings paths = settings.Load();
   ui_->ZdrojCesta->setText(paths.zdrojMapa);
   ui_->CilCesta->setText(paths.cilMapa);
   ui_->ZCestaStaidx->setText(paths.zdrojStaidx);
@@ -214,6 +326,71 @@ void TQuorvaneForm::FormCreate() {
   ZCestaStaticsChange();
   CCestaStaticsChange();
   RecogniseMaps();
+
+  // With both maps recognised, the work comes back and is checked against them.
+  RestoreWork(settings.LoadWork());
+}
+
+void TQuorvaneForm::RestoreWork(const WorkSettings& work) {
+  {
+    // Checked once when everything is back, rather than field by field as each returns.
+    const QSignalBlocker x1(ui_->ZAX), y1(ui_->ZAY), x2(ui_->ZBX), y2(ui_->ZBY);
+    const QSignalBlocker destX(ui_->CAX), destY(ui_->CAY);
+    ui_->ZAX->setText(work.zax);
+    ui_->ZAY->setText(work.zay);
+    ui_->ZBX->setText(work.zbx);
+    ui_->ZBY->setText(work.zby);
+    ui_->CAX->setText(work.cax);
+    ui_->CAY->setText(work.cay);
+  }
+  ui_->CAZ1->setText(work.caz1);
+  ui_->CAZ2->setText(work.caz2);
+  ui_->SCMapY->setText(work.scMapY);
+  ui_->DCMapY->setText(work.dcMapY);
+
+  // The ticks first: they decide which copy modes are offered.
+  ui_->CheckBox1->setChecked(work.copyStatics);
+  ui_->CheckBox2->setChecked(work.copyMap);
+  ui_->CheckBox3->setChecked(work.wholeFile);
+  CheckBox1Click();
+  if (work.copyMode >= 0) {
+    // A mode no longer offered gives way to the fixed altitude, as when the boxes are ticked.
+    const int mode = work.copyMode < CopyModeCount() ? work.copyMode : 1;
+    copyMode_->button(mode)->setChecked(true);
+    TypKopirovaniClick(mode);
+  }
+
+  const int listed = ui_->PreskocitID->findText(work.skipList);
+  if (listed >= 0) ui_->PreskocitID->setCurrentIndex(listed);
+  ui_->PreskocitID->setEditText(work.skipList);
+
+  // The destination checks go last: theirs is the colour the destination fields keep.
+  ZAXChange();
+  ZAYChange();
+  ZBXChange();
+  ZBYChange();
+  CAXChange();
+  CAYChange();
+}
+
+WorkSettings TQuorvaneForm::ReadWork() const {
+  WorkSettings work;
+  work.zax = ui_->ZAX->text();
+  work.zay = ui_->ZAY->text();
+  work.zbx = ui_->ZBX->text();
+  work.zby = ui_->ZBY->text();
+  work.cax = ui_->CAX->text();
+  work.cay = ui_->CAY->text();
+  work.caz1 = ui_->CAZ1->text();
+  work.caz2 = ui_->CAZ2->text();
+  work.scMapY = ui_->SCMapY->text();
+  work.dcMapY = ui_->DCMapY->text();
+  work.copyMode = SelectedCopyMode();
+  work.skipList = ui_->PreskocitID->currentText();
+  work.copyStatics = ui_->CheckBox1->isChecked();
+  work.copyMap = ui_->CheckBox2->isChecked();
+  work.wholeFile = ui_->CheckBox3->isChecked();
+  return work;
 }
 
 bool TQuorvaneForm::FormClose() {
@@ -225,7 +402,7 @@ bool TQuorvaneForm::FormClose() {
   paths.cilStaidx = ui_->CCestaStaidx->text();
   paths.cilStatics = ui_->CCestaStatics->text();
   const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
-  if (file.Save(paths)) return true;
+  if (file.Save(paths, ReadWork())) return true;
   Messages().ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
   return false;
 }
@@ -236,6 +413,7 @@ void TQuorvaneForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  if (preview_ != nullptr) preview_->close();
   // The window only hides: the COPY that runs below this call still uses it.
   if (copying_) endAfterCopy_ = true;
 }
@@ -244,16 +422,36 @@ void TQuorvaneForm::closeEvent(QCloseEvent* event) {
 
 void TQuorvaneForm::ColourPath(QLineEdit* field) {
   SetTextColour(field, IsExistingFile(FileName(field->text())) ? PathGreen : FieldRed);
+  // A field shows the end of a long path at most; the whole of it is a hover away.
+  const QString hint = pathHints_.value(field);
+  const QString text = field->text();
+  field->setToolTip(text.isEmpty()
+                        ? hint
+                        : hint + QLatin1Char('\n') +
+                              QDir::toNativeSeparators(QFileInfo(text).absoluteFilePath()));
 }
 
 void TQuorvaneForm::ZdrojCestaChange() {
   ColourPath(ui_->ZdrojCesta);
   RecogniseMaps();
+  FillSiblings(ui_->ZdrojCesta, ui_->ZCestaStaidx, ui_->ZCestaStatics);
 }
 
 void TQuorvaneForm::CilCestaChange() {
   ColourPath(ui_->CilCesta);
   RecogniseMaps();
+  FillSiblings(ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics);
+}
+
+void TQuorvaneForm::FillSiblings(const QLineEdit* map, QLineEdit* staidx, QLineEdit* statics) {
+  if (restoring_) return;
+  const SiblingFiles found = FindSiblings(map->text());
+  // A path the user set and that names a file stays as it is.
+  const auto fill = [](QLineEdit* field, const QString& path) {
+    if (!path.isEmpty() && (field->text().isEmpty() || IsRed(field))) field->setText(path);
+  };
+  fill(staidx, found.staidx);
+  fill(statics, found.statics);
 }
 
 void TQuorvaneForm::ZCestaStaidxChange() { ColourPath(ui_->ZCestaStaidx); }
@@ -274,9 +472,27 @@ void TQuorvaneForm::RecogniseMaps() {
   recognise(ui_->CilCesta, ui_->CJmenoMapy, ui_->CRozmerMapy);
 }
 
-void TQuorvaneForm::PickInto(QLineEdit* field, const QString& title, const QString& filter) {
-  const QString chosen = picker_(this, title, filter);
-  if (!chosen.isEmpty()) field->setText(chosen);
+QString TQuorvaneForm::StartFolder(const QLineEdit* field) const {
+  const QString text = field->text();
+  if (!text.isEmpty()) {
+    const QFileInfo path(text);
+    if (path.isDir()) return path.absoluteFilePath();
+    if (path.absoluteDir().exists()) return path.absolutePath();
+  }
+  return lastFolder_;
+}
+
+void TQuorvaneForm::PickInto(QLineEdit* field, const QString& title, const QString& ownFilter) {
+  FileDialogRequest request;
+  request.title = title;
+  request.startFolder = StartFolder(field);
+  request.filters = QStringList{AnyMapFilter, ownFilter, AllFilesFilter};
+  // A map may be a container too; an index or statics file is always a MUL file.
+  request.selectedFilter = ownFilter == MapFilter ? AnyMapFilter : ownFilter;
+  const QString chosen = picker_(this, request);
+  if (chosen.isEmpty()) return;
+  lastFolder_ = QFileInfo(chosen).absolutePath();
+  field->setText(chosen);
 }
 
 void TQuorvaneForm::NajitZdrojTLClick() { PickInto(ui_->ZdrojCesta, SourceTitle, MapFilter); }
@@ -337,7 +553,51 @@ void TQuorvaneForm::CAYChange() { CheckCoordinateField(CoordinateField::DestY); 
 
 // ---- Key filters ----------------------------------------------------------------------------
 
+void TQuorvaneForm::keyPressEvent(QKeyEvent* event) {
+  // Return, from whichever field it was pressed in, is COPY; a field that has a use for the
+  // key (an open list) takes it before it gets here.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (ui_->Kopirovat->isEnabled()) ui_->Kopirovat->click();
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+bool TQuorvaneForm::IsPathField(const QObject* object) const {
+  return object == ui_->ZdrojCesta || object == ui_->ZCestaStaidx || object == ui_->ZCestaStatics ||
+         object == ui_->CilCesta || object == ui_->CCestaStaidx || object == ui_->CCestaStatics;
+}
+
+bool TQuorvaneForm::DropOntoPath(QLineEdit* field, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DraggedFile(drag->mimeData()).isEmpty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QString file = DraggedFile(drop->mimeData());
+      if (file.isEmpty()) return false;
+      drop->acceptProposedAction();
+      // The whole field takes the file's path, not the spot where the drop landed.
+      Guarded([&] {
+        lastFolder_ = QFileInfo(file).absolutePath();
+        field->setText(file);
+      });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event) {
+  if (IsPathField(watched) && DropOntoPath(static_cast<QLineEdit*>(watched), event)) return true;
   if (event->type() == QEvent::KeyPress) {
     const bool coordinate = watched == ui_->ZAX || watched == ui_->ZAY || watched == ui_->ZBX ||
                             watched == ui_->ZBY || watched == ui_->CAX || watched == ui_->CAY;
@@ -430,19 +690,37 @@ CopyWindowState TQuorvaneForm::ReadCopyWindowState() const {
 void TQuorvaneForm::KopirovatClick() {
   ui_->Kopirovat->setEnabled(false);
   copying_ = true;
-  Guarded([this] {
+  const auto failure = Attempt([this] {
     // The request is taken now; edits made while the stages run do not reach it.
     const CopyRequest request = CheckCopyRequest(ReadCopyWindowState());
-    if (progress_ != nullptr) {
-      RunCopy(request, *progress_);
-    } else {
-      PrubehProgress windows(this);
-      RunCopy(request, windows);
-    }
+    PrubehProgress windows(this);
+    OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
+    const auto start = std::chrono::steady_clock::now();
+    RunCopy(request, progress);
+    const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
+    ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
   });
+  // The outcome line keeps what stopped the copy after its message has gone.
+  if (failure) ShowOutcome(FailureLine(*failure));
+  Report(failure);
   copying_ = false;
   ui_->Kopirovat->setEnabled(true);
+  emit CopyFinished();
   if (endAfterCopy_) QCoreApplication::quit();
+}
+
+void TQuorvaneForm::ShowOutcome(const QString& text) {
+  static_cast<ElidedLabel*>(outcome_)->SetWholeText(text);
+  // A line longer than the room it has widens the window, as far as the screen allows; what
+  // still does not fit ends in an ellipsis and shows whole as the tooltip.
+  if (!isVisible()) return;
+  const int missing =
+      outcome_->fontMetrics().horizontalAdvance(text) - outcome_->contentsRect().width();
+  if (missing <= 0) return;
+  const int wider = std::min(RoomForClientArea(this).width(), width() + missing);
+  if (wider <= width()) return;
+  resize(wider, height());
+  KeepOnScreen(this);
 }
 
 // ---- Menu -----------------------------------------------------------------------------------
@@ -471,17 +749,70 @@ void TQuorvaneForm::NapovedaClick() {
 }
 
 void TQuorvaneForm::ChangelogEnglishClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFile("changelog_english.txt")));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(DocumentFile("changelog_english.txt")));
 }
 
 void TQuorvaneForm::ChangelogCeskyClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFile("changelog.txt")));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(DocumentFile("changelog.txt")));
+}
+
+// ---- Map preview --------------------------------------------------------------------------
+
+void TQuorvaneForm::AddMapPreviewControls() {
+  auto* view = new QMenu(QStringLiteral("&View"), ui_->HlavniMenu);
+  view->setObjectName(QStringLiteral("Zobrazit"));
+  QAction* preview = view->addAction(QStringLiteral("&Map preview"));
+  preview->setObjectName(QStringLiteral("NahledMapy"));
+  ui_->HlavniMenu->insertMenu(ui_->Pomoc1->menuAction(), view);
+  connect(preview, &QAction::triggered, this, [this] { ShowMapPreview(); });
+
+  // The button sits just before COPY, wherever COPY is.
+  auto* button = new QPushButton(QStringLiteral("Map p&review"), this);
+  button->setObjectName(QStringLiteral("NahledMapyTL"));
+  // The status bar squeezes what it holds; the button keeps room for its whole text.
+  const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+  button->setMinimumWidth(button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
+                          4 * margin);
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [this] { ShowMapPreview(); });
+  for (auto* grid : findChildren<QGridLayout*>()) {
+    const int at = grid->indexOf(ui_->Kopirovat);
+    if (at < 0) continue;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    grid->removeWidget(ui_->Kopirovat);
+    auto* pair = new QHBoxLayout;
+    pair->addWidget(button);
+    pair->addWidget(ui_->Kopirovat);
+    grid->addLayout(pair, row, column, rows, columns);
+    return;
+  }
+  // COPY lives at the right end of the status bar.
+  ui_->StavovyRadek->removeWidget(ui_->Kopirovat);
+  ui_->StavovyRadek->addPermanentWidget(button);
+  ui_->StavovyRadek->addPermanentWidget(ui_->Kopirovat);
+  ui_->Kopirovat->show();
+  setTabOrder(ui_->CheckBox3, button);
+  setTabOrder(button, ui_->Kopirovat);
+}
+
+MapPreview* TQuorvaneForm::ShowMapPreview() {
+  if (preview_ == nullptr) {
+    auto* host = new FormPreviewHost(*this);
+    preview_ = new MapPreview(*host, this);
+    // The host goes with the window that uses it.
+    host->setParent(preview_);
+  }
+  preview_->show();
+  preview_->activateWindow();
+  return preview_;
 }
 
 // ---- Errors ---------------------------------------------------------------------------------
 
-void TQuorvaneForm::Guarded(const std::function<void()>& handler) {
-  const auto failure = Attempt(handler);
+void TQuorvaneForm::Guarded(const std::function<void()>& handler) { Report(Attempt(handler)); }
+
+void TQuorvaneForm::Report(const std::optional<ErrorReport>& failure) {
   if (!failure) return;
   ShowReport(this, *failure);
   // A stage that cannot open its file ends the program.

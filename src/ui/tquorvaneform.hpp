@@ -16,25 +16,36 @@
 //   CheckBox3       load files into memory (unticked: work directly in the files)
 //   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map)
 //   Pomoc1          help menu: Napoveda (help), Oprogramu (about), ChangelogCesky (Czech)
+//   StavovyRadek    status bar under the window; Vysledek (result) its outcome line
 
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ui/settings.hpp"
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
+class QScrollArea;
 
 namespace Ui {
 class TQuorvaneForm;
+}
+
+namespace quorvane::ui {
+class MapPreview;
 }
 
 namespace quorvane {
 class ProgressWindows;
 enum class CoordinateField;
 struct CopyWindowState;
+struct ErrorReport;
 }  // namespace quorvane
 
 namespace quorvane::ui {
@@ -46,9 +57,16 @@ class TQuorvaneForm : public QMainWindow {
   Q_OBJECT
 
  public:
+  // What an open-file dialog of a path field shows.
+  struct FileDialogRequest {
+    QString title;
+    // Where the dialog opens; empty leaves it to the dialog.
+    QString startFolder;
+    QStringList filters;
+    QString selectedFilter;
+  };
   // Shows an open-file dialog; returns the chosen path, or an empty text when cancelled.
-  using FilePicker =
-      std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+  using FilePicker = std::function<QString(QWidget* parent, const FileDialogRequest& request)>;
 
   explicit TQuorvaneForm(QWidget* parent = nullptr);
   explicit TQuorvaneForm(ProgramPlaces places, QWidget* parent = nullptr);
@@ -62,16 +80,36 @@ class TQuorvaneForm : public QMainWindow {
   // True from the start of a COPY to its end.
   bool IsCopying() const { return copying_; }
 
+  // The map preview window, made at its first showing.
+  MapPreview* ShowMapPreview();
+
+ signals:
+  // After every COPY, whether it changed files or was refused.
+  void CopyFinished();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildFrame();
   void ConnectHandlers();
+  void AddMapPreviewControls();
+  // Today's size at the least where the screen has room, only ever wider; on a smaller screen
+  // the window takes what there is and the fields scroll.
+  void FitToScreen();
 
   void FormCreate();
-  // Writes the six paths; false (after saying so) when the settings file could not be written.
+  // Writes the six paths and the work; false (after saying so) when the settings file could not
+  // be written.
   bool FormClose();
+  // Puts back the copy being set up when the program last closed, then runs the coordinate
+  // checks once so that the colours are right.
+  void RestoreWork(const WorkSettings& work);
+  WorkSettings ReadWork() const;
 
   // Path colouring; the two map fields then recognise both maps.
   void ZdrojCestaChange();
@@ -105,6 +143,7 @@ class TQuorvaneForm : public QMainWindow {
   void CilStaticsClick();
 
   void KopirovatClick();
+  void ShowOutcome(const QString& text);
 
   void Konec1Click();
   void PrazdnaMapaClick();
@@ -117,8 +156,17 @@ class TQuorvaneForm : public QMainWindow {
   // Runs a handler and shows what escapes it, the one place where errors become message boxes.
   // After a file that could not be opened the main window closes and the program ends.
   void Guarded(const std::function<void()>& handler);
+  // Shows what stopped a handler, if anything.
+  void Report(const std::optional<ErrorReport>& failure);
 
-  void PickInto(QLineEdit* field, const QString& title, const QString& filter);
+  void PickInto(QLineEdit* field, const QString& title, const QString& ownFilter);
+  // The folder of the path the field holds, else the folder a file was last picked from.
+  QString StartFolder(const QLineEdit* field) const;
+  // A map named by its facet brings that facet's static index and statics files into the
+  // fields of its side that hold nothing usable yet.
+  void FillSiblings(const QLineEdit* map, QLineEdit* staidx, QLineEdit* statics);
+  bool IsPathField(const QObject* object) const;
+  bool DropOntoPath(QLineEdit* field, QEvent* event);
   void ColourPath(QLineEdit* field);
   QLineEdit* CoordinateEdit(CoordinateField field) const;
   void CheckCoordinateField(CoordinateField changed);
@@ -126,16 +174,26 @@ class TQuorvaneForm : public QMainWindow {
   int CopyModeCount() const;
   int SelectedCopyMode() const;
   QString DefinitionsPath() const;
-  QString ProgramFile(const QString& name) const;
+  QString DocumentFile(const QString& name) const;
 
   std::unique_ptr<Ui::TQuorvaneForm> ui_;
+  QScrollArea* scroll_ = nullptr;
+  QLabel* outcome_ = nullptr;
+  // The hint of each path field, which its tooltip shows above the full path.
+  QHash<const QObject*, QString> pathHints_;
   QButtonGroup* copyMode_ = nullptr;
   ProgramPlaces places_;
   FilePicker picker_;
   ProgressWindows* progress_ = nullptr;
   bool copying_ = false;
+  bool followsScreen_ = false;
+  bool fittedWithFrame_ = false;
+  // Set while the saved work is put back: restoring fills in nothing of its own.
+  bool restoring_ = false;
+  QString lastFolder_;
   // The window was closed while a COPY ran: the program ends once it returns.
   bool endAfterCopy_ = false;
+  MapPreview* preview_ = nullptr;
 };
 
 }  // namespace quorvane::ui

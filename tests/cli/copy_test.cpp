@@ -139,19 +139,30 @@ TEST_F(CliCopy, Refusals) {
     int exitCode;
     std::string err;
   };
-  const std::string Wrong = "Some coordinates are wrong!\n";
+  const std::string Wrong = "Some coordinates are wrong! ";
   const Case cases[] = {
       {"missing source map",
        {"--src-map", dir.File("none.mul"), "--region", "1,1,2,2", "--to", "0,0", "--map"},
        1,
-       Wrong},
-      {"X2 past the source width", {"--region", "1,1,2304,2", "--to", "0,0", "--map"}, 1, Wrong},
-      {"negative X1", {"--region", "-1,1,2,2", "--to", "0,0", "--map"}, 1, Wrong},
+       "The source map \"" + dir.File("none.mul") + "\" does not exist (--src-map).\n"},
+      {"X2 past the source width",
+       {"--region", "1,1,2304,2", "--to", "0,0", "--map"},
+       1,
+       Wrong + "X2 = 2304 lies outside the source map, whose columns are 0 to 2303. X is wrong: "
+               "X + X2 - X1 = 2303 lies past the destination map's last column, 1447.\n"},
+      {"negative X1",
+       {"--region", "-1,1,2,2", "--to", "0,0", "--map"},
+       1,
+       Wrong + "X1 = -1 lies outside the source map, whose columns are 0 to 2303.\n"},
       {"extent too high for the destination",
        {"--region", "0,0,5,1448", "--to", "0,0", "--map"},
        1,
-       Wrong},
-      {"destination X too far", {"--region", "0,0,10,10", "--to", "1438,0", "--map"}, 1, Wrong},
+       Wrong + "Y is wrong: Y + Y2 - Y1 = 1448 lies past the destination map's last row, 1447.\n"},
+      {"destination X too far",
+       {"--region", "0,0,10,10", "--to", "1438,0", "--map"},
+       1,
+       Wrong + "X is wrong: X + X2 - X1 = 1448 lies past the destination map's last column, "
+               "1447.\n"},
       {"Z out of range",
        {"--region", "0,0,10,10", "--to", "0,0", "--map", "--z", "0,128"},
        1,
@@ -167,7 +178,8 @@ TEST_F(CliCopy, Refusals) {
       {"unknown source without a height",
        {"--src-map", dir.File("custom.mul"), "--region", "0,0,1,1", "--to", "0,0", "--map"},
        1,
-       "Cannot copy from unknown source map!\n"},
+       "Cannot copy from unknown source map! Give the height of the source map in cells with "
+       "--src-height.\n"},
       {"custom source too short",
        {"--src-map", dir.File("custom.mul"), "--src-height", "64", "--region", "0,0,1,64", "--to",
         "0,0", "--map"},
@@ -176,11 +188,11 @@ TEST_F(CliCopy, Refusals) {
       {"not a number",
        {"--region", "1,2,3x,4", "--to", "0,0", "--map"},
        1,
-       "'3x' is not a valid integer value\n"},
+       "'3x' is not a valid integer value (X2 of --region)\n"},
       {"height not a number",
        {"--region", "1,2,3,4", "--to", "0,0", "--map", "--dst-height", "big"},
        1,
-       "'big' is not a valid integer value\n"},
+       "'big' is not a valid integer value (--dst-height)\n"},
       {"bad skip entry",
        {"--region", "1,2,3,4", "--to", "0,0", "--map", "--skip-list", "Bad", "--definitions",
         dir.File("defs.ini")},
@@ -217,13 +229,13 @@ TEST_F(CliCopy, UsageAndNothingToDo) {
 }
 
 TEST_F(CliCopy, CustomHeightMaps) {
-  // A map the recognition does not know, 2 block columns of 8 blocks: height 64 to 71.
+  // A map the recognition does not know, 2 block columns of 8 blocks: height 64.
   const auto custom = PatternMap(2, 8, 9);
   WriteBytes(dir.File("custom.mul"), custom);
   const PlainRegion region{0, 60, 15, 63, 1000, 1440, 8, 181};
   const auto expected = ExpectedCopy(custom, *tokuno, region);
   const auto r =
-      RunCli({"copy", "--src-map", dir.File("custom.mul"), "--dst-map", dest, "--src-height", "71",
+      RunCli({"copy", "--src-map", dir.File("custom.mul"), "--dst-map", dest, "--src-height", "64",
               "--region", "0,60,15,63", "--to", "1000,1440", "--map", "--quiet"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(ReadBytes(dest) == expected);

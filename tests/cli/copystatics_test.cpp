@@ -178,7 +178,11 @@ TEST_F(CliCopyStatics, UsageAndRefusals) {
   source.Write(sourceIndex, sourceStatics);
   r = Copy({"--region", "800,400,823,423", "--to", "16,1400", "--statics", "--direct"});
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.err, "StaticPointer.Length is not a multiple of SizeOf(TStaticRec)\n");
+  // Entry 100 * 200 + 50 of the Ilshenar-sized index.
+  EXPECT_EQ(r.err,
+            "StaticPointer.Length is not a multiple of SizeOf(TStaticRec): entry 20050 of the "
+            "static index \"" +
+                sourceIndex + "\", source block (100, 50) at cells (800/400), has Length 15.\n");
   r = RunCli({"copy", "--src-map", sourceMap, "--dst-map", destMap, "--src-staidx", sourceIndex,
               "--src-statics", dir.File("none.mul"), "--dst-staidx", destIndex, "--dst-statics",
               destStatics, "--region", "800,400,823,423", "--to", "16,1400", "--statics",

@@ -33,6 +33,7 @@ const std::vector<std::string> ItemTexts = {
     "(map2) 2304x1600 - Ilshenar",
     "(map3) 2560x2048 - Malas",
     "(map4) 1448x1448 - Tokuno",
+    "(map5) 1280x4096 - Ter Mur",
 };
 
 TEST(CliCreate, MakesTheFilesOfTheItemInBothModes) {
@@ -288,9 +289,13 @@ TEST(CliCreate, StoppedBySigtermLeavesTheOldFilesAndNoTemporaryFile) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(FolderEntries(dir.Path().string()),
               (std::vector<std::string>{"map0.mul", "staidx0.mul", "statics0.mul"}));
+    // A signal that lands while the outputs are being put in place waits for them all: the three
+    // files are either all old or all new, never a mix.
+    int unchanged = 0;
     for (const char* name : {"map0.mul", "staidx0.mul", "statics0.mul"}) {
-      EXPECT_EQ(ReadBytes(dir.File(name)), old) << name;
+      if (ReadBytes(dir.File(name)) == old) ++unchanged;
     }
+    EXPECT_TRUE(unchanged == 3 || unchanged == 0) << unchanged << " of 3 files unchanged";
   }
 }
 

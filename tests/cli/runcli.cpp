@@ -105,7 +105,9 @@ CliResult RunCli(const std::vector<std::string>& args) {
 
 #else
 
-CliResult RunCli(const std::vector<std::string>& args) {
+namespace {
+
+CliResult Spawn(const char* program, const std::vector<std::string>& args) {
   TempDir dir;
   const auto outPath = dir.File("out");
   const auto errPath = dir.File("err");
@@ -115,18 +117,30 @@ CliResult RunCli(const std::vector<std::string>& args) {
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  std::vector<std::string> argv{QUORVANE_CLI_PATH};
+  std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, QUORVANE_CLI_PATH, &actions, nullptr, raw.data(), environ);
+  const int rc = posix_spawn(&pid, program, &actions, nullptr, raw.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start quorvane-cli");
   int status = 0;
   waitpid(pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(outPath), Slurp(errPath)};
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args) { return Spawn(QUORVANE_CLI_PATH, args); }
+
+CliResult RunCliWithAddressSpace(const std::vector<std::string>& args, std::uint64_t kib) {
+  // The shell passes the arguments on untouched as "$@".
+  std::vector<std::string> shell = {
+      "-c", "ulimit -v " + std::to_string(kib) + R"( && exec "$0" "$@")", QUORVANE_CLI_PATH};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return Spawn("/bin/sh", shell);
 }
 
 #endif

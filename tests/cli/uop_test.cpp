@@ -6,6 +6,7 @@
 
 #include "cli/runcli.hpp"
 #include "core/fileio.hpp"
+#include "core/geometry.hpp"
 #include "core/mapfile.hpp"
 #include "support/fixtures.hpp"
 #include "support/uopfixtures.hpp"
@@ -102,6 +103,65 @@ TEST(CliUop, ConvertExitCodes) {
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
   }
   EXPECT_EQ(FolderEntries(dir.Path().string()), std::vector<std::string>{"map3.mul"});
+}
+
+TEST(CliUop, CreateWritesTheMapAsAContainerBesideMulStatics) {
+  TempDir dir;
+  const auto r = RunCli({"create", "--size", "1280x4096", "--number", "5", "--tile", "12", "--z",
+                         "-3", "--map", "--statics", "--uop", "--out", dir.Path().string(), "-q"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FolderEntries(dir.Path().string()),
+            (std::vector<std::string>{"map5LegacyMUL.uop", "staidx5.mul", "statics5.mul"}));
+  const auto read = ReadContainerStrictly(ReadBytes(dir.File("map5LegacyMUL.uop")));
+  EXPECT_EQ(Difference(MulOf(read, 5), CellByCellEmptyMap(*FindGeometry("1280x4096"), 12, -3)), "");
+  EXPECT_EQ(std::filesystem::file_size(dir.File("staidx5.mul")), 983'040u);
+}
+
+// Enlarge, render and verify take a container wherever they take a map, and give what they
+// give for the same map as a MUL file.
+TEST(CliUop, EnlargeRenderAndVerifyReadContainers) {
+  TempDir dir;
+  const MapGeometry& g = *FindGeometry("1448x1448");
+  const Bytes mul = PatternMap(g.blocksAcross, g.blocksPerColumn, 21);
+  WriteBytes(dir.File("map4.mul"), mul);
+  ContainerSpec spec;
+  spec.entries = MapEntriesOf(4, mul);
+  spec.entries[2] = MapEntryOf(4, 2, std::span(mul).subspan(2 * MapEntryBytes, MapEntryBytes),
+                               true);  // zlib
+  WriteBytes(dir.File("zlib.uop"), BuildContainer(spec).bytes);
+  spec.entries = MapEntriesOf(4, mul);
+  WriteBytes(dir.File("map4LegacyMUL.uop"), BuildContainer(spec).bytes);
+
+  auto r = RunCli({"enlarge", dir.File("map4LegacyMUL.uop"), dir.File("map0LegacyMUL.uop"), "-q"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Difference(MulOf(ReadContainerStrictly(ReadBytes(dir.File("map0LegacyMUL.uop"))), 0),
+                       CellByCellEnlargement(mul, g)),
+            "");
+  r = RunCli({"enlarge", dir.File("map4.mul"), dir.File("big.uop"), "-q"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("The map number of the new UOP file is not known!", 0), 0u) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("big.uop")));
+
+  for (const char* map : {"map4.mul", "map4LegacyMUL.uop", "zlib.uop"}) {
+    SCOPED_TRACE(map);
+    r = RunCli({"render", dir.File(map), "--out", dir.File(std::string(map) + ".png"), "--scale",
+                "4", "--height", "1448", "-q"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunCli({"verify", "--map", dir.File(map), "-q"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(", 1448x1448, 181 x 181 blocks, 6421156 bytes\n"), std::string::npos)
+        << r.out;
+  }
+  const Bytes picture = ReadBytes(dir.File("map4.mul.png"));
+  EXPECT_EQ(ReadBytes(dir.File("map4LegacyMUL.uop.png")), picture);
+  EXPECT_EQ(ReadBytes(dir.File("zlib.uop.png")), picture);
+
+  Bytes damaged = ReadBytes(dir.File("map4LegacyMUL.uop"));
+  damaged[24] = std::byte{1};  // the header's file count
+  WriteBytes(dir.File("damaged.uop"), damaged);
+  r = RunCli({"verify", "--map", dir.File("damaged.uop"), "-q"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.out.find("container"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -204,35 +204,107 @@ TEST(CheckCoordinate, ReadsTextsInOrderAndStopsAtABadOne) {
                ConversionError);
 }
 
-TEST(AnyCoordinateRed, EachTestCanRefuse) {
+// The six fields typed in their order: a field keeps the colour of the last check that coloured
+// it, so a destination field that an early corner turned red is cleared by its own check.
+TEST(RedFieldsAfterTyping, LastCheckWins) {
   struct RedCase {
     const char* what;
-    std::array<int, 6> v;  // x1 y1 x2 y2 destX destY
+    std::array<std::string, 6> v;  // x1 y1 x2 y2 destX destY
     const char* source;
     const char* dest;
-    bool red;
+    std::vector<F> red;
   };
   const RedCase cases[] = {
-      {"all inside", {0, 0, 2303, 1599, 0, 0}, "2304x1600", "2304x1600", false},
-      {"source X2 too far", {0, 0, 2304, 10, 0, 0}, "2304x1600", "7168x4096", true},
-      {"source X1 negative", {-1, 0, 10, 10, 0, 0}, "2304x1600", "7168x4096", true},
-      {"source Y1 negative", {0, -1, 10, 10, 0, 0}, "2304x1600", "7168x4096", true},
-      {"X1 past destination width", {1448, 0, 1500, 10, 0, 0}, "2304x1600", "1448x1448", true},
-      {"Y extent too high", {0, 0, 10, 1448, 0, 0}, "2304x1600", "1448x1448", true},
-      {"destination X too far", {0, 0, 10, 10, 1438, 0}, "2304x1600", "1448x1448", true},
-      {"destination X fits", {0, 0, 10, 10, 1437, 1437}, "2304x1600", "1448x1448", false},
-      {"destination Y too far", {0, 0, 10, 10, 0, 1438}, "2304x1600", "1448x1448", true},
-      {"unknown sizes test nothing", {-5, -5, 99999, 99999, 99999, 99999}, "???", "???", false},
-      {"negative destination is not a red field",
-       {0, 0, 10, 10, -4, -4},
+      {"all inside", {"0", "0", "2303", "1599", "0", "0"}, "2304x1600", "2304x1600", {}},
+      {"source X2 too far", {"0", "0", "2304", "10", "0", "0"}, "2304x1600", "7168x4096", {F::X2}},
+      {"source X1 negative", {"-1", "0", "10", "10", "0", "0"}, "2304x1600", "7168x4096", {F::X1}},
+      {"source Y1 negative", {"0", "-1", "10", "10", "0", "0"}, "2304x1600", "7168x4096", {F::Y1}},
+      // X1 alone lies past the destination's width, but X's own check clears X again.
+      {"X1 past destination width, narrow region",
+       {"1448", "0", "1500", "10", "0", "0"},
        "2304x1600",
        "1448x1448",
-       false},
+       {}},
+      {"a region at X >= 2304 of the largest map to (5,0) of Ilshenar",
+       {"2304", "0", "2400", "100", "5", "0"},
+       "7168x4096",
+       "2304x1600",
+       {}},
+      {"the same region one cell too wide",
+       {"2304", "0", "4603", "100", "5", "0"},
+       "7168x4096",
+       "2304x1600",
+       {F::DestX}},
+      {"Y extent too high",
+       {"0", "0", "10", "1448", "0", "0"},
+       "2304x1600",
+       "1448x1448",
+       {F::DestY}},
+      {"destination X too far",
+       {"0", "0", "10", "10", "1438", "0"},
+       "2304x1600",
+       "1448x1448",
+       {F::DestX}},
+      {"destination X fits", {"0", "0", "10", "10", "1437", "1437"}, "2304x1600", "1448x1448", {}},
+      {"destination Y too far",
+       {"0", "0", "10", "10", "0", "1438"},
+       "2304x1600",
+       "1448x1448",
+       {F::DestY}},
+      {"several red fields, in field order",
+       {"9000", "0", "9001", "5000", "0", "0"},
+       "7168x4096",
+       "7168x4096",
+       {F::X1, F::X2, F::Y2, F::DestY}},
+      {"unknown sizes test nothing",
+       {"-5", "-5", "99999", "99999", "99999", "99999"},
+       "???",
+       "???",
+       {}},
+      {"unknown destination: only the source tests",
+       {"0", "0", "7168", "10", "99999", "0"},
+       "7168x4096",
+       "???",
+       {F::X2}},
+      {"negative destination is not a red field",
+       {"0", "0", "10", "10", "-4", "-4"},
+       "2304x1600",
+       "1448x1448",
+       {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AnyCoordinateRed(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5], c.source, c.dest),
-              c.red)
-        << c.what;
+    std::vector<F> red;
+    for (const RedField& r : RedFieldsAfterTyping(c.v, c.source, c.dest)) {
+      EXPECT_FALSE(r.why.empty()) << c.what;
+      red.push_back(r.field);
+    }
+    EXPECT_EQ(red, c.red) << c.what;
+  }
+}
+
+TEST(RedFieldsAfterTyping, SaysWhichValueAndWhy) {
+  const auto why = [](std::array<std::string, 6> v) {
+    const auto red = RedFieldsAfterTyping(v, "7168x4096", "2304x1600");
+    return red.size() == 1 ? red[0].why : std::string("not one red field");
+  };
+  EXPECT_EQ(why({"7168", "0", "7167", "0", "0", "0"}),
+            "X1 = 7168 lies outside the source map, whose columns are 0 to 7167.");
+  EXPECT_EQ(why({"0", "4000", "10", "4096", "0", "0"}),
+            "Y2 = 4096 lies outside the source map, whose rows are 0 to 4095.");
+  EXPECT_EQ(why({"8", "0", "2312", "10", "0", "0"}),
+            "X is wrong: X + X2 - X1 = 2304 lies past the destination map's last column, 2303.");
+  EXPECT_EQ(why({"0", "100", "0", "200", "0", "1500"}),
+            "Y is wrong: Y + Y2 - Y1 = 1600 lies past the destination map's last row, 1599.");
+}
+
+// A text that is not a number stops at the first such field in typing order, whatever follows.
+TEST(RedFieldsAfterTyping, FirstBadTextInTypingOrder) {
+  const std::array<std::string, 6> texts = {"1", "2", "q2", "4", "dq", "6"};
+  try {
+    RedFieldsAfterTyping(texts, "7168x4096", "7168x4096");
+    ADD_FAILURE() << "accepted";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.Text(), "q2");
   }
 }
 

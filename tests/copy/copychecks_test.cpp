@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "core/errors.hpp"
+#include "core/layout.hpp"
+#include "support/fixtures.hpp"
 
 namespace quorvane {
 namespace {
@@ -158,13 +160,13 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
          s.destCustomHeightText = "b";
        },
        "", "a"},
-      {"\" 0\" is not the refused text, and parses",
+      {"\" 0\" is not the window's refused text, but no height either",
        [&](auto& s) {
          unknownSource(s);
          s.sourceCustomHeightText = " 0";
          s.x1Text = "?";
        },
-       "", "?"},
+       "The height of the source map must be a positive multiple of 8, not 0."},
       {"X1 parsed first",
        [](auto& s) {
          s.x1Text = "a";
@@ -222,6 +224,63 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
       {"statics to X off a block corner", [](auto& s) { s.destXText = "97"; }, Blocks},
       {"statics to Y off a block corner", [](auto& s) { s.destYText = "4"; }, Blocks},
       {"statics to a negative Y off a block corner", [](auto& s) { s.destYText = "-3"; }, Blocks},
+      {"statics on block corners below zero", [](auto& s) { s.destXText = "-8"; },
+       "Coordinates cannot be negative: X is -8."},
+      {"a negative corner of a map of unknown size",
+       [](auto& s) {
+         s.copyStatics = false;
+         s.copyMap = true;
+         s.y1Text = "-3";
+       },
+       "Coordinates cannot be negative: Y1 is -3."},
+      {"a negative destination with no stage ticked",
+       [](auto& s) {
+         s.copyStatics = false;
+         s.destYText = "-1";
+       },
+       "Coordinates cannot be negative: Y is -1."},
+      {"a custom height between two blocks",
+       [](auto& s) {
+         s.sourceMapName = "Unknown (Custom)";
+         s.sourceSizeText = "???";
+         s.sourceCustomHeightText = "1604";
+       },
+       "The height of the source map must be a positive multiple of 8, not 1604."},
+      {"a custom height below one block",
+       [](auto& s) {
+         s.destMapName = "Unknown (Custom)";
+         s.destSizeText = "???";
+         s.destCustomHeightText = "7";
+       },
+       "The height of the destination map must be a positive multiple of 8, not 7."},
+      {"a negative custom height",
+       [](auto& s) {
+         s.destMapName = "Some name";
+         s.destSizeText = "???";
+         s.destCustomHeightText = "-8";
+       },
+       "The height of the destination map must be a positive multiple of 8, not -8."},
+      {"the command line names the height's option",
+       [](auto& s) {
+         s.destMapName = "Some name";
+         s.destSizeText = "???";
+         s.destCustomHeightText = "12";
+         s.destHeightOption = "--dst-height";
+       },
+       "The height of the destination map must be a positive multiple of 8, not 12 "
+       "(--dst-height)."},
+      {"the command line says how to give an unknown height",
+       [&](auto& s) {
+         unknownDest(s);
+         s.destHeightOption = "--dst-height";
+       },
+       UnknownDest + " Give the height of the destination map in cells with --dst-height."},
+      {"the command line says why the fields are wrong",
+       [](auto& s) {
+         s.fieldsValid = false;
+         s.fieldsDetail = "X2 = 9000 lies outside the source map.";
+       },
+       Wrong + " X2 = 9000 lies outside the source map."},
       {"the order of the corners is refused first",
        [](auto& s) {
          s.x1Text = "30";
@@ -275,8 +334,6 @@ TEST(CheckCopyRequest, PassingEdges) {
          s.destXText = "101";
          s.destYText = "3";
        }},
-      {"statics on block corners below zero are left to the field checks",
-       [](auto& s) { s.destXText = "-8"; }},
       {"adding with the map alone",
        [](auto& s) {
          s.copyMap = true;
@@ -304,8 +361,6 @@ TEST(CheckCopyRequest, BlocksPerColumn) {
   };
   const Case cases[] = {
       {"Unknown (Custom)", "???", "1600", 200},
-      {"Unknown (Custom)", "???", "1604", 200},  // whole blocks only
-      {"Unknown (Custom)", "???", "7", 0},       // left to the copy to refuse
       {"Mondains Legacy", "7168x4096", "8", 512},
       {"Felucca+Trammel", "6144x4096", "0", 512},
       {"Ilshenar", "2304x1600", "4096", 200},
@@ -321,6 +376,69 @@ TEST(CheckCopyRequest, BlocksPerColumn) {
     const CopyRequest r = CheckCopyRequest(s);
     EXPECT_EQ(r.sourceBlocksPerColumn, c.blocksPerColumn) << c.sizeText << " " << c.customHeight;
     EXPECT_EQ(r.destBlocksPerColumn, c.blocksPerColumn) << c.sizeText << " " << c.customHeight;
+  }
+}
+
+// A custom height must cut the map file into whole block columns; a file that does not exist is
+// left to the path check.
+TEST(CheckCopyRequest, CustomHeightMatchesTheFile) {
+  test::TempDir dir;
+  constexpr std::uint64_t Block = MapBlockLayout::Size;
+  struct Case {
+    const char* what;
+    std::uint64_t fileBytes;
+    const char* height;
+    std::int32_t blocksPerColumn;  // 0: refused
+  };
+  const Case cases[] = {
+      {"two columns of 8 blocks", 16 * Block, "64", 8},
+      {"one column of 16 blocks", 16 * Block, "128", 16},
+      {"three blocks a column do not divide 16", 16 * Block, "24", 0},
+      {"a column longer than the file", 16 * Block, "256", 0},
+      {"one byte past the last column", 16 * Block + 1, "64", 0},
+      {"an empty file", 0, "64", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File("custom.mul");
+    test::MakeSparseFile(path, c.fileBytes);
+    CopyWindowState s = GoodState();
+    s.destMapPath = path;
+    s.destMapName = "Unknown (Custom)";
+    s.destSizeText = "???";
+    s.destCustomHeightText = c.height;
+    if (c.blocksPerColumn != 0) {
+      EXPECT_EQ(CheckCopyRequest(s).destBlocksPerColumn, c.blocksPerColumn) << c.what;
+      continue;
+    }
+    try {
+      CheckCopyRequest(s);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const InputRefused& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind("The height of the destination map, " + std::string(c.height) +
+                               ", does not match its file \"" + path +
+                               "\": " + std::to_string(c.fileBytes) + " bytes",
+                           0),
+                0u)
+          << c.what << ": " << text;
+    }
+  }
+  // The command line adds the option.
+  test::MakeSparseFile(dir.File("custom.mul"), 16 * Block + 1);
+  CopyWindowState s = GoodState();
+  s.sourceMapPath = dir.File("custom.mul");
+  s.sourceMapName = "Unknown (Custom)";
+  s.sourceSizeText = "???";
+  s.sourceCustomHeightText = "64";
+  s.sourceHeightOption = "--src-height";
+  try {
+    CheckCopyRequest(s);
+    ADD_FAILURE() << "accepted";
+  } catch (const InputRefused& e) {
+    EXPECT_EQ(e.what(), "The height of the source map, 64, does not match its file \"" +
+                            dir.File("custom.mul") +
+                            "\": 3137 bytes are no whole number of block columns of 1568 bytes "
+                            "(--src-height).");
   }
 }
 

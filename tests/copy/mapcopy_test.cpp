@@ -253,7 +253,6 @@ TEST_P(MapCopy, SkipLists) {
       {"none", {}},  // the text "none" is no list, whatever the file holds
       {"", {}},
       {"NoMap", {}},
-      {"NoSuchList", {}},
   };
   for (const Case& c : cases) {
     WriteBytes(destPath, dest);
@@ -270,6 +269,20 @@ TEST_P(MapCopy, SkipLists) {
     int count = 0;
     for (const std::uint16_t tile : tiles) count += skip(tile) ? 2 : 0;
     EXPECT_EQ(recorder.Of("second").back(), "Skiped Tiles: " + std::to_string(count)) << c.name;
+  }
+}
+
+// A list the definitions do not hold would copy every cell it was meant to keep.
+TEST_P(MapCopy, MissingSkipListStopsBeforeAnyFileIsWritten) {
+  WriteBytes(definitionsPath, Text("[Set2]\nMap=16\n"));
+  for (const auto& [name, file] : {std::pair{"NoSuchList", definitionsPath},
+                                   std::pair{"Set2", definitionsPath + ".missing"}}) {
+    CopyRequest r = Request(0, 0, 7, 7, 0, 0);
+    r.skipListName = name;
+    r.definitionsPath = file;
+    EXPECT_THROW(RunCopy(r, progress), InputRefused) << name;
+    EXPECT_EQ(Result(), dest) << name;
+    EXPECT_EQ(progress.WindowsOpened(), 0) << name;
   }
 }
 

@@ -1,7 +1,10 @@
 #include "copy/skiplist.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,7 +116,6 @@ TEST(LoadSkipList, ProfileRules) {
       {"DoubleQuoted", Entries{"10", "9"}},
       {"NoKey", Entries{}},
       {"Empty", Entries{}},
-      {"Missing", Entries{}},
       {"none", std::nullopt},
       {"", std::nullopt},
       {"NONE", Entries{"1"}},  // only the exact text means no list
@@ -128,7 +130,54 @@ TEST(LoadSkipList, ProfileRules) {
 
   // A value ending in a comma has an empty last entry: refused at load.
   EXPECT_THROW(LoadSkipList("Trailing", ini), ConversionError);
-  EXPECT_EQ(LoadSkipList("Set1", dir.File("missing.ini"))->Count(), 0u);
+}
+
+// A list that cannot be had is refused, naming the list and the file: copying without it would
+// overwrite every cell the user meant to keep.
+TEST(LoadSkipList, RefusesAListThatCannotBeHad) {
+  test::TempDir dir;
+  const auto ini = dir.File("definitions.ini");
+  test::WriteBytes(ini, Text("[Set1]\nMap=3\n[Sea Side]\nMap=4\n"));
+  std::vector<std::byte> binary = Text("[Set1]\nMap=3\n");
+  binary.insert(binary.begin() + 4, std::byte{0});
+  test::WriteBytes(dir.File("binary.ini"), binary);
+  ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.File("folder.ini"));
+  std::filesystem::create_symlink(dir.File("gone.ini"), dir.File("dangling.ini"));
+  test::WriteBytes(dir.File("locked.ini"), Text("[Set1]\nMap=3\n"));
+  ::chmod(dir.File("locked.ini").c_str(), 0);
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string file;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"no such section", "Set2", ini, "holds no section of that name"},
+      {"a section name is no prefix", "Sea", ini, "holds no section of that name"},
+      {"missing file", "Set1", dir.File("missing.ini"), "does not exist"},
+      {"dangling link", "Set1", dir.File("dangling.ini"), "does not exist"},
+      {"a folder", "Set1", dir.File("folder.ini"), "is a folder"},
+      {"a FIFO, refused without waiting for a writer", "Set1", dir.File("fifo.ini"), "is a FIFO"},
+      {"binary", "Set1", dir.File("binary.ini"), "is not a text file"},
+      {"unreadable", "Set1", dir.File("locked.ini"), "cannot be read (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    // Root reads a file without permissions all the same.
+    if (c.file == dir.File("locked.ini") && ::geteuid() == 0) continue;
+    try {
+      LoadSkipList(c.list, c.file);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const InputRefused& e) {
+      EXPECT_EQ(e.what(), "Cannot use the skip list \"" + c.list + "\": the definitions file \"" +
+                              c.file + "\" " + c.why + ".")
+          << c.what;
+    }
+  }
+  // "none" and an empty name ask for no list, so no file is looked at.
+  EXPECT_FALSE(LoadSkipList("none", dir.File("missing.ini")).has_value());
+  EXPECT_FALSE(LoadSkipList("", dir.File("folder.ini")).has_value());
+  EXPECT_EQ(LoadSkipList("sea side", ini)->Entries(), Entries{"4"});
 }
 
 TEST(LoadSkipList, LongValueIsCut) {

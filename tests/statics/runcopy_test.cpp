@@ -94,6 +94,29 @@ TEST_P(CopyStages, MapThenStaticsThenTheRepairPass) {
   EXPECT_EQ(after.Entry(0, 0), (StaticIndexEntry{-1, 0, 0}));
 }
 
+TEST_P(CopyStages, AContainerMapIsRefusedAndLeftAsItWas) {
+  // Only the magic makes a container; the names stay those of MUL files.
+  std::vector<std::byte> container = destMap;
+  for (const auto& [at, value] : {std::pair{0, 0x4D}, {1, 0x59}, {2, 0x50}, {3, 0x00}}) {
+    container[static_cast<std::size_t>(at)] = std::byte{static_cast<unsigned char>(value)};
+  }
+  for (const std::string* path : {&sourceMapPath, &destMapPath}) {
+    SCOPED_TRACE(*path);
+    SetUp();
+    WriteBytes(*path, container);
+    RecordingProgress progress;
+    try {
+      RunCopy(Request(true, true), progress);
+      ADD_FAILURE() << "a container was copied as a MUL file";
+    } catch (const InputRefused& e) {
+      EXPECT_NE(std::string(e.what()).find(Quoted(*path)), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(*path), container);
+    EXPECT_EQ(ReadBytes(destIndexPath), destStatics.index);
+    EXPECT_EQ(ReadBytes(destStaticsPath), destStatics.statics);
+  }
+}
+
 TEST_P(CopyStages, NoRepairPassWithoutAStaticsCopy) {
   RecordingProgress progress;
   RunCopy(Request(true, false), progress);

@@ -392,7 +392,9 @@ TEST_P(StaticsCopy, BrokenInputIsRefusedBeforeAnythingIsWritten) {
        [](StaticsPair& s) {
          s.SetEntry(1, 3, {0, 15, 0});
        },
-       fine, false, "StaticPointer.Length is not a multiple of SizeOf(TStaticRec)"},
+       fine, false,
+       "~StaticPointer.Length is not a multiple of SizeOf(TStaticRec): entry 7 of the static "
+       "index"},
       {"entry past the end of the statics",
        [](StaticsPair& s) {
          s.SetEntry(1, 1, {static_cast<std::int32_t>(s.statics.size()) - 7, 14, 0});

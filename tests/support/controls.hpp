@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QString>
 #include <QWidget>
 #include <string_view>
@@ -26,6 +27,15 @@ T* Child(const QWidget& form, const char* name) {
 inline QString Label(const QWidget& form, const char* name) {
   return Child<QLabel>(form, name)->text();
 }
+
+// An outcome line with its measured time ("in 0.3 s") written as "in # s", to compare whole.
+inline QString Timeless(QString text) {
+  static const QRegularExpression time(QStringLiteral("in [0-9]+\\.[0-9] s"));
+  return text.replace(time, QStringLiteral("in # s"));
+}
+
+// The main window's outcome line, its measured time written as "in # s".
+inline QString Outcome(const QWidget& form) { return Timeless(Label(form, "Vysledek")); }
 
 // The colour a field's text is drawn in, and the one the style gives a field that was never
 // coloured.

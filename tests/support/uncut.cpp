@@ -27,7 +27,9 @@ QStringList CutTexts(QWidget* window) {
   };
   for (QLabel* label : window->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;
-    const QSize text = label->fontMetrics().size(0, label->text());
+    // A label with a buddy draws its "&" as the underline of the next letter.
+    const int flags = label->buddy() != nullptr ? Qt::TextShowMnemonic : 0;
+    const QSize text = label->fontMetrics().size(flags, label->text());
     check(label, text.width(), text.height());
   }
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {

@@ -14,9 +14,12 @@
 #include "core/filelock.hpp"
 #include "core/geometry.hpp"
 #include "core/layout.hpp"
+#include "core/outputs.hpp"
+#include "core/recognition.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingprogress.hpp"
+#include "support/uopfixtures.hpp"
 #include "tools/reference.hpp"
 
 namespace quorvane::test {
@@ -60,7 +63,7 @@ std::string UniformMapFault(const std::vector<std::byte>& map, std::uint16_t til
   return "";
 }
 
-TEST(EmptyMapItems, TheSixSizesInTheirOrder) {
+TEST(EmptyMapItems, TheSizesInTheirOrder) {
   struct Expected {
     const char* text;
     const char* mapFile;
@@ -68,13 +71,14 @@ TEST(EmptyMapItems, TheSixSizesInTheirOrder) {
     std::int64_t mapBytes;
     std::int64_t indexBytes;
   };
-  const std::array<Expected, 6> expected = {{
+  const std::array<Expected, 7> expected = {{
       {"(map0) 7168x4096 - Mondain's Legacy", "map0.mul", 0, 89'915'392, 5'505'024},
       {"(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)", "map1.mul", 1, 89'915'392, 5'505'024},
       {"(map0) 6144x4096 - Felucca+Trammel", "map0.mul", 0, 77'070'336, 4'718'592},
       {"(map2) 2304x1600 - Ilshenar", "map2.mul", 2, 11'289'600, 691'200},
       {"(map3) 2560x2048 - Malas", "map3.mul", 3, 16'056'320, 983'040},
       {"(map4) 1448x1448 - Tokuno", "map4.mul", 4, 6'421'156, 393'132},
+      {"(map5) 1280x4096 - Ter Mur", "map5.mul", 5, 16'056'320, 983'040},
   }};
   const auto& items = EmptyMapItems();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -222,7 +226,8 @@ TEST(EmptyMap, ConversionErrorNamesTheText) {
 }
 
 TEST(EmptyMap, NoItemChosenIsRefusedBeforeAnythingIsWritten) {
-  for (const int item : {-1, 6}) {
+  // Nothing chosen, and one past the last item.
+  for (const int item : {-1, static_cast<int>(EmptyMapItems().size())}) {
     for (const bool wholeFile : {true, false}) {
       TempDir dir;
       RecordingProgress windows;
@@ -499,6 +504,65 @@ TEST(CreateEmptyFiles, OneFileAsTwoOfItsPartsIsRefused) {
   EXPECT_EQ(ReadBytes(dir.File("map4.mul")), old);
   EXPECT_EQ(FolderEntries(dir.Path().string()),
             (std::vector<std::string>{"map4.mul", "statics4.mul"}));
+}
+
+// Ter Mur and the UOP form of a map, in both modes: the container a strict reader reads holds
+// the bytes of the cell-by-cell fill, and the statics beside it stay MUL files.
+TEST(EmptyMap, UopMapHoldsTheCellByCellFill) {
+  struct Case {
+    int item;
+    const char* uopName;
+    const char* recognised;
+    std::uint16_t tile;
+    std::int8_t z;
+  };
+  for (const Case c : {Case{5, "map4LegacyMUL.uop", "Tokuno (UOP)", 3, -5},
+                       Case{6, "map5LegacyMUL.uop", "Ter Mur (UOP)", 16382, 127}}) {
+    const EmptyMapItem& item = EmptyMapItems()[static_cast<std::size_t>(c.item)];
+    const MapGeometry& g = *FindGeometry(item.sizeText);
+    const auto expected = CellByCellEmptyMap(g, c.tile, c.z);
+    for (const bool wholeFile : {true, false}) {
+      SCOPED_TRACE(std::string(item.text) + (wholeFile ? " in memory" : " direct"));
+      TempDir dir;
+      auto request = Request(c.item, dir.Path().string(), wholeFile, std::to_string(c.z),
+                             std::to_string(c.tile));
+      request.uop = true;
+      SilentProgress windows;
+      CreateEmptyFiles(request, {true, true}, windows);
+      const std::string n = std::to_string(item.number);
+      EXPECT_EQ(
+          FolderEntries(dir.Path().string()),
+          (std::vector<std::string>{c.uopName, "staidx" + n + ".mul", "statics" + n + ".mul"}));
+      const auto read = ReadContainerStrictly(LoadWholeFile(dir.File(c.uopName)));
+      EXPECT_EQ(read.fileCount, (expected.size() + MapEntryBytes - 1) / MapEntryBytes);
+      for (const auto& [hash, entry] : read.entries) EXPECT_TRUE(entry.adlerMatches) << hash;
+      EXPECT_EQ(Difference(MulOf(read, item.number), expected), "");
+      EXPECT_EQ(Recognise(MainWindowMaps, dir.File(c.uopName)).displayName, c.recognised);
+      EXPECT_TRUE(AllBytesAre(LoadWholeFile(dir.File("staidx" + n + ".mul")), std::byte{0xFF}));
+    }
+  }
+}
+
+TEST(EmptyMap, TerMurAsMulHasItsSize) {
+  TempDir dir;
+  WriteMap(Request(6, dir.Path().string(), true, "0", "1"));
+  EXPECT_EQ(std::filesystem::file_size(dir.File("map5.mul")), 16'056'320u);
+  EXPECT_EQ(Recognise(MainWindowMaps, dir.File("map5.mul")).displayName, "Ter Mur");
+}
+
+// The container's own name is the one checked before anything is written: a folder standing
+// there stops the command before the statics are made.
+TEST(EmptyMap, FolderInThePlaceOfTheContainerWritesNothing) {
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "in memory" : "direct");
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("map4LegacyMUL.uop"));
+    auto request = Request(5, dir.Path().string(), wholeFile);
+    request.uop = true;
+    SilentProgress windows;
+    EXPECT_THROW(CreateEmptyFiles(request, {true, true}, windows), QuorvaneError);
+    EXPECT_EQ(FolderEntries(dir.Path().string()), std::vector<std::string>{"map4LegacyMUL.uop"});
+  }
 }
 
 }  // namespace

@@ -16,10 +16,13 @@
 #include "core/recognition.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingprogress.hpp"
+#include "support/uopfixtures.hpp"
 #include "tools/reference.hpp"
 
 namespace quorvane::test {
 namespace {
+
+constexpr std::size_t UopFileCountOffset = 24;
 
 const MapGeometry& Geometry(std::string_view sizeText) { return *FindGeometry(sizeText); }
 
@@ -337,6 +340,81 @@ TEST(Enlarge, FolderInUseByAnotherCommandIsRefused) {
     }
     EXPECT_TRUE(windows.Of("info").empty());
     EXPECT_TRUE(FolderEntries(target.Path().string()).empty());
+  }
+}
+
+// A container source gives the map its MUL form gives, and a new name map<n>LegacyMUL.uop gives
+// a container that a strict reader reads back as the MUL result: every pairing of the two kinds
+// in both modes.
+TEST(Enlarge, ContainersInAndOutGiveTheMulResult) {
+  TempDir dir;
+  const MapGeometry& g = Geometry("1448x1448");
+  const auto source = WriteSource(dir.File("map4.mul"), g, 11);
+  ContainerSpec spec;
+  spec.capacity = 3;  // tables chained, listed backwards, data behind a header
+  spec.entries = MapEntriesOf(4, source);
+  spec.entries[2].dataHeader = std::vector<std::byte>(12, std::byte{0x5A});
+  spec.tablesBackwards = true;
+  WriteBytes(dir.File("map4LegacyMUL.uop"), BuildContainer(spec).bytes);
+  const auto expected = CellByCellEnlargement(source, g);
+
+  for (const char* from : {"map4.mul", "map4LegacyMUL.uop"}) {
+    for (const bool wholeFile : {true, false}) {
+      SCOPED_TRACE(std::string(from) + (wholeFile ? " memory" : " direct"));
+      // A MUL source into a MUL file has tests of its own.
+      if (std::string(from) != "map4.mul") {
+        Enlarge(Request(dir.File(from), dir.File("new.mul"), wholeFile));
+        EXPECT_EQ(Difference(LoadWholeFile(dir.File("new.mul")), expected), "");
+      }
+
+      Enlarge(Request(dir.File(from), dir.File("map1LegacyMUL.uop"), wholeFile));
+      const auto read = ReadContainerStrictly(LoadWholeFile(dir.File("map1LegacyMUL.uop")));
+      EXPECT_EQ(read.fileCount, 112u);  // 89,915,392 bytes in whole entries of 0xC4000
+      for (const auto& [hash, entry] : read.entries) EXPECT_TRUE(entry.adlerMatches) << hash;
+      EXPECT_EQ(Difference(MulOf(read, 1), expected), "");
+      EXPECT_EQ(Recognise(MainWindowMaps, dir.File("map1LegacyMUL.uop")).displayName,
+                "Mondains Legacy (Patch 6.0.x.x) (UOP)");
+    }
+  }
+}
+
+// A new container needs its map number from its name, and a damaged container source is refused
+// before the new map is begun.
+TEST(Enlarge, UopRefusalsWriteNothing) {
+  TempDir dir;
+  const MapGeometry& g = Geometry("1448x1448");
+  const auto source = WriteSource(dir.File("map4.mul"), g, 12);
+  ContainerSpec spec;
+  spec.entries = MapEntriesOf(4, source);
+  auto damaged = BuildContainer(spec).bytes;
+  damaged[UopFileCountOffset] = std::byte{3};
+  WriteBytes(dir.File("map4LegacyMUL.uop"), damaged);
+  struct Case {
+    const char* from;
+    const char* to;
+    std::string refusal;  // the start of the message
+  };
+  const Case cases[] = {
+      {"map4.mul", "big.uop", std::string(NewUopMapNumberMessage)},
+      {"map4.mul", "map10LegacyMUL.uop", std::string(NewUopMapNumberMessage)},
+      {"map4.mul", "MAP.UOP", std::string(NewUopMapNumberMessage)},
+      {"map4LegacyMUL.uop", "new.mul", "\"" + dir.File("map4LegacyMUL.uop") + "\" is not a usable"},
+  };
+  for (const Case& c : cases) {
+    for (const bool wholeFile : {true, false}) {
+      SCOPED_TRACE(std::string(c.from) + " -> " + c.to + (wholeFile ? " memory" : " direct"));
+      RecordingProgress windows;
+      try {
+        EnlargeMap({dir.File(c.from), "Tokuno", "1448x1448", dir.File(c.to), wholeFile},
+                   *windows.Open());
+        ADD_FAILURE() << "not refused";
+      } catch (const InputRefused& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, c.refusal.size()), c.refusal);
+      }
+      EXPECT_TRUE(windows.Of("info").empty());
+      EXPECT_EQ(FolderEntries(dir.Path().string()),
+                (std::vector<std::string>{"map4.mul", "map4LegacyMUL.uop"}));
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "core/errors.hpp"
 #include "core/layout.hpp"
 #include "support/fixtures.hpp"
+#include "support/uopfixtures.hpp"
 #include "tools/indexedstatics.hpp"
 
 namespace quorvane::test {
@@ -277,6 +278,75 @@ TEST(CheckStatics, NamesBlocksByIndexAloneWithoutAGrid) {
   findings.Finish();
   ASSERT_EQ(findings.Findings().size(), 1u);
   EXPECT_EQ(BlockName(findings.Findings().front()), "block 2");
+}
+
+// A map in a container is checked as the MUL image it holds; a damaged container or an entry
+// whose checksum is wrong is a finding, and the statics are checked either way.
+TEST_F(Verify, ContainersAreCheckedAsTheirMapAndForTheirFaults) {
+  const std::vector<std::byte> mul = PatternMap(181, 181, 4);  // Tokuno
+  ContainerSpec spec;
+  spec.capacity = 4;
+  spec.entries = MapEntriesOf(4, mul);
+  // An entry stored with zlib carries the checksum of its stored bytes, not of the map's.
+  spec.entries[1] = MapEntryOf(4, 1, std::span(mul).subspan(MapEntryBytes, MapEntryBytes), true);
+  const BuiltContainer built = BuildContainer(spec);
+  constexpr std::size_t AdlerInRow = 28;
+  constexpr std::size_t FileCountInHeader = 24;
+
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::byte>&)> damage;
+    std::vector<FindingCode> codes;
+    const char* sizeText;
+  };
+  const Case cases[] = {
+      {"clean", [](auto&) {}, {}, "1448x1448"},
+      {"checksum of entry 3",
+       [&](auto& bytes) { bytes[built.rowOffsets[3] + AdlerInRow] ^= std::byte{1}; },
+       {FindingCode::ChecksumMismatch},
+       "1448x1448"},
+      {"data of entry 1",
+       [&](auto& bytes) { bytes[built.dataOffsets[1] + 5] ^= std::byte{1}; },
+       {FindingCode::ChecksumMismatch},
+       "1448x1448"},
+      {"file count",
+       [&](auto& bytes) { bytes[FileCountInHeader] = std::byte{2}; },
+       {FindingCode::ContainerDamaged},
+       "???"},
+      {"no magic",
+       [&](auto& bytes) { bytes[0] = std::byte{0}; },
+       {FindingCode::ContainerDamaged},
+       "???"},
+  };
+  const std::string uop = dir.File("map4LegacyMUL.uop");
+  IndexedStatics statics(181 * 181);
+  statics.Set(7, 0, 7 * 3 + 1);  // a length that is no multiple of 7, found in every case
+  statics.Write(indexPath, staticsPath);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::byte> bytes = built.bytes;
+    c.damage(bytes);
+    WriteBytes(uop, bytes);
+    SilentProgress progress;
+    const VerifyReport report = VerifyFiles({uop, indexPath, staticsPath, "", 1000}, progress);
+    EXPECT_EQ(report.sizeText, c.sizeText);
+    std::vector<FindingCode> codes;
+    for (const Finding& f : report.findings.Findings()) codes.push_back(f.code);
+    std::vector<FindingCode> expected = c.codes;
+    expected.push_back(FindingCode::LengthNotMultiple);
+    EXPECT_EQ(codes, expected);
+    // The image's length, not the container's; nothing for a container that cannot be read.
+    EXPECT_EQ(report.mapBytes, std::string(c.sizeText) == "???" ? 0u : mul.size());
+    for (const Finding& f : report.findings.Findings()) {
+      if (f.code == FindingCode::ChecksumMismatch) {
+        EXPECT_NE(f.text.find("build/map4legacymul/0000000"), std::string::npos) << f.text;
+      }
+      if (f.code == FindingCode::ContainerDamaged) {
+        EXPECT_EQ(f.text.rfind("\"" + uop + "\"", 0), 0u) << f.text;
+        EXPECT_EQ(f.severity, Severity::Error);
+      }
+    }
+  }
 }
 
 }  // namespace

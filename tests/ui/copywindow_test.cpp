@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -164,6 +165,8 @@ class CopyWindowTest : public QObject {
     }
     s.PressCopy();
     QCOMPARE(s.sink.Shown(), QStringList((errorBox ? "error: " : "message: ") + message));
+    // The outcome line keeps the refusal, without the error box's full stop.
+    QCOMPARE(Outcome(*s.form), errorBox ? message.chopped(1) : message);
     QVERIFY(s.Copy()->isEnabled());
     QVERIFY(!s.form->IsCopying());
     QCOMPARE(s.progress.WindowsOpened(), 0);
@@ -179,6 +182,9 @@ class CopyWindowTest : public QObject {
     QVERIFY(s.sink.Shown().isEmpty());
     QCOMPARE(s.progress.WindowsOpened(), 0);
     QVERIFY(s.Copy()->isEnabled());
+    QCOMPARE(
+        Outcome(*s.form),
+        QStringLiteral("Nothing was copied: neither \"Copy map\" nor \"Copy statics\" is ticked"));
   }
 
   void mapCopyThroughTheWindow_data() {
@@ -209,6 +215,8 @@ class CopyWindowTest : public QObject {
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 3, 5, 20, 17, 7, 2, [](Cell c) { return c; }));
     QCOMPARE(ReadBytes(s.Path("src.mul")), s.source);
+    // 18 columns of 13 cells; no skip list, so nothing is said of skipped tiles.
+    QCOMPARE(Outcome(*s.form), QStringLiteral("Copied 234 cells into dst.mul in # s"));
   }
 
   void fixedAltitudeAndSkipList() {
@@ -229,13 +237,21 @@ class CopyWindowTest : public QObject {
     QCOMPARE(s.sink.Shown(), QStringList());
 
     std::vector<std::byte> expected = s.destination;
+    int left = 0;
     for (int x = 0; x < Cells; ++x) {
       for (int y = 0; y < Cells; ++y) {
         const Cell from = CellAt(s.source, x, y, Blocks);
-        if (from.tile != skipped) SetCell(expected, x, y, Blocks, {from.tile, -7});
+        if (from.tile != skipped) {
+          SetCell(expected, x, y, Blocks, {from.tile, -7});
+        } else {
+          ++left;
+        }
       }
     }
     QVERIFY(ReadBytes(s.Path("dst.mul")) == expected);
+    QVERIFY(left > 0);
+    QCOMPARE(Outcome(*s.form),
+             QStringLiteral("Copied 1,024 cells (%1 skipped) into dst.mul in # s").arg(left));
   }
 
   // Map cells and statics in one COPY, the way a user copies a region of a facet.
@@ -293,6 +309,39 @@ class CopyWindowTest : public QObject {
     QVERIFY(ReadBytes(s.Path("dstidx.mul")) == expected.index);
     QCOMPARE(ReadBytes(s.Path("srcidx.mul")), source.index);
     QCOMPARE(ReadBytes(s.Path("srcstatics.mul")), source.statics);
+    // 16 x 24 cells; block columns 1 and 2, rows 0 to 2.
+    QCOMPARE(Outcome(*s.form),
+             QStringLiteral("Copied 384 cells and 6 statics blocks into dst.mul in # s"));
+  }
+
+  // Statics alone are told by the statics file they went into; a region that starts inside a
+  // block counts that block whole.
+  void outcomeOfAStaticsCopyAlone() {
+    CopySetup s;
+    const StaticsPair source = BlockStatics(0x10);
+    const StaticsPair destination = BlockStatics(0x80);
+    WriteBytes(s.Path("srcidx.mul"), source.index);
+    WriteBytes(s.Path("srcstatics.mul"), source.statics);
+    WriteBytes(s.Path("dstidx.mul"), destination.index);
+    WriteBytes(s.Path("dststatics.mul"), destination.statics);
+    s.Edit("ZCestaStaidx", s.folder.File("srcidx.mul"));
+    s.Edit("ZCestaStatics", s.folder.File("srcstatics.mul"));
+    s.Edit("CCestaStaidx", s.folder.File("dstidx.mul"));
+    s.Edit("CCestaStatics", s.folder.File("dststatics.mul"));
+    s.Tick("CheckBox2");  // no map
+    s.Tick("CheckBox1");
+    s.Mode(0);
+    s.Region(0, 8, 15, 8, 16, 0);
+    s.PressCopy();
+    QCOMPARE(s.sink.Shown(), QStringList());
+    QCOMPARE(Outcome(*s.form),
+             QStringLiteral("Copied 2 statics blocks into dststatics.mul in # s"));
+
+    // The next command's outcome replaces it, a refusal too.
+    s.Edit("ZAX", QStringLiteral("9"));
+    s.Edit("ZBX", QStringLiteral("8"));
+    s.PressCopy();
+    QCOMPARE(Outcome(*s.form), QStringLiteral("X1 and Y1 cannot be bigger than X2 and Y2!"));
   }
 
   // The progress windows the user sees let events through: the window answers while the copy
@@ -327,6 +376,45 @@ class CopyWindowTest : public QObject {
     QCOMPARE(s.sink.Shown(), QStringList());
     QVERIFY(ReadBytes(s.Path("dst.mul")) ==
             Expected(s, 0, 0, 31, 31, 0, 0, [](Cell c) { return c; }));
+    // The two seconds the finished window stays on screen are no part of the work.
+    const QString outcome = Child<QLabel>(*s.form, "Vysledek")->text();
+    QVERIFY2(outcome.startsWith(QStringLiteral("Copied 1,024 cells into dst.mul in ")),
+             qPrintable(outcome));
+    QVERIFY2(outcome.section(' ', -2, -2).toDouble() < 1.5, qPrintable(outcome));
+  }
+
+  // A long outcome widens the window as far as the screen lets it; beyond that it ends in an
+  // ellipsis and its tooltip holds it whole.
+  void longOutcomeWidensTheWindow_data() {
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("a little too long") << 50 << true;
+    QTest::newRow("longer than the screen is wide") << 200 << false;
+  }
+
+  void longOutcomeWidensTheWindow() {
+    QFETCH(int, nameLength);
+    QFETCH(bool, fits);
+    CopySetup s;
+    const QString name = QString(nameLength - 4, QLatin1Char('d')) + QStringLiteral(".mul");
+    QFile::rename(s.folder.File("dst.mul"), s.folder.File(name));
+    s.Edit("CilCesta", s.folder.File(name));
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    const int before = s.form->width();
+    s.Mode(0);
+    s.Region(0, 0, 7, 7, 0, 0);
+    s.PressCopy();
+    QApplication::processEvents();
+    auto* outcome = Child<QLabel>(*s.form, "Vysledek");
+    QCOMPARE(Outcome(*s.form), QStringLiteral("Copied 64 cells into %1 in # s").arg(name));
+    QVERIFY(s.form->width() > before);
+    const QRect screen = s.form->screen()->availableGeometry();
+    QVERIFY(screen.contains(s.form->frameGeometry()));
+    const bool whole = outcome->contentsRect().width() >=
+                       outcome->fontMetrics().horizontalAdvance(outcome->text());
+    QCOMPARE(whole, fits);
+    QCOMPARE(outcome->toolTip(), fits ? QString() : outcome->text());
   }
 
   // A stage that cannot open its file ends the program through the main window's close.
@@ -357,6 +445,7 @@ class CopyWindowTest : public QObject {
     QVERIFY(s.sink.Shown()[0].startsWith(QStringLiteral("error: ")));
     QVERIFY(s.sink.Shown()[0].contains(s.folder.File("src.mul")));
     QVERIFY(s.sink.Shown()[0].endsWith('.'));
+    QCOMPARE("error: " + Outcome(*s.form) + ".", s.sink.Shown()[0]);
     QVERIFY(s.form->isVisible());
     QVERIFY(s.Copy()->isEnabled());
     QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);

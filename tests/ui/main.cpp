@@ -3,6 +3,9 @@
 int RunSettingsTests(int argc, char** argv);
 int RunMainWindowTests(int argc, char** argv);
 int RunCopyWindowTests(int argc, char** argv);
+int RunMapPreviewTests(int argc, char** argv);
+int RunFilesFoundTests(int argc, char** argv);
+int RunKeyboardTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -11,5 +14,8 @@ int main(int argc, char** argv) {
   failed += RunSettingsTests(argc, argv);
   failed += RunMainWindowTests(argc, argv);
   failed += RunCopyWindowTests(argc, argv);
+  failed += RunMapPreviewTests(argc, argv);
+  failed += RunFilesFoundTests(argc, argv);
+  failed += RunKeyboardTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }

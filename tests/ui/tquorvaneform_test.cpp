@@ -50,7 +50,7 @@ QStringList Modes(const QWidget& form) {
   QStringList modes;
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
     const auto* item = Child<QRadioButton>(form, name);
-    if (!item->isHidden()) modes << item->text();
+    if (!item->isHidden()) modes << item->text().remove(QLatin1Char('&'));
   }
   return modes;
 }
@@ -58,7 +58,7 @@ QStringList Modes(const QWidget& form) {
 QString SelectedMode(const QWidget& form) {
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
     const auto* item = Child<QRadioButton>(form, name);
-    if (!item->isHidden() && item->isChecked()) return item->text();
+    if (!item->isHidden() && item->isChecked()) return item->text().remove(QLatin1Char('&'));
   }
   return {};
 }
@@ -158,51 +158,91 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(box->currentText(), QStringLiteral("none"));
   }
 
-  void fixedSizeWithRoomForTheClientArea() {
+  // Today's size is the least the window takes; it grows only wider, and the path fields take
+  // the room.
+  void growsOnlyWiderWithThePathFields() {
     ProgramFolder folder;
     TQuorvaneForm form(folder.Places());
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.minimumSize(), form.sizeHint());
+    QCOMPARE(form.size(), form.sizeHint());
     QVERIFY(form.centralWidget()->width() >= 399);
     QVERIFY(form.centralWidget()->height() >= 448);
+
+    const char* paths[] = {"ZdrojCesta",   "CilCesta",      "ZCestaStaidx",
+                           "CCestaStaidx", "ZCestaStatics", "CCestaStatics"};
+    QList<int> before;
+    for (const char* name : paths) before << Child<QLineEdit>(form, name)->width();
+    form.resize(form.width() + 200, form.height() + 200);
+    QApplication::processEvents();
+    QCOMPARE(form.height(), form.sizeHint().height());
+    QCOMPARE(form.width(), form.sizeHint().width() + 200);
+    for (int i = 0; i < 6; ++i) {
+      const int grown = Child<QLineEdit>(form, paths[i])->width() - before[i];
+      QVERIFY2(grown >= 90, paths[i]);
+    }
+    form.resize(form.sizeHint() - QSize(50, 50));
+    QCOMPARE(form.size(), form.sizeHint());
   }
 
+  // Tab reaches every field in reading order, row by row and left to right, COPY last.
   void tabOrder() {
     ProgramFolder folder;
     TQuorvaneForm form(folder.Places());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QStringList expected = {"ZdrojCesta",
                                   "CilCesta",
+                                  "ZCestaStaidx",
+                                  "CCestaStaidx",
+                                  "ZCestaStatics",
+                                  "CCestaStatics",
+                                  "SCMapY",
+                                  "DCMapY",
                                   "ZAX",
                                   "ZAY",
-                                  "ZBX",
-                                  "ZBY",
                                   "CAX",
                                   "CAY",
+                                  "ZBX",
+                                  "ZBY",
                                   "CAZ1",
                                   "CAZ2",
                                   "TypKopirovani0",
                                   "TypKopirovani1",
                                   "TypKopirovani2",
-                                  "Kopirovat",
-                                  "ZCestaStaidx",
-                                  "ZCestaStatics",
-                                  "CCestaStaidx",
-                                  "CCestaStatics",
-                                  "CheckBox1",
-                                  "CheckBox2",
                                   "PreskocitID",
+                                  "CheckBox2",
+                                  "CheckBox1",
                                   "CheckBox3",
-                                  "SCMapY",
-                                  "DCMapY"};
-    QStringList chain;
+                                  "NahledMapyTL",
+                                  "Kopirovat"};
+    // Every control Tab stops at, the text field inside the skip list counting as the list.
+    QList<QWidget*> stops;
     QWidget* start = Child<QLineEdit>(form, "ZdrojCesta");
     QWidget* w = start;
     do {
-      if ((w->focusPolicy() & Qt::TabFocus) && expected.contains(w->objectName())) {
-        chain << w->objectName();
+      if (w->isVisibleTo(&form) && (w->focusPolicy() & Qt::TabFocus) &&
+          w->focusProxy() == nullptr) {
+        QWidget* control = w;
+        if (qobject_cast<QComboBox*>(w->parentWidget()) != nullptr) control = w->parentWidget();
+        stops << control;
       }
       w = w->nextInFocusChain();
-    } while (w != start && chain.size() <= expected.size());
+    } while (w != start && stops.size() <= 2 * expected.size());
+    QStringList chain;
+    for (const QWidget* stop : stops) chain << stop->objectName();
     QCOMPARE(chain, expected);
+
+    // Each stop lies to the right of the one before on the same row, or on a row below it.
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+      const QRect before(stops[i - 1]->mapTo(&form, QPoint(0, 0)), stops[i - 1]->size());
+      const QRect here(stops[i]->mapTo(&form, QPoint(0, 0)), stops[i]->size());
+      const bool sameRow = std::abs(before.center().y() - here.center().y()) <
+                           std::min(before.height(), here.height()) / 2;
+      const bool readOn = sameRow ? here.left() > before.left() : here.top() > before.top();
+      QVERIFY2(readOn, qPrintable(chain[i - 1] + " before " + chain[i]));
+    }
     for (const char* name :
          {"NajitZdrojTL", "ZdrojStaidx", "ZdrojStatics", "NajitCilTL", "CilStaidx", "CilStatics"}) {
       QCOMPARE(Child<QToolButton>(form, name)->focusPolicy(), Qt::NoFocus);
@@ -238,7 +278,8 @@ class TQuorvaneFormTest : public QObject {
       }
     };
     for (const QLabel* label : form.findChildren<QLabel*>()) {
-      check(label, label->fontMetrics().size(0, label->text()));
+      const int flags = label->buddy() != nullptr ? Qt::TextShowMnemonic : 0;
+      check(label, label->fontMetrics().size(flags, label->text()));
     }
     for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
       check(button, button->sizeHint());
@@ -331,6 +372,30 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Label(form, "CJmenoMapy"), QStringLiteral("Unknown (Custom)"));
   }
 
+  // Hint above, the whole path below, whatever part of it the field shows.
+  void pathTooltipsShowHintAndFullPath() {
+    ProgramFolder folder;
+    TQuorvaneForm form(folder.Places());
+    const std::pair<const char*, const char*> fields[] = {
+        {"ZdrojCesta", "Path to file MAPx.MUL"},
+        {"CilCesta", "Path to file MAPx.MUL"},
+        {"ZCestaStaidx", "Path to file STAIDXx.MUL"},
+        {"CCestaStaidx", "Path to file STAIDXx.MUL"},
+        {"ZCestaStatics", "Path to file STATICSx.MUL"},
+        {"CCestaStatics", "Path to file STATICSx.MUL"}};
+    const QString deep = folder.File("a rather long folder name/and another/map2.mul");
+    for (const auto& [name, hint] : fields) {
+      auto* field = Child<QLineEdit>(form, name);
+      const QString initial = field->text();
+      // The default name is relative: the tooltip tells where it is looked for.
+      QCOMPARE(field->toolTip(), QString::fromLatin1(hint) + "\n" + folder.File(initial));
+      field->setText(deep);
+      QCOMPARE(field->toolTip(), QString::fromLatin1(hint) + "\n" + deep);
+      field->clear();
+      QCOMPARE(field->toolTip(), QString::fromLatin1(hint));
+    }
+  }
+
   void staticsPathsAreOnlyColoured() {
     ProgramFolder folder;
     Sparse(folder.File("map4.mul"), TokunoBytes);
@@ -356,9 +421,10 @@ class TQuorvaneFormTest : public QObject {
     TQuorvaneForm form(folder.Places());
     QString answer;
     QStringList asked;
-    form.SetFilePicker([&](QWidget* parent, const QString& title, const QString& filter) {
+    form.SetFilePicker([&](QWidget* parent, const TQuorvaneForm::FileDialogRequest& request) {
       if (parent != &form) asked << QStringLiteral("wrong owner");
-      asked << title + QStringLiteral(" | ") + filter;
+      asked << request.title + QStringLiteral(" | ") + request.filters.join(";;") + " | " +
+                   request.selectedFilter;
       return answer;
     });
 
@@ -386,7 +452,12 @@ class TQuorvaneFormTest : public QObject {
       asked.clear();
       answer.clear();  // cancelled
       QTest::mouseClick(button, Qt::LeftButton);
-      QCOMPARE(asked, QStringList(QString::fromUtf8(c.title) + " | " + c.filter));
+      const QString filters =
+          QStringLiteral("Map files (*.mul *.uop);;") + c.filter + ";;All files (*)";
+      const QString selected = QByteArray(c.filter).startsWith("Map")
+                                   ? QStringLiteral("Map files (*.mul *.uop)")
+                                   : QString::fromUtf8(c.filter);
+      QCOMPARE(asked, QStringList(QString::fromUtf8(c.title) + " | " + filters + " | " + selected));
       QCOMPARE(field->text(), before);
 
       const bool map = QByteArray(c.filter).startsWith("Map");
@@ -642,8 +713,8 @@ class TQuorvaneFormTest : public QObject {
     auto* czech = Child<QAction>(form, "ChangelogCesky");
     QVERIFY(english->isVisible());
     QVERIFY(czech->isVisible());
-    QCOMPARE(english->text(), QStringLiteral("Changelog (english)"));
-    QCOMPARE(czech->text(), QStringLiteral("Changelog (česky)"));
+    QCOMPARE(english->text(), QStringLiteral("Changelog (&english)"));
+    QCOMPARE(czech->text(), QStringLiteral("Changelog (česk&y)"));
 
     UrlCatcher catcher;
     english->trigger();
@@ -652,22 +723,40 @@ class TQuorvaneFormTest : public QObject {
                                           QUrl::fromLocalFile(folder.File("changelog.txt"))}));
   }
 
+  // Installed, the change logs stand in the shared data folder and the skip lists may be the
+  // user's own.
+  void documentsAndDefinitionsOfAnInstalledProgram() {
+    ProgramFolder folder;
+    folder.Write("share/changelog.txt", "Česky");
+    folder.Write("config/Quorvane/definitions.ini", "[Rocks]\nMap=1\n");
+    ProgramPlaces places = folder.Places();
+    places.documentFolder = folder.File("share");
+    TQuorvaneForm form(places);
+    QVERIFY(Child<QAction>(form, "ChangelogCesky")->isVisible());
+    QVERIFY(!Child<QAction>(form, "ChangelogEnglish")->isVisible());
+    QCOMPARE(Items(Child<QComboBox>(form, "PreskocitID")), QStringList({"Rocks"}));
+    UrlCatcher catcher;
+    Child<QAction>(form, "ChangelogCesky")->trigger();
+    QCOMPARE(catcher.opened,
+             QList<QUrl>({QUrl::fromLocalFile(folder.File("share/changelog.txt"))}));
+  }
+
   // Each menu window is made for one modal showing, owned by the main window, and gone after.
   void menuWindows_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("window");
     QTest::newRow("empty map") << "PrazdnaMapa"
-                               << "Create empty map/statics"
+                               << "&Create empty map/statics"
                                << "quorvane::ui::TNovaMapaForm";
     QTest::newRow("enlargement") << "RozsiritMapu"
-                                 << "Enlarge map to Mondain's Legacy"
+                                 << "&Enlarge map to Mondain's Legacy"
                                  << "quorvane::ui::TMapExtendForm";
     QTest::newRow("about") << "Oprogramu"
-                           << "About Quorvane"
+                           << "&About Quorvane"
                            << "quorvane::ui::TInfoForm";
     QTest::newRow("help") << "Napoveda"
-                          << "Help"
+                          << "&Help"
                           << "quorvane::ui::TPomocForm";
   }
 
@@ -729,6 +818,85 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Child<QLineEdit>(again, "CilCesta")->text(), QString());
     QCOMPARE(TextColour(Child<QLineEdit>(again, "CilCesta")), Red);
     QCOMPARE(Child<QLineEdit>(again, "CCestaStatics")->text(), QStringLiteral("not there"));
+  }
+
+  // Everything the user set up comes back at the next start, with the colours its checks give.
+  void rememberedWorkComesBack_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("copyMap");
+    QTest::addColumn<bool>("copyStatics");
+    QTest::addColumn<QString>("restoredMode");
+    QTest::newRow("keep altitude, map") << 0 << true << false << "Don't change any altitude";
+    QTest::newRow("add, statics") << 2 << false << true << "Add/Subtract to original altitude";
+    QTest::newRow("fixed, both") << 1 << true << true << "Set fixed altitude";
+    QTest::newRow("nothing chosen") << -1 << false << false << "";
+  }
+
+  void rememberedWorkComesBack() {
+    QFETCH(int, mode);
+    QFETCH(bool, copyMap);
+    QFETCH(bool, copyStatics);
+    QFETCH(QString, restoredMode);
+    ProgramFolder folder;
+    folder.Write("definitions.ini", "[Trees]\nMap=1\n[Rocks]\nMap=2\n");
+    const QString source = MapOfSize(folder, "1448x1448");
+    const QString destination = MapOfSize(folder, "2304x1600");
+    const std::pair<const char*, const char*> texts[] = {
+        {"ZAX", "100"}, {"ZAY", "0"},    {"ZBX", "1500"}, {"ZBY", "10"},    {"CAX", "2000"},
+        {"CAY", "5"},   {"CAZ1", "-12"}, {"CAZ2", "40"},  {"SCMapY", "64"}, {"DCMapY", "128"}};
+    {
+      RecordingSink sink;
+      TQuorvaneForm form(folder.Places());
+      form.show();
+      Child<QLineEdit>(form, "ZdrojCesta")->setText(source);
+      Child<QLineEdit>(form, "CilCesta")->setText(destination);
+      for (const auto& [name, text] : texts) Child<QLineEdit>(form, name)->setText(text);
+      if (copyMap) Child<QCheckBox>(form, "CheckBox2")->click();
+      if (copyStatics) Child<QCheckBox>(form, "CheckBox1")->click();
+      Child<QCheckBox>(form, "CheckBox3")->click();
+      if (mode >= 0) {
+        Child<QRadioButton>(form, QByteArray("TypKopirovani" + QByteArray::number(mode)))->click();
+      }
+      Child<QComboBox>(form, "PreskocitID")->setCurrentIndex(1);
+      QVERIFY(form.close());
+      QVERIFY(sink.Shown().isEmpty());
+    }
+
+    RecordingSink sink;
+    TQuorvaneForm again(folder.Places());
+    for (const auto& [name, text] : texts) {
+      QCOMPARE(Child<QLineEdit>(again, name)->text(), QString::fromLatin1(text));
+    }
+    QCOMPARE(Child<QCheckBox>(again, "CheckBox2")->isChecked(), copyMap);
+    QCOMPARE(Child<QCheckBox>(again, "CheckBox1")->isChecked(), copyStatics);
+    QVERIFY(!Child<QCheckBox>(again, "CheckBox3")->isChecked());
+    QCOMPARE(SelectedMode(again), restoredMode);
+    QCOMPARE(Modes(again).size(), copyMap && copyStatics ? 2 : 3);
+    QCOMPARE(Child<QLineEdit>(again, "CAZ1")->isEnabled(), mode != 0);
+    QCOMPARE(Child<QLineEdit>(again, "CAZ2")->isEnabled(), mode != 0);
+    auto* skip = Child<QComboBox>(again, "PreskocitID");
+    QCOMPARE(skip->currentText(), QStringLiteral("Rocks"));
+    QCOMPARE(skip->currentIndex(), 1);
+    // X2 lies past the 1448 columns of the source; the destination X, 1400 columns after 2000,
+    // past the 2304 of the destination. The other fields are within both maps.
+    const std::pair<const char*, const char*> colours[] = {{"ZAX", "normal"}, {"ZAY", "normal"},
+                                                           {"ZBX", "red"},    {"ZBY", "normal"},
+                                                           {"CAX", "red"},    {"CAY", "normal"}};
+    for (const auto& [name, colour] : colours) {
+      QCOMPARE(ColourName(Child<QLineEdit>(again, name)), QString::fromLatin1(colour));
+    }
+    QVERIFY(sink.Shown().isEmpty());
+  }
+
+  // A saved list name that the definitions no longer hold is shown as the text it was.
+  void rememberedSkipListThatIsGone() {
+    ProgramFolder folder;
+    folder.Write("definitions.ini", "[Trees]\nMap=1\n");
+    folder.Write("quorvane.ini", "[Kopirovani]\nPreskocitID=Rocks\n");
+    TQuorvaneForm form(folder.Places());
+    auto* skip = Child<QComboBox>(form, "PreskocitID");
+    QCOMPARE(skip->currentText(), QStringLiteral("Rocks"));
+    QCOMPARE(Items(skip), QStringList({"Trees"}));
   }
 
   void closingWhenNoSettingsFileCanBeWritten() {

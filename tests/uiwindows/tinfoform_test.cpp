@@ -29,7 +29,7 @@ class TInfoFormTest : public QObject {
     QCOMPARE(title->font().pixelSize(), 43);
     QVERIFY(title->font().weight() >= QFont::Bold);
     auto* ok = Child<QPushButton>(form, "TlacitkoOK");
-    QCOMPARE(ok->text(), QStringLiteral("Ok"));
+    QCOMPARE(ok->text(), QStringLiteral("&Ok"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY2(CutTexts(&form).isEmpty(), qPrintable(CutTexts(&form).join(", ")));

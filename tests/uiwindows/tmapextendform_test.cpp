@@ -24,7 +24,7 @@ using ui::TMapExtendForm;
 
 namespace {
 
-const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul)");
+const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul *.uop)");
 
 // Chooses the source through the window's open dialog, as the user does.
 void ChooseSource(TMapExtendForm& form, ScriptedChooser& chooser, const QString& path) {
@@ -64,12 +64,12 @@ class TMapExtendFormTest : public QObject {
              QStringLiteral(" Source map information : "));
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Unknown"));
     QCOMPARE(Label(form, "MapSize"), QStringLiteral("???"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox")->text(), QStringLiteral("Create map in memory"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox")->text(), QStringLiteral("Create map in &memory"));
     QVERIFY(Child<QCheckBox>(form, "CheckBox")->isChecked());
     QVERIFY(Label(form, "ProgressInfo").isEmpty());
     QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 0);
     QCOMPARE(Child<QPushButton>(form, "TLMapSave")->text(),
-             QStringLiteral("Enlarge to Mondain's Legacy"));
+             QStringLiteral("&Enlarge to Mondain's Legacy"));
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -143,6 +143,7 @@ class TMapExtendFormTest : public QObject {
     const qsizetype asked = s.chooser.Asked().size();
     QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
     QCOMPARE(s.sink.Shown(), QStringList{"message: " + message});
+    QCOMPARE(Label(s.form, "ProgressInfo"), message);
     // Refused before the save dialog, and the button is back.
     QCOMPARE(s.chooser.Asked().size(), asked);
     QVERIFY(Child<QPushButton>(s.form, "TLMapSave")->isEnabled());
@@ -225,7 +226,8 @@ class TMapExtendFormTest : public QObject {
     QCOMPARE(enabledWhileWorking, QList<bool>{false});
     QVERIFY2(sink.Shown().isEmpty(), qPrintable(sink.Shown().join(" | ")));
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
-    QCOMPARE(Label(form, "ProgressInfo"), QStringLiteral("Done"));
+    QCOMPARE(quorvane::test::Timeless(Label(form, "ProgressInfo")),
+             QStringLiteral("Done. Enlarged map4.mul (1448x1448) into big.mul (7168x4096) in # s"));
     QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 0);
     const auto big = ReadBytes(newPath.toStdString());
     QCOMPARE(big.size(), std::size_t{89'915'392});

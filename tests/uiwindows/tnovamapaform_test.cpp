@@ -18,6 +18,7 @@
 #include "support/recordingsink.hpp"
 #include "support/scriptedchooser.hpp"
 #include "support/uncut.hpp"
+#include "support/uopfixtures.hpp"
 #include "tools/emptymap.hpp"
 
 namespace quorvane::test {
@@ -87,11 +88,14 @@ class TNovaMapaFormTest : public QObject {
     TNovaMapaForm form(&owner);
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane - Empty map/Statics"));
     auto* sizes = Child<QComboBox>(form, "MapaVyber");
-    QCOMPARE(sizes->count(), 6);
+    QCOMPARE(sizes->count(), 7);
     QCOMPARE(sizes->itemText(0), QStringLiteral("(map0) 7168x4096 - Mondain's Legacy"));
     QCOMPARE(sizes->itemText(1),
              QStringLiteral("(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)"));
     QCOMPARE(sizes->itemText(5), QStringLiteral("(map4) 1448x1448 - Tokuno"));
+    QCOMPARE(sizes->itemText(6), QStringLiteral("(map5) 1280x4096 - Ter Mur"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBoxUop")->text(), QStringLiteral("Create as UOP"));
+    QVERIFY(!Child<QCheckBox>(form, "CheckBoxUop")->isChecked());
     QCOMPARE(sizes->currentIndex(), -1);
     QVERIFY(sizes->isEditable());
     for (const char* name : {"Vyska", "Podklad"}) {
@@ -101,13 +105,13 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(Child<QLabel>(form, "VelikostText")->text(), QStringLiteral("Select map size :"));
     QCOMPARE(Child<QLabel>(form, "CAZ1Text")->text(), QStringLiteral("Altitude (Z) :"));
     QCOMPARE(Child<QLabel>(form, "Label1")->text(), QStringLiteral("Tile ID :"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox1")->text(), QStringLiteral("Map"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox2")->text(), QStringLiteral("Statics"));
-    QCOMPARE(Child<QCheckBox>(form, "CheckBox3")->text(), QStringLiteral("Create in memory"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox1")->text(), QStringLiteral("&Map"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox2")->text(), QStringLiteral("&Statics"));
+    QCOMPARE(Child<QCheckBox>(form, "CheckBox3")->text(), QStringLiteral("Create &in memory"));
     QVERIFY(!Child<QCheckBox>(form, "CheckBox1")->isChecked());
     QVERIFY(!Child<QCheckBox>(form, "CheckBox2")->isChecked());
     QVERIFY(Child<QCheckBox>(form, "CheckBox3")->isChecked());
-    QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("Create"));
+    QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("&Create"));
     QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
     QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100 %"));
@@ -123,7 +127,7 @@ class TNovaMapaFormTest : public QObject {
 
     QStringList order;
     QWidget* focus = sizes;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       order << focus->objectName();
       focus = focus->nextInFocusChain();
       // Inner parts of a control (the list's own edit line) carry no name.
@@ -133,7 +137,7 @@ class TNovaMapaFormTest : public QObject {
       }
     }
     QCOMPARE(order, (QStringList{"MapaVyber", "Vyska", "Podklad", "CheckBox1", "CheckBox2",
-                                 "CheckBox3", "Vytvorit"}));
+                                 "CheckBox3", "CheckBoxUop", "Vytvorit"}));
   }
 
   void keyFiltersLetOnlyDigitsAndMinusBeTyped_data() {
@@ -185,42 +189,43 @@ class TNovaMapaFormTest : public QObject {
     noItem.statics = true;
     QTest::addRow("no size chosen")
         << noItem << false << QStringList{"message: " + Q(quorvane::NoMapSizeMessage)}
-        << QStringList{} << "Information :";
+        << QStringList{} << Q(quorvane::NoMapSizeMessage);
 
     Setup neither;
     neither.map = false;
     QTest::addRow("neither box ticked")
-        << neither << true << QStringList{} << QStringList{} << "Done.";
+        << neither << true << QStringList{} << QStringList{}
+        << "Done. Nothing was created: neither \"Map\" nor \"Statics\" is ticked";
 
-    // A refusal writes nothing at all and is no "Done.".
+    // A refusal writes nothing at all and is no "Done."; the information line keeps it.
     Setup both;
     both.altitude = "200";
     both.tile = "-1";
     QTest::addRow("altitude before tile")
         << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-        << QStringList{} << "Information :";
+        << QStringList{} << Q(quorvane::AltitudeRangeMessage);
     Setup tile;
     tile.tile = "-1";
     QTest::addRow("tile") << tile << true
                           << QStringList{"message: " + Q(quorvane::TileRangeMessage)}
-                          << QStringList{} << "Information :";
+                          << QStringList{} << Q(quorvane::TileRangeMessage);
     Setup statics;
     statics.altitude = "128";
     statics.statics = true;
     QTest::addRow("no statics either")
         << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
-        << QStringList{} << "Information :";
+        << QStringList{} << Q(quorvane::AltitudeRangeMessage);
     Setup minus;
     minus.altitude = "-";
     minus.statics = true;
     QTest::addRow("a lone minus") << minus << true
                                   << QStringList{"error: '-' is not a valid integer value."}
-                                  << QStringList{} << "Information :";
+                                  << QStringList{} << "'-' is not a valid integer value";
     Setup inner;
     inner.tile = "1-2";
     QTest::addRow("a minus inside")
         << inner << true << QStringList{"error: '1-2' is not a valid integer value."}
-        << QStringList{} << "Information :";
+        << QStringList{} << "'1-2' is not a valid integer value";
   }
 
   void refusals() {
@@ -237,7 +242,7 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(s.chooser.Asked().size(), asksFolder ? 1 : 0);
     QVERIFY(s.chooser.AllAnswered());
     QCOMPARE(FilesIn(s.dir), files);
-    QCOMPARE(Child<QLabel>(s.form, "Information")->text(), information);
+    QCOMPARE(Timeless(Child<QLabel>(s.form, "Information")->text()), information);
     QVERIFY(Child<QPushButton>(s.form, "Vytvorit")->isEnabled());
     QVERIFY(s.form.isVisible());
   }
@@ -283,7 +288,8 @@ class TNovaMapaFormTest : public QObject {
       PressCreate(form);
       QCOMPARE(enabledWhileWorking, QList<bool>{false});
       QVERIFY(sink.Shown().isEmpty());
-      QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Done."));
+      QCOMPARE(quorvane::test::Timeless(Child<QLabel>(form, "Information")->text()),
+               QStringLiteral("Done. Created map4.mul, staidx4.mul and statics4.mul in # s"));
       QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100%"));
       QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     }
@@ -311,6 +317,30 @@ class TNovaMapaFormTest : public QObject {
     Fill(again, Setup{});
     PressCreate(again);
     QCOMPARE(chooser.Asked().last(), "folder " + Folder(dir));
+  }
+
+  // Ticked, the map is written as the container of its map number, in either mode; the
+  // statics stay MUL files.
+  void createsTerMurAsUop() {
+    for (const bool inMemory : {true, false}) {
+      Scene s;
+      s.chooser.Answer(Folder(s.dir));
+      Setup setup;
+      setup.item = 6;
+      setup.tile = QStringLiteral("77");
+      setup.statics = true;
+      setup.inMemory = inMemory;
+      Fill(s.form, setup);
+      Child<QCheckBox>(s.form, "CheckBoxUop")->setChecked(true);
+      PressCreate(s.form);
+      QVERIFY(s.sink.Shown().isEmpty());
+      QCOMPARE(FilesIn(s.dir), (QStringList{"map5LegacyMUL.uop", "staidx5.mul", "statics5.mul"}));
+      const auto map = MulOf(ReadContainerStrictly(ReadBytes(s.dir.File("map5LegacyMUL.uop"))), 5);
+      QCOMPARE(map.size(), std::size_t{16'056'320});
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1279, 4095}, std::pair{640, 9}}) {
+        QVERIFY(CellAt(map, x, y, 512) == (Cell{77, 0}));
+      }
+    }
   }
 
   void theStaticsTickIsReadAfterTheMap() {

@@ -42,7 +42,7 @@ class TPomocFormTest : public QObject {
     QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     auto* ok = Child<QPushButton>(form, "Ok");
-    QCOMPARE(ok->text(), QStringLiteral("Ok"));
+    QCOMPARE(ok->text(), QStringLiteral("&Ok"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(text->width() >= 372 && text->height() >= 257);

@@ -1,0 +1,108 @@
+#include "ui/outcome.hpp"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
+#include <string>
+#include <string_view>
+
+#include "copy/copyrequest.hpp"
+#include "core/errorreport.hpp"
+
+namespace quorvane::ui {
+namespace {
+
+// The second line the map copy shows while it works, followed by the count so far.
+constexpr std::string_view SkippedPrefix = "Skiped Tiles: ";
+
+QString Counted(std::int64_t count, const char* one, const char* many) {
+  return Count(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
+QString FileNameOf(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).fileName();
+}
+
+}  // namespace
+
+class OutcomeProgress::Window final : public ProgressWindow {
+ public:
+  Window(OutcomeProgress& owner, std::unique_ptr<ProgressWindow> shown)
+      : owner_(owner), shown_(std::move(shown)) {}
+
+  void SetInfo(const std::string& text) override { shown_->SetInfo(text); }
+  void SetSecondLine(const std::string& text) override {
+    if (text.starts_with(SkippedPrefix)) {
+      try {
+        owner_.skipped_ = std::stoll(text.substr(SkippedPrefix.size()));
+      } catch (const std::exception&) {
+        // Not a count: the line only shows, it counts nothing.
+      }
+    }
+    shown_->SetSecondLine(text);
+  }
+  void SetPercent(int percent) override { shown_->SetPercent(percent); }
+  void SetBar(int position, int maximum) override { shown_->SetBar(position, maximum); }
+  void SetPercentText(const std::string& text) override { shown_->SetPercentText(text); }
+  void ProcessMessages() override { shown_->ProcessMessages(); }
+  void Linger(std::chrono::milliseconds duration) override {
+    const auto start = std::chrono::steady_clock::now();
+    shown_->Linger(duration);
+    owner_.lingered_ += std::chrono::steady_clock::now() - start;
+  }
+
+ private:
+  OutcomeProgress& owner_;
+  std::unique_ptr<ProgressWindow> shown_;
+};
+
+OutcomeProgress::OutcomeProgress(ProgressWindows& shown) : shown_(shown) {}
+
+std::unique_ptr<ProgressWindow> OutcomeProgress::Open() {
+  return std::make_unique<Window>(*this, shown_.Open());
+}
+
+QString Count(std::int64_t count) {
+  return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(count));
+}
+
+QString Seconds(std::chrono::nanoseconds duration) {
+  const double seconds = std::chrono::duration<double>(duration).count();
+  return QString::number(seconds < 0 ? 0.0 : seconds, 'f', 1) + QStringLiteral(" s");
+}
+
+QString CopyOutcome(const CopyRequest& r, std::int64_t skippedTiles,
+                    std::chrono::nanoseconds duration) {
+  if (!r.copyMap && !r.copyStatics) {
+    return QStringLiteral(
+        "Nothing was copied: neither \"Copy map\" nor \"Copy statics\" is ticked");
+  }
+  QStringList parts;
+  if (r.copyMap) {
+    const std::int64_t cells = (std::int64_t{r.x2} - r.x1 + 1) * (std::int64_t{r.y2} - r.y1 + 1);
+    QString part = Counted(cells, "cell", "cells");
+    const bool skipList = !r.skipListName.empty() && r.skipListName != "none";
+    if (skipList) part += QStringLiteral(" (%1 skipped)").arg(Count(skippedTiles));
+    parts << part;
+  }
+  if (r.copyStatics) {
+    const std::int64_t blocks =
+        (std::int64_t{r.x2 / 8} - r.x1 / 8 + 1) * (std::int64_t{r.y2 / 8} - r.y1 / 8 + 1);
+    parts << Counted(blocks, "statics block", "statics blocks");
+  }
+  // The map names the facet; a statics copy alone is told by its statics file.
+  const QString into = FileNameOf(r.copyMap ? r.destMapPath : r.destStaticsPath);
+  return QStringLiteral("Copied %1 into %2 in %3")
+      .arg(parts.join(QStringLiteral(" and ")), into, Seconds(duration));
+}
+
+QString FailureLine(const ErrorReport& failure) { return FailureLine(failure.text); }
+
+QString FailureLine(const std::string& message) {
+  QString text = QString::fromStdString(message);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text.simplified();
+}
+
+}  // namespace quorvane::ui
