@@ -697,8 +697,11 @@ void StaticsCopyOutputs::Finish() {
   files_.reset();
   window_->SetInfo("Saving staidx file");
   window_->ProcessMessages();
+  std::vector<std::byte> pastGeometry = ReadPastGeometry(plan_.destIndex);
+  // Windows does not replace a file that is still open.
+  plan_.destIndex.file.Close();
   SaveStaticIndexTable(plan_.request.destStaidxPath, plan_.destIndex.geometry, destTable_,
-                       progress_, ReadPastGeometry(plan_.destIndex));
+                       progress_, pastGeometry);
   window_.reset();
 }
 

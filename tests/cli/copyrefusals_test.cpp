@@ -174,6 +174,7 @@ TEST_F(CliCopyRefusals, NumbersNameTheirOption) {
   }
 }
 
+#ifndef _WIN32  // FIFOs and symbolic links are POSIX things
 // A map path that is no map file says so, where the window only shows the path red; a FIFO is
 // told without waiting for a writer.
 TEST_F(CliCopyRefusals, MapPathsThatAreNoFile) {
@@ -201,6 +202,7 @@ TEST_F(CliCopyRefusals, MapPathsThatAreNoFile) {
                          " (" + c.option + ").\n");
   }
 }
+#endif
 
 // "--name=" with nothing after the sign is an empty value; it never takes the next argument.
 TEST_F(CliCopyRefusals, EmptyValueAfterTheSign) {
