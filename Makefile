@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; the real build lives in CMakeLists.txt.
-.PHONY: all deps build run test test-sanitize install package check-package bench clean format format-check
+.PHONY: all deps build run test test-sanitize install package check-package bench clean format format-check deps-windows build-windows test-windows
 
 # Where `make install` puts the programs and their files.
 PREFIX ?= /usr/local
@@ -44,8 +44,22 @@ bench: deps
 	cmake --build --preset bench
 	bench/run.sh build-bench
 
+# The engine and quorvane-cli built for Windows with MinGW-w64; their tests run under Wine, and
+# the command-line round trip compares the .exe's output files with the Linux build's.
+deps-windows:
+	@scripts/install-deps.sh windows
+
+build-windows: deps-windows
+	cmake --preset windows
+	cmake --build --preset windows
+
+test-windows: build build-windows
+	ctest --preset windows
+	WINEPREFIX=$(CURDIR)/build-windows/wineprefix scripts/windows-roundtrip.sh \
+	  build/src/cli/quorvane-cli build-windows/src/cli/quorvane-cli.exe
+
 clean:
-	rm -rf build build-bench build-sanitize build-package
+	rm -rf build build-bench build-sanitize build-package build-windows
 
 # The tree is kept as clang-format leaves it; CI refuses a file it would change.
 format:

@@ -1,9 +1,24 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, and only those that are missing,
 # so that running it again costs nothing.
+#
+#   scripts/install-deps.sh           what `make build` and `make test` need
+#   scripts/install-deps.sh windows   that, plus the Windows cross build and Wine for its tests
+#                                     (`make test-windows`; Wine alone is several hundred MB,
+#                                     which a Linux build need not pay for)
 set -eu
 
 packages="cmake make g++ pkg-config qt6-base-dev libsimpleini-dev libcli11-dev libgtest-dev libgmock-dev clang-format libpng-dev zlib1g-dev dpkg-dev file"
+windows_packages="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"
+
+case "${1:-}" in
+  "") ;;
+  windows) packages="$packages $windows_packages" ;;
+  *)
+    echo "usage: $0 [windows]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for p in $packages; do

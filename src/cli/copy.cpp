@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,12 +71,7 @@ void CheckMapPath(const std::string& path, const std::string& option, const char
                      option + ").");
 }
 
-std::string DefinitionsBesideProgram() {
-  std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "definitions.ini";
-  return (program.parent_path() / "definitions.ini").string();
-}
+std::string DefinitionsBesideProgram() { return ProgramFolder() + "definitions.ini"; }
 
 }  // namespace
 

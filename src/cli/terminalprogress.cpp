@@ -1,10 +1,10 @@
 #include "cli/terminalprogress.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+#include "core/platform/platform.hpp"
 
 namespace quorvane::cli {
 namespace {
@@ -105,7 +105,8 @@ class TerminalWindow final : public ProgressWindow {
 
 }  // namespace
 
-TerminalProgress::TerminalProgress(bool quiet) : quiet_(quiet), terminal_(::isatty(2) == 1) {}
+TerminalProgress::TerminalProgress(bool quiet)
+    : quiet_(quiet), terminal_(platform::StandardErrorIsTerminal()) {}
 
 std::unique_ptr<ProgressWindow> TerminalProgress::Open() {
   if (quiet_) return SilentProgress().Open();

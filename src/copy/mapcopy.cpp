@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,14 +50,6 @@ bool Fits(const Area& a, std::uint64_t fileBytes) {
   // Cell (x1, y1) has the highest offset of the area.
   return CellOffset(a.x1, a.y1, a.blocksPerColumn) + CellBytes <=
          static_cast<std::int64_t>(fileBytes);
-}
-
-std::optional<std::uint64_t> SizeOfFile(const std::string& path) {
-  if (!IsExistingFile(path)) return std::nullopt;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  return size;
 }
 
 // Reads the span at offset as far as the file reached when it was opened: a span may end past a
@@ -228,11 +219,11 @@ void CheckMapRegionFits(const CopyRequest& r, std::uint64_t sourceFileBytes,
 }
 
 void CheckMapRegionFits(const CopyRequest& r) {
-  const auto sourceBytes = SizeOfFile(r.sourceMapPath);
+  const auto sourceBytes = RegularFileSize(r.sourceMapPath);
   if (sourceBytes && !Fits(SourceArea(r), *sourceBytes)) {
     throw InputRefused("Region does not fit into the source map file.");
   }
-  const auto destBytes = SizeOfFile(r.destMapPath);
+  const auto destBytes = RegularFileSize(r.destMapPath);
   if (destBytes && !Fits(DestArea(r), *destBytes)) {
     throw InputRefused("Region does not fit into the destination map file.");
   }

@@ -557,7 +557,8 @@ namespace {
 // never touch the bytes below its original end, which are all that source entries can point at.
 class WholeFileStatics final : public StaticsFiles {
  public:
-  WholeFileStatics(const StaticsCopyPlan& plan, ProgressWindow& window) {
+  WholeFileStatics(StaticsCopyPlan& plan, ProgressWindow& window)
+      : sourceFile_(plan.sourceStatics), destFile_(plan.destStatics) {
     window.SetInfo("Loading source statics into memory ...");
     window.ProcessMessages();
     sourceBytes_ = ReadWhole(plan.sourceStatics, plan.sourceStaticsBytes);
@@ -586,6 +587,10 @@ class WholeFileStatics final : public StaticsFiles {
     window.SetInfo("Saving destination statics ...");
     window.ProcessMessages();
     dest_->Flush();
+    // All the copy needs of them is read, and Windows does not replace a file that is still
+    // open.
+    sourceFile_.Close();
+    destFile_.Close();
     out_->Commit();
   }
 
@@ -602,6 +607,8 @@ class WholeFileStatics final : public StaticsFiles {
     }
   }
 
+  DirectFile& sourceFile_;
+  DirectFile& destFile_;
   LargeBuffer sourceBytes_;
   std::optional<MemorySource> source_;
   std::optional<AtomicFile> out_;
@@ -690,8 +697,11 @@ void StaticsCopyOutputs::Finish() {
   files_.reset();
   window_->SetInfo("Saving staidx file");
   window_->ProcessMessages();
+  std::vector<std::byte> pastGeometry = ReadPastGeometry(plan_.destIndex);
+  // Windows does not replace a file that is still open.
+  plan_.destIndex.file.Close();
   SaveStaticIndexTable(plan_.request.destStaidxPath, plan_.destIndex.geometry, destTable_,
-                       progress_, ReadPastGeometry(plan_.destIndex));
+                       progress_, pastGeometry);
   window_.reset();
 }
 

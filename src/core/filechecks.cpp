@@ -1,43 +1,28 @@
 #include "core/filechecks.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
 #include "core/errors.hpp"
 #include "core/filepaths.hpp"
+#include "core/platform/platform.hpp"
 
 namespace quorvane {
 namespace {
 
-std::string Reason(int error) { return std::system_category().message(error); }
+std::string Reason(std::errc error) { return std::make_error_code(error).message(); }
 
 }  // namespace
 
-PathKind KindOfMode(unsigned mode) {
-  if (S_ISREG(mode)) return PathKind::RegularFile;
-  if (S_ISDIR(mode)) return PathKind::Folder;
-  if (S_ISFIFO(mode)) return PathKind::Fifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return PathKind::Device;
-  return PathKind::Other;
-}
-
-PathKind KindOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
-  return KindOfMode(st.st_mode);
-}
+PathKind KindOf(const std::string& path) { return platform::Inspect(path).kind; }
 
 std::string NotAFileReason(PathKind kind) {
   switch (kind) {
     case PathKind::RegularFile:
       return {};
     case PathKind::Missing:
-      return Reason(ENOENT);
+      return Reason(std::errc::no_such_file_or_directory);
     case PathKind::Folder:
-      return Reason(EISDIR);
+      return Reason(std::errc::is_a_directory);
     case PathKind::Fifo:
       return "Not a regular file (a FIFO)";
     case PathKind::Device:
@@ -49,48 +34,52 @@ std::string NotAFileReason(PathKind kind) {
 }
 
 void CheckSourceFile(const std::string& path, const std::string& operation) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw FileOpenError(operation, path, Reason(errno));
-  const PathKind kind = KindOfMode(st.st_mode);
-  if (kind != PathKind::RegularFile) throw FileOpenError(operation, path, NotAFileReason(kind));
-  if (::access(path.c_str(), R_OK) != 0) throw FileOpenError(operation, path, Reason(errno));
+  const platform::PathInfo info = platform::Inspect(path);
+  if (info.error) throw FileOpenError(operation, path, info.error.message());
+  if (info.kind != PathKind::RegularFile) {
+    throw FileOpenError(operation, path, NotAFileReason(info.kind));
+  }
+  if (const auto refused = platform::MayRead(path)) {
+    throw FileOpenError(operation, path, refused.message());
+  }
 }
 
 void CheckDestinationFile(const std::string& path, const std::string& operation) {
   const std::string target = ResolveWriteTarget(path);
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    const PathKind kind = KindOfMode(st.st_mode);
-    if (kind != PathKind::RegularFile) throw FileOpenError(operation, path, NotAFileReason(kind));
-    if (::access(target.c_str(), W_OK) != 0) throw FileOpenError(operation, path, Reason(errno));
-    if ((st.st_mode & 0222) == 0) {
-      throw FileOpenError(operation, path, Reason(EACCES) + " (the file is write-protected)");
+  const platform::PathInfo info = platform::Inspect(target);
+  if (!info.error) {
+    if (info.kind != PathKind::RegularFile) {
+      throw FileOpenError(operation, path, NotAFileReason(info.kind));
+    }
+    if (const auto refused = platform::MayWrite(target)) {
+      throw FileOpenError(operation, path, refused.message());
+    }
+    if (platform::IsWriteProtected(target)) {
+      throw FileOpenError(operation, path,
+                          Reason(std::errc::permission_denied) + " (the file is write-protected)");
     }
     return;
   }
-  if (errno != ENOENT) throw FileOpenError(operation, path, Reason(errno));
+  if (info.error != std::errc::no_such_file_or_directory) {
+    throw FileOpenError(operation, path, info.error.message());
+  }
   // A new file: its folder must be there and take new names.
   const std::string folder = FolderOf(target);
-  struct stat folderStat {};
-  if (::stat(folder.c_str(), &folderStat) != 0) {
-    throw FileOpenError(operation, path, Reason(errno));
+  const platform::PathInfo folderInfo = platform::Inspect(folder);
+  if (folderInfo.error) throw FileOpenError(operation, path, folderInfo.error.message());
+  if (folderInfo.kind != PathKind::Folder) {
+    throw FileOpenError(operation, path, Reason(std::errc::not_a_directory));
   }
-  if (!S_ISDIR(folderStat.st_mode)) throw FileOpenError(operation, path, Reason(ENOTDIR));
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    throw FileOpenError(operation, path, Reason(errno));
+  if (const auto refused = platform::MayAddTo(folder)) {
+    throw FileOpenError(operation, path, refused.message());
   }
 }
 
 FileKey KeyOf(const std::string& path) {
   const std::string target = ResolveWriteTarget(path);
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), {}};
-  }
-  struct stat folder {};
-  if (::stat(FolderOf(target).c_str(), &folder) == 0) {
-    return {static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(folder.st_ino),
-            NameOf(target)};
+  if (const auto id = platform::IdOf(target)) return {id->device, id->index, {}};
+  if (const auto folder = platform::IdOf(FolderOf(target))) {
+    return {folder->device, folder->index, NameOf(target)};
   }
   // Neither file nor folder: only the same words can mean the same file.
   return {0, 0, target};

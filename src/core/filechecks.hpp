@@ -5,15 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/pathkind.hpp"
+
 namespace quorvane {
 
-// What stands under a path, found with stat() alone: a FIFO must never be opened to find out,
-// since opening one blocks until someone writes into it. Symbolic links are followed; a
-// dangling one is Missing.
-enum class PathKind { Missing, RegularFile, Folder, Fifo, Device, Other };
+// What stands under a path, found without opening it: a FIFO must never be opened to find out,
+// since opening one blocks until someone writes into it.
 PathKind KindOf(const std::string& path);
-// The kind of a stat()'s st_mode, for a file already open.
-PathKind KindOfMode(unsigned mode);
 
 // Why a path of this kind cannot be read or written as a map file, as a FileOpenError's
 // reason: "Is a directory", "Not a regular file (a FIFO)", ... Empty for a regular file.

@@ -1,47 +1,28 @@
 #include "core/fileio.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
+#include "core/filepaths.hpp"
 #include "core/outputs.hpp"
+#include "core/platform/platform.hpp"
 
 namespace quorvane {
 namespace {
 
-std::string Reason(int error) { return std::system_category().message(error); }
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Never waits: a FIFO opened without O_NONBLOCK blocks until its other end is opened. The flag
-// is dropped again once the file is known to be a regular one.
-int OpenRegularFile(const std::string& path, int flags, mode_t mode, const std::string& operation) {
-  const int fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK, mode);
-  if (fd < 0) throw FileOpenError(operation, path, Reason(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw FileOpenError(operation, path, Reason(error));
+// Only regular files: a FIFO, a device or a folder is refused with what it is, and opening one
+// never waits for a writer at a FIFO's other end.
+platform::FileHandle OpenRegularFile(const std::string& path, platform::Access access,
+                                     platform::Creation creation, const std::string& operation) {
+  const platform::Opened opened = platform::OpenFile(path, access, creation);
+  if (opened.error) throw FileOpenError(operation, path, opened.error.message());
+  if (opened.kind != PathKind::RegularFile) {
+    throw FileOpenError(operation, path, NotAFileReason(opened.kind));
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw FileOpenError(operation, path, NotAFileReason(KindOfMode(st.st_mode)));
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return opened.file;
 }
 
 DirectFile OpenForLoad(const std::string& path) {
@@ -88,69 +69,81 @@ void SaveWholeFile(const std::string& path, std::span<const std::byte> data) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const auto first = platform::IdOf(a);
+  return first && first == platform::IdOf(b);
 }
 
 bool IsExistingFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return platform::Inspect(path).kind == PathKind::RegularFile;
+}
+
+std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
+  const auto info = platform::Inspect(path);
+  if (info.kind != PathKind::RegularFile) return std::nullopt;
+  return info.size;
+}
+
+bool IsFolder(const std::string& path) { return platform::Inspect(path).kind == PathKind::Folder; }
+
+std::vector<std::string> NamesInFolder(const std::string& folder) {
+  return platform::NamesIn(folder);
+}
+
+std::string ProgramFolder() {
+  const auto program = platform::ProgramPath();
+  return program ? FolderPartOf(*program) : std::string();
 }
 
 DirectFile DirectFile::Open(const std::string& path, OpenMode mode, const std::string& operation) {
-  return DirectFile(
-      OpenRegularFile(path, mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR, 0, operation), path);
+  const auto access =
+      mode == OpenMode::ReadOnly ? platform::Access::Read : platform::Access::ReadWrite;
+  return DirectFile(OpenRegularFile(path, access, platform::Creation::Existing, operation), path);
 }
 
 DirectFile DirectFile::Create(const std::string& path, const std::string& operation) {
-  // Emptied only once known to be a regular file: O_TRUNC at the open would reach further.
-  DirectFile file(OpenRegularFile(path, O_RDWR | O_CREAT, 0666, operation), path);
+  // Emptied only once known to be a regular file: truncating at the open would reach further.
+  DirectFile file(OpenRegularFile(path, platform::Access::ReadWrite,
+                                  platform::Creation::OpenOrCreate, operation),
+                  path);
   file.Truncate(0);
   return file;
 }
 
 DirectFile::DirectFile(DirectFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
+    : handle_(std::exchange(other.handle_, platform::NoFile)), path_(std::move(other.path_)) {}
 
 DirectFile& DirectFile::operator=(DirectFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
+    if (IsOpen()) static_cast<void>(platform::CloseFile(handle_));
+    handle_ = std::exchange(other.handle_, platform::NoFile);
     path_ = std::move(other.path_);
-    other.fd_ = -1;
   }
   return *this;
 }
 
 DirectFile::~DirectFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (IsOpen()) static_cast<void>(platform::CloseFile(handle_));
 }
 
-void DirectFile::Fail(const char* what) const {
-  throw IoError(std::string(what) + " " + Quoted(path_) + " failed. " + Reason(errno));
+void DirectFile::Fail(const char* what, const std::error_code& error) const {
+  throw IoError(std::string(what) + " " + Quoted(path_) + " failed. " + error.message());
 }
 
 std::uint64_t DirectFile::Size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail("Reading the size of");
-  return static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t size = 0;
+  if (const auto error = platform::FileSize(handle_, size)) Fail("Reading the size of", error);
+  return size;
 }
 
 std::size_t DirectFile::ReadUpToAt(std::uint64_t offset, std::span<std::byte> out) const {
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n =
-        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("Reading from");
+    std::size_t n = 0;
+    if (const auto error = platform::ReadAt(handle_, offset + done, out.subspan(done), n)) {
+      Fail("Reading from", error);
     }
     if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    done += n;
   }
   return done;
 }
@@ -165,33 +158,26 @@ void DirectFile::ReadAt(std::uint64_t offset, std::span<std::byte> out) const {
 void DirectFile::WriteAt(std::uint64_t offset, std::span<const std::byte> data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n =
-        ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("Writing to");
+    std::size_t n = 0;
+    if (const auto error = platform::WriteAt(handle_, offset + done, data.subspan(done), n)) {
+      Fail("Writing to", error);
     }
-    if (n == 0) {
-      errno = EIO;
-      Fail("Writing to");
-    }
-    done += static_cast<std::size_t>(n);
+    done += n;
   }
 }
 
 void DirectFile::Truncate(std::uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail("Resizing");
+  if (const auto error = platform::Resize(handle_, size)) Fail("Resizing", error);
 }
 
 void DirectFile::Sync() {
-  if (::fdatasync(fd_) != 0) Fail("Flushing");
+  if (const auto error = platform::Flush(handle_)) Fail("Flushing", error);
 }
 
 void DirectFile::Close() {
-  if (fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) Fail("Closing");
+  if (!IsOpen()) return;
+  const auto handle = std::exchange(handle_, platform::NoFile);
+  if (const auto error = platform::CloseFile(handle)) Fail("Closing", error);
 }
 
 AtomicFile::AtomicFile(const std::string& target, const std::string& operation)

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/largebuffer.hpp"
@@ -30,6 +32,13 @@ void SaveWholeFile(const std::string& path, std::span<const std::byte> data);
 bool SameFile(const std::string& a, const std::string& b);
 
 bool IsExistingFile(const std::string& path);
+// The size of an existing regular file; nothing for a folder, a device or a missing path.
+std::optional<std::uint64_t> RegularFileSize(const std::string& path);
+bool IsFolder(const std::string& path);
+// The names in a folder, in no set order; empty when it cannot be read.
+std::vector<std::string> NamesInFolder(const std::string& folder);
+// The folder the running program lies in, with its closing separator; empty when unknown.
+std::string ProgramFolder();
 
 enum class OpenMode { ReadOnly, ReadWrite };
 
@@ -60,15 +69,16 @@ class DirectFile {
   void Close();
 
   const std::string& Path() const noexcept { return path_; }
-  bool IsOpen() const noexcept { return fd_ >= 0; }
+  bool IsOpen() const noexcept { return handle_ != -1; }
 
  private:
   friend class Output;
   DirectFile() = default;
-  DirectFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  [[noreturn]] void Fail(const char* what) const;
+  DirectFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  [[noreturn]] void Fail(const char* what, const std::error_code& error) const;
 
-  int fd_ = -1;
+  // The system's handle of the open file (a platform::FileHandle), -1 when closed.
+  std::intptr_t handle_ = -1;
   std::string path_;
 };
 

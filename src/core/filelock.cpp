@@ -1,30 +1,10 @@
 #include "core/filelock.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/errors.hpp"
 #include "core/filepaths.hpp"
+#include "core/platform/platform.hpp"
 
 namespace quorvane {
-namespace {
-
-// Waits for nobody: a command is refused rather than left hanging behind another.
-bool TryLock(int fd, bool exclusive) {
-  int result;
-  do {
-    result = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return true;
-  // A file system that does not lock (some network ones): run as without locks.
-  return errno != EWOULDBLOCK;
-}
-
-}  // namespace
 
 std::string InUseMessage(const std::string& path) {
   return Quoted(path) + " is in use by another command, which holds its folder " +
@@ -34,7 +14,7 @@ std::string InUseMessage(const std::string& path) {
 CommandLocks::~CommandLocks() { Release(); }
 
 void CommandLocks::Release() noexcept {
-  for (const Held& held : held_) ::close(held.fd);
+  for (const Held& held : held_) platform::UnlockFolder(held.lock);
   held_.clear();
 }
 
@@ -44,40 +24,37 @@ void CommandLocks::ForWriting(const std::string& path) { Lock(path, true); }
 
 void CommandLocks::Lock(const std::string& path, bool exclusive) {
   const std::string folder = FolderOf(ResolveWriteTarget(path));
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return;
-  }
-  const auto device = static_cast<std::uint64_t>(st.st_dev);
-  const auto inode = static_cast<std::uint64_t>(st.st_ino);
+  // A folder that cannot be opened is not locked: opening the file there fails and says why.
+  const auto id = platform::IdOf(folder);
+  if (!id) return;
   for (Held& held : held_) {
-    if (held.device != device || held.inode != inode) continue;
-    ::close(fd);
+    if (held.device != id->device || held.inode != id->index) continue;
     if (held.exclusive || !exclusive) return;
-    // From shared to exclusive: flock may drop the shared lock on the way, so a refusal here
-    // ends the command like any other.
-    if (!TryLock(held.fd, true)) throw IoError(InUseMessage(path));
+    // From shared to exclusive: the shared lock may be lost on the way, so a refusal here ends
+    // the command like any other.
+    if (platform::RelockFolderExclusive(folder, held.lock) == platform::LockResult::InUse) {
+      throw IoError(InUseMessage(path));
+    }
     held.exclusive = true;
     return;
   }
-  if (!TryLock(fd, exclusive)) {
-    ::close(fd);
-    throw IoError(InUseMessage(path));
+  platform::FileHandle lock = platform::NoFile;
+  switch (platform::LockFolder(folder, exclusive, lock)) {
+    case platform::LockResult::InUse:
+      throw IoError(InUseMessage(path));
+    case platform::LockResult::NotLocked:
+      return;
+    case platform::LockResult::Held:
+      held_.push_back({id->device, id->index, lock, exclusive});
+      return;
   }
-  held_.push_back({device, inode, fd, exclusive});
 }
 
 bool CommandLocks::HoldsForWriting(const std::string& path) const {
-  struct stat st {};
-  if (::stat(FolderOf(ResolveWriteTarget(path)).c_str(), &st) != 0) return false;
+  const auto id = platform::IdOf(FolderOf(ResolveWriteTarget(path)));
+  if (!id) return false;
   for (const Held& held : held_) {
-    if (held.device == static_cast<std::uint64_t>(st.st_dev) &&
-        held.inode == static_cast<std::uint64_t>(st.st_ino)) {
-      return held.exclusive;
-    }
+    if (held.device == id->device && held.inode == id->index) return held.exclusive;
   }
   return false;
 }

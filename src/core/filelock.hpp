@@ -9,7 +9,8 @@ namespace quorvane {
 // One writer per file: a command holds a lock on every file it changes, and a shared one on
 // every file it reads, from before it reads until after its outputs are in place. Saves put a
 // new file under the old name, so a lock on the file itself would stay with the old bytes;
-// the lock is on the file's folder instead (flock), which the rename leaves in place. A command
+// the lock is on the file's folder instead (flock; on Windows, the sharing rules of an open
+// folder), which the rename leaves in place. A command
 // therefore holds one lock per folder: exclusive when it changes any file there, shared when
 // it only reads. Two commands that read the same folder run side by side; a command that
 // changes a file waits for nobody: when another command holds the folder, it is refused at
@@ -42,7 +43,7 @@ class CommandLocks {
   struct Held {
     std::uint64_t device;
     std::uint64_t inode;
-    int fd;
+    std::intptr_t lock;  // the system's handle that holds the folder (a platform::FileHandle)
     bool exclusive;
   };
   void Lock(const std::string& path, bool exclusive);

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <csignal>
-
 namespace quorvane {
 
-// Ctrl-C, a closed terminal or a polite kill must not leave hidden temporary files of tens of
-// megabytes behind. The handlers remove every temporary file still registered, then end the
-// process as the signal would have. A signal that was ignored when they are installed (a run
-// under nohup, a background job) stays ignored. A file-size limit then makes a write fail with
-// an error the command reports, instead of killing the process. Call once, early in main; the
+// Ctrl-C, a closed terminal or console window or a polite kill must not leave hidden temporary
+// files of tens of megabytes behind. The handlers remove every temporary file still registered,
+// then end the process as the signal would have. A signal that was ignored when they are installed
+// (a run under nohup, a background job) stays ignored. A file-size limit then makes a write fail
+// with an error the command reports, instead of killing the process. Call once, early in main; the
 // desktop program may call it too.
 void InstallStopSignalHandlers();
 
@@ -40,9 +38,6 @@ class StopSignalsHeld {
   ~StopSignalsHeld();
   StopSignalsHeld(const StopSignalsHeld&) = delete;
   StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_{};
 };
 
 }  // namespace quorvane

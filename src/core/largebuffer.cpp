@@ -1,11 +1,11 @@
 #include "core/largebuffer.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "core/platform/platform.hpp"
 
 namespace quorvane {
 namespace {
@@ -15,11 +15,11 @@ constexpr std::size_t PageSize = 4096;
 std::size_t Rounded(std::size_t size) { return (size + PageSize - 1) / PageSize * PageSize; }
 
 std::byte* Map(std::size_t bytes) {
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
+  std::byte* p = platform::AllocatePages(bytes);
+  if (p == nullptr) throw std::bad_alloc();
   // Only advice: without huge pages the buffer works the same, page by page.
-  ::madvise(p, bytes, MADV_HUGEPAGE);
-  return static_cast<std::byte*>(p);
+  platform::AdviseLargePages(p, bytes);
+  return p;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
 LargeBuffer::~LargeBuffer() { Release(); }
 
 void LargeBuffer::Release() noexcept {
-  if (data_) ::munmap(data_, mapped_);
+  platform::FreePages(data_, mapped_);
   data_ = nullptr;
   size_ = 0;
   mapped_ = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/errors.hpp"
+#include "core/filepaths.hpp"
 #include "core/layout.hpp"
 #include "core/recognition.hpp"
 
@@ -16,10 +17,7 @@ namespace {
 
 constexpr std::uint64_t EntryBytes = UopMapLayout::EntryBytes;
 
-std::string BaseNameOf(std::string_view path) {
-  const auto slash = path.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+std::string BaseNameOf(std::string_view path) { return NameOf(std::string(path)); }
 
 std::uint32_t Adler32(std::span<const std::byte> bytes) {
   // Entries are far below 4 GiB, zlib's length type.

@@ -1,12 +1,6 @@
 #include "core/outputs.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <random>
@@ -17,17 +11,16 @@
 #include "core/filechecks.hpp"
 #include "core/filelock.hpp"
 #include "core/filepaths.hpp"
+#include "core/platform/platform.hpp"
 
 namespace quorvane {
 namespace {
-
-std::string Reason(int error) { return std::system_category().message(error); }
 
 constexpr std::string_view TemporarySuffix = ".tmp";
 constexpr int TemporaryDigits = 6;
 
 std::string TemporaryPrefix(const std::string& target) {
-  return FolderOf(target) + "/." + NameOf(target) + ".";
+  return FolderPartOf(target) + "." + NameOf(target) + ".";
 }
 
 bool IsTemporaryOf(std::string_view entry, std::string_view name) {
@@ -43,40 +36,32 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
 }
 
 void FlushFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw IoError("Flushing the folder " + Quoted(folder) + " failed. " + Reason(errno));
-  // Some file systems cannot flush a folder and say so with EINVAL; their renames are as safe
-  // as they get.
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    const int error = errno;
-    ::close(fd);
-    throw IoError("Flushing the folder " + Quoted(folder) + " failed. " + Reason(error));
+  if (const auto error = platform::FlushFolder(folder)) {
+    throw IoError("Flushing the folder " + Quoted(folder) + " failed. " + error.message());
   }
-  ::close(fd);
 }
 
 }  // namespace
 
 void RemoveStaleTemporaries(const std::string& target) {
-  const std::string folder = FolderOf(target);
   const std::string name = NameOf(target);
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (IsTemporaryOf(entry->d_name, name)) stale.emplace_back(entry->d_name);
-  }
-  const int fd = ::dirfd(dir);
   // Best effort: one that cannot be removed now is tried again by the next run.
-  for (const std::string& entry : stale) ::unlinkat(fd, entry.c_str(), 0);
-  ::closedir(dir);
+  for (const std::string& entry : platform::NamesIn(FolderOf(target))) {
+    if (IsTemporaryOf(entry, name)) {
+      static_cast<void>(platform::RemoveFile(FolderPartOf(target) + entry));
+    }
+  }
 }
 
 Output::Output(std::string shownPath, std::string target, OutputMode mode)
     : shownPath_(std::move(shownPath)), target_(std::move(target)), mode_(mode) {}
 
 Output::~Output() {
-  if (!placed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!placed_ && !temporary_.empty()) {
+    // Closed first: Windows removes an open file only once its last handle goes.
+    file_ = DirectFile();
+    static_cast<void>(platform::RemoveFile(temporary_));
+  }
   registration_.Forget();
 }
 
@@ -89,17 +74,17 @@ void Output::Open(const std::string& operation) {
     char digits[TemporaryDigits + 1];
     std::snprintf(digits, sizeof digits, "%06d", number(random));
     const std::string candidate = prefix + digits + std::string(TemporarySuffix);
-    int fd;
-    do {
-      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
+    const platform::Opened opened =
+        platform::OpenFile(candidate, platform::Access::ReadWrite, platform::Creation::CreateNew);
+    if (!opened.error) {
       temporary_ = candidate;
       registration_ = TemporaryFileRegistration(temporary_.c_str());
-      file_ = DirectFile(fd, shownPath_);
+      file_ = DirectFile(opened.file, shownPath_);
       return;
     }
-    if (errno != EEXIST || attempt > 100) throw FileOpenError(operation, shownPath_, Reason(errno));
+    if (opened.error != std::errc::file_exists || attempt > 100) {
+      throw FileOpenError(operation, shownPath_, opened.error.message());
+    }
   }
 }
 
@@ -122,14 +107,11 @@ void Output::Finish() {
     file_.WriteAt(0, memory_.Bytes());
     memory_.Release();
   }
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
-    if (::chmod(temporary_.c_str(), st.st_mode & 07777) != 0) {
+  if (platform::Inspect(target_).kind != PathKind::Missing) {
+    if (const auto error = platform::CopyAccessRights(target_, temporary_)) {
       throw IoError("Setting the permissions of " + Quoted(shownPath_) + " failed. " +
-                    Reason(errno));
+                    error.message());
     }
-    // Keeping the owner only works with the right to do so; the data matters more than that.
-    [[maybe_unused]] const int ignored = ::chown(temporary_.c_str(), st.st_uid, st.st_gid);
   }
   file_.Sync();
   file_.Close();
@@ -187,8 +169,8 @@ void CommandOutputs::Commit() {
   const StopSignalsHeld held;
   std::vector<std::string> folders;
   for (const auto& output : outputs_) {
-    if (::rename(output->temporary_.c_str(), output->target_.c_str()) != 0) {
-      throw IoError("Replacing " + Quoted(output->Target()) + " failed. " + Reason(errno));
+    if (const auto error = platform::MoveOver(output->temporary_, output->target_)) {
+      throw IoError("Replacing " + Quoted(output->Target()) + " failed. " + error.message());
     }
     output->placed_ = true;
     output->registration_.Forget();

@@ -1,13 +1,9 @@
 #include "core/recognition.hpp"
 
-#include <glob.h>
-#include <sys/stat.h>
-
-#include <memory>
-
 #include "core/errors.hpp"
 #include "core/geometry.hpp"
 #include "core/mapfile.hpp"
+#include "core/platform/platform.hpp"
 
 namespace quorvane {
 namespace {
@@ -36,8 +32,10 @@ constexpr std::array<KnownMap, 8> EnlargementRows = {{
 
 std::string BaseName(const std::string& path) {
   std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const auto slash = p.find_last_of('/');
+  while (p.size() > 1 && platform::PathSeparators.find(p.back()) != std::string_view::npos) {
+    p.pop_back();
+  }
+  const auto slash = p.find_last_of(platform::PathSeparators);
   return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
@@ -46,11 +44,10 @@ constexpr std::array<std::string_view, 6> UopFacetSizes = {
 };
 
 std::optional<FileIdentity> IdentifyExact(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  FileIdentity identity{BaseName(path), size};
-  if (!S_ISREG(st.st_mode)) return identity;
+  const auto info = platform::Inspect(path);
+  if (info.kind == PathKind::Missing) return std::nullopt;
+  FileIdentity identity{BaseName(path), info.size};
+  if (info.kind != PathKind::RegularFile) return identity;
   try {
     const MapFileSummary summary = ExamineMapFile(path);
     if (summary.kind == MapFileKind::Uop) {
@@ -107,17 +104,9 @@ std::optional<FileIdentity> IdentifyFile(const std::string& pathText) {
   if (pathText.empty()) return std::nullopt;
   if (pathText.find_first_of("*?") == std::string::npos) return IdentifyExact(pathText);
 
-  // Only "*" and "?" are wildcards in a path text; glob's other specials are taken literally.
-  std::string pattern;
-  for (char c : pathText) {
-    if (c == '[' || c == ']' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  glob_t found{};
-  const int rc = ::glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found);
-  std::unique_ptr<glob_t, void (*)(glob_t*)> release(&found, ::globfree);
-  if (rc != 0 || found.gl_pathc == 0) return std::nullopt;
-  return IdentifyExact(found.gl_pathv[0]);
+  const auto match = platform::FirstMatch(pathText);
+  if (!match) return std::nullopt;
+  return IdentifyExact(*match);
 }
 
 Recognition Recognise(const RecognitionTable& table, const std::optional<FileIdentity>& file) {

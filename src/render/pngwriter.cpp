@@ -1,155 +1,152 @@
 #include "render/pngwriter.hpp"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
-#include <exception>
+#include <array>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "core/errors.hpp"
 
 namespace quorvane {
+namespace {
 
+// The file gets its bytes in large writes; IDAT chunks are cut at this size too.
+constexpr std::size_t WriteChunk = std::size_t{1} << 20;
+constexpr std::size_t DeflateBuffer = std::size_t{64} << 10;
+
+constexpr std::array<std::uint8_t, 8> Signature = {137, 80, 78, 71, 13, 10, 26, 10};
+// Each row is preceded by its filter; "Sub" stores each byte less the byte one pixel before.
+constexpr std::uint8_t SubFilter = 1;
+
+void AppendU32(std::vector<std::byte>& out, std::uint32_t value) {
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::byte>(value >> shift));
+}
+
+}  // namespace
+
+// The PNG format by hand over zlib: zlib is the one compression library this engine's builds
+// for every system share, so that a picture is the same file wherever it was drawn.
 struct PngWriter::State {
   DirectFile* file = nullptr;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
+  z_stream zlib{};
+  bool zlibReady = false;
   std::size_t rowBytes = 0;
+  std::size_t pixelBytes = 0;
   int rowsLeft = 0;
-  // libpng hands over a few kilobytes at a time; the file gets them in large writes.
-  std::vector<std::byte> pending;
+  std::vector<std::uint8_t> filtered;  // the filter byte, then the filtered row
+  std::vector<std::uint8_t> deflated;  // zlib's output not yet in an IDAT chunk
+  std::vector<std::byte> pending;      // chunks not yet in the file
   std::uint64_t written = 0;
-  std::exception_ptr writeError;
-  std::string message;
+
+  [[noreturn]] void Fail(const char* what) const {
+    throw IoError("Writing the picture " + Quoted(file->Path()) + " failed. " + what);
+  }
+
+  void Chunk(const char (&type)[5], const std::uint8_t* data, std::size_t size) {
+    if (size > std::numeric_limits<std::uint32_t>::max() / 2) Fail("chunk too large");
+    AppendU32(pending, static_cast<std::uint32_t>(size));
+    const auto* typeBytes = reinterpret_cast<const std::uint8_t*>(type);
+    uLong crc = crc32(0L, typeBytes, 4);
+    for (int i = 0; i < 4; ++i) pending.push_back(static_cast<std::byte>(typeBytes[i]));
+    if (size > 0) {
+      crc = crc32(crc, data, static_cast<uInt>(size));
+      const auto* bytes = reinterpret_cast<const std::byte*>(data);
+      pending.insert(pending.end(), bytes, bytes + size);
+    }
+    AppendU32(pending, static_cast<std::uint32_t>(crc));
+    if (pending.size() >= WriteChunk) Flush();
+  }
 
   void Flush() {
     file->WriteAt(written, pending);
     written += pending.size();
     pending.clear();
   }
-};
 
-namespace {
-
-constexpr std::size_t WriteChunk = std::size_t{1} << 20;
-
-PngWriter::State& StateOf(png_structp png) {
-  return *static_cast<PngWriter::State*>(png_get_io_ptr(png));
-}
-
-[[noreturn]] void OnError(png_structp png, png_const_charp message) {
-  auto* state = static_cast<PngWriter::State*>(png_get_error_ptr(png));
-  try {
-    state->message = message;
-  } catch (...) {
-    // The jump still has to happen; the failure is reported without libpng's words.
+  // Feeds the bytes to zlib (all of them, or none with Z_FINISH) and cuts IDAT chunks from what
+  // comes out.
+  void Deflate(const std::uint8_t* data, std::size_t size, int flush) {
+    zlib.next_in = const_cast<Bytef*>(data);
+    zlib.avail_in = static_cast<uInt>(size);
+    std::array<std::uint8_t, DeflateBuffer> out;
+    for (;;) {
+      zlib.next_out = out.data();
+      zlib.avail_out = static_cast<uInt>(out.size());
+      const int rc = deflate(&zlib, flush);
+      if (rc == Z_STREAM_ERROR) Fail("the compression failed");
+      deflated.insert(deflated.end(), out.data(), out.data() + (out.size() - zlib.avail_out));
+      if (deflated.size() >= WriteChunk) {
+        Chunk("IDAT", deflated.data(), deflated.size());
+        deflated.clear();
+      }
+      if (flush == Z_FINISH ? rc == Z_STREAM_END : zlib.avail_in == 0 && zlib.avail_out != 0) {
+        return;
+      }
+    }
   }
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-
-void OnWrite(png_structp png, png_bytep data, std::size_t length) {
-  PngWriter::State& state = StateOf(png);
-  bool failed = false;
-  try {
-    const auto* bytes = reinterpret_cast<const std::byte*>(data);
-    state.pending.insert(state.pending.end(), bytes, bytes + length);
-    if (state.pending.size() >= WriteChunk) state.Flush();
-  } catch (...) {
-    state.writeError = std::current_exception();
-    failed = true;
-  }
-  // Outside the handler, so that the jump leaves nothing to unwind.
-  if (failed) png_error(png, "writing failed");
-}
-
-void OnFlush(png_structp) {}
-
-// libpng reports an error by a long jump back to the setjmp below, past its own frames and the
-// step's: neither may own anything with a destructor.
-bool Guarded(PngWriter::State* state, void (*step)(PngWriter::State*, const void*),
-             const void* argument) {
-  if (setjmp(png_jmpbuf(state->png)) != 0) return false;
-  step(state, argument);
-  return true;
-}
-
-[[noreturn]] void ThrowFailure(const PngWriter::State& state) {
-  if (state.writeError) std::rethrow_exception(state.writeError);
-  throw IoError("Writing the picture " + Quoted(state.file->Path()) + " failed. " + state.message);
-}
-
-struct Header {
-  png_uint_32 width;
-  png_uint_32 height;
-  int colourType;
-  int compression;
 };
-
-struct Rows {
-  const std::uint8_t* data;
-  int count;
-};
-
-}  // namespace
 
 PngWriter::PngWriter(DirectFile& file, int width, int height, PixelFormat format, int compression)
     : state_(std::make_unique<State>()) {
   if (width < 1 || height < 1) throw std::invalid_argument("a PNG has at least one pixel");
-  state_->file = &file;
-  state_->rowBytes = static_cast<std::size_t>(width) * BytesPerPixel(format);
-  state_->rowsLeft = height;
-  state_->pending.reserve(WriteChunk + 65536);
-  state_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state_.get(), OnError, OnWarning);
-  if (state_->png != nullptr) state_->info = png_create_info_struct(state_->png);
-  if (state_->info == nullptr) {
-    png_destroy_write_struct(&state_->png, nullptr);
-    throw std::bad_alloc();
+  State& s = *state_;
+  s.file = &file;
+  s.pixelBytes = BytesPerPixel(format);
+  s.rowBytes = static_cast<std::size_t>(width) * s.pixelBytes;
+  s.rowsLeft = height;
+  s.filtered.resize(s.rowBytes + 1);
+  s.pending.reserve(WriteChunk + 65536);
+  // Sub-filtered rows compress best with zlib's strategy for filtered data, as libpng's choice.
+  const int rc = deflateInit2(&s.zlib, compression, Z_DEFLATED, 15, 8, Z_FILTERED);
+  if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+  if (rc != Z_OK) throw std::invalid_argument("no such compression level");
+  s.zlibReady = true;
+
+  s.pending.insert(s.pending.end(), reinterpret_cast<const std::byte*>(Signature.data()),
+                   reinterpret_cast<const std::byte*>(Signature.data() + Signature.size()));
+  std::vector<std::byte> header;
+  AppendU32(header, static_cast<std::uint32_t>(width));
+  AppendU32(header, static_cast<std::uint32_t>(height));
+  // 8 bits a channel, truecolour with or without alpha, deflate, adaptive filters, no interlace.
+  for (const int b : {8, format == PixelFormat::Rgba ? 6 : 2, 0, 0, 0}) {
+    header.push_back(static_cast<std::byte>(b));
   }
-  const Header header{static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                      format == PixelFormat::Rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                      compression};
-  const auto start = [](State* s, const void* argument) {
-    const auto* h = static_cast<const Header*>(argument);
-    png_set_write_fn(s->png, s, OnWrite, OnFlush);
-    png_set_IHDR(s->png, s->info, h->width, h->height, 8, h->colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(s->png, h->compression);
-    // Trying every filter on every row doubles the time; neighbours along a row are alike in
-    // terrain and altitude alike, and the one filter that uses it compresses about as well.
-    png_set_filter(s->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(s->png, s->info);
-  };
-  if (!Guarded(state_.get(), start, &header)) ThrowFailure(*state_);
+  s.Chunk("IHDR", reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
 }
 
 PngWriter::~PngWriter() {
-  if (state_ && state_->png != nullptr) png_destroy_write_struct(&state_->png, &state_->info);
+  if (state_ && state_->zlibReady) deflateEnd(&state_->zlib);
 }
 
 void PngWriter::WriteRows(std::span<const std::uint8_t> rows, int count) {
-  if (count < 0 || count > state_->rowsLeft ||
-      rows.size() < state_->rowBytes * static_cast<std::size_t>(count)) {
+  State& s = *state_;
+  if (count < 0 || count > s.rowsLeft ||
+      rows.size() < s.rowBytes * static_cast<std::size_t>(count)) {
     throw std::invalid_argument("rows that do not fit the picture");
   }
-  const Rows todo{rows.data(), count};
-  const auto write = [](State* s, const void* argument) {
-    const auto* r = static_cast<const Rows*>(argument);
-    for (int i = 0; i < r->count; ++i) {
-      png_write_row(s->png, r->data + static_cast<std::size_t>(i) * s->rowBytes);
+  for (int r = 0; r < count; ++r) {
+    const std::uint8_t* row = rows.data() + static_cast<std::size_t>(r) * s.rowBytes;
+    s.filtered[0] = SubFilter;
+    for (std::size_t i = 0; i < s.rowBytes; ++i) {
+      const std::uint8_t left = i >= s.pixelBytes ? row[i - s.pixelBytes] : std::uint8_t{0};
+      s.filtered[i + 1] = static_cast<std::uint8_t>(row[i] - left);
     }
-  };
-  if (!Guarded(state_.get(), write, &todo)) ThrowFailure(*state_);
-  state_->rowsLeft -= count;
+    s.Deflate(s.filtered.data(), s.filtered.size(), Z_NO_FLUSH);
+  }
+  s.rowsLeft -= count;
 }
 
 void PngWriter::Finish() {
-  if (state_->rowsLeft != 0) throw std::logic_error("the picture is not complete");
-  const auto end = [](State* s, const void*) { png_write_end(s->png, nullptr); };
-  if (!Guarded(state_.get(), end, nullptr)) ThrowFailure(*state_);
-  state_->Flush();
+  State& s = *state_;
+  if (s.rowsLeft != 0) throw std::logic_error("the picture is not complete");
+  s.Deflate(nullptr, 0, Z_FINISH);
+  if (!s.deflated.empty()) s.Chunk("IDAT", s.deflated.data(), s.deflated.size());
+  s.deflated.clear();
+  s.Chunk("IEND", nullptr, 0);
+  s.Flush();
 }
 
 void SavePng(const std::string& path, int width, int height, PixelFormat format,

@@ -1,12 +1,12 @@
 #include "render/radarcommand.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/filepaths.hpp"
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
 #include "core/layout.hpp"
@@ -18,10 +18,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view RadarColoursName = "radarcol.mul";
-
-std::string NameOf(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
 
 CellRegion RegionOf(const RenderPictureInput& input, const MapShape& shape) {
   if (!input.regionTexts) return {0, 0, shape.Width() - 1, shape.Height() - 1};
@@ -87,16 +83,11 @@ RenderPlan OpenAndCheck(const RenderPictureInput& input) {
 }  // namespace
 
 std::string FindRadarColours(const std::string& mapPath) {
-  namespace fs = std::filesystem;
-  fs::path folder = fs::path(mapPath).parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code error;
+  const std::string folder = FolderOf(mapPath);
   std::vector<std::string> found;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (AsciiLower(name) == RadarColoursName && IsExistingFile(it->path().string())) {
-      found.push_back(it->path().string());
-    }
+  for (const std::string& name : NamesInFolder(folder)) {
+    const std::string path = JoinPath(folder, name);
+    if (AsciiLower(name) == RadarColoursName && IsExistingFile(path)) found.push_back(path);
   }
   if (found.empty()) return {};
   // Folders list their entries in no set order; the same folder always gives the same file.

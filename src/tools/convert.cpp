@@ -1,7 +1,6 @@
 #include "tools/convert.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
@@ -41,8 +40,7 @@ void CheckConversion(const ConvertRequest& request) {
   } else {
     CheckedNumber(request);
   }
-  std::error_code ignored;
-  if (std::filesystem::is_directory(request.newPath, ignored)) {
+  if (IsFolder(request.newPath)) {
     throw InputRefused(std::string(ConvertedMapIsFolderMessage));
   }
 

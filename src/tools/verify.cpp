@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <concepts>
-#include <filesystem>
 #include <limits>
 #include <utility>
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/filepaths.hpp"
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
 #include "core/largebuffer.hpp"
@@ -383,7 +383,7 @@ void CheckMapEntryChecksums(const std::string& path, DirectFile& file, FindingLi
 // finding rather than a refusal.
 MapSource OpenMapSource(const std::string& path, FindingList& findings) {
   DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, "Read map");
-  MapSource source{FileIdentity{std::filesystem::path(path).filename().string(), file.Size()}};
+  MapSource source{FileIdentity{NameOf(path), file.Size()}};
   try {
     const MapFileSummary summary = ExamineMapFile(path);
     if (summary.kind == MapFileKind::Mul) return source;

@@ -174,6 +174,7 @@ TEST_F(CliCopyRefusals, NumbersNameTheirOption) {
   }
 }
 
+#ifndef _WIN32  // FIFOs and symbolic links are POSIX things
 // A map path that is no map file says so, where the window only shows the path red; a FIFO is
 // told without waiting for a writer.
 TEST_F(CliCopyRefusals, MapPathsThatAreNoFile) {
@@ -201,6 +202,7 @@ TEST_F(CliCopyRefusals, MapPathsThatAreNoFile) {
                          " (" + c.option + ").\n");
   }
 }
+#endif
 
 // "--name=" with nothing after the sign is an empty value; it never takes the next argument.
 TEST_F(CliCopyRefusals, EmptyValueAfterTheSign) {
@@ -286,6 +288,9 @@ TEST_F(CliCopyRefusals, OutOfMemoryNamesTheMap) {
 #if defined(__SANITIZE_ADDRESS__) || QUORVANE_HAS_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
 #endif
+#ifdef _WIN32
+  GTEST_SKIP() << "no address-space limit for one process here";
+#else
   // 60 MiB hold the program but not the largest map; the roles swapped, the source is loaded
   // and the destination cannot be.
   const std::vector<std::string> region = {"--region", "0,0,7,7", "--to",
@@ -301,6 +306,7 @@ TEST_F(CliCopyRefusals, OutOfMemoryNamesTheMap) {
   r = RunCliWithAddressSpace(args, 60 * 1024);
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.err, "Out of memory: 89915392 bytes to load \"" + source + "\" cannot be had.\n");
+#endif
 }
 
 }  // namespace

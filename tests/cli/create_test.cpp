@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -177,6 +179,7 @@ TEST(CliEnlarge, Refusals) {
   EXPECT_EQ(std::filesystem::file_size(dir.File("map4.mul")), 6'421'156u);
 }
 
+#ifndef _WIN32  // FIFOs, devices, alarm, fork and signals are POSIX things
 bool HasTemporaryFile(const TempDir& dir) {
   for (const auto& name : FolderEntries(dir.Path().string())) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) return true;
@@ -328,6 +331,8 @@ TEST(CliEnlarge, NewMapThatIsNoFileIsRefusedWithoutWaiting) {
   ::alarm(0);
   EXPECT_EQ(FolderEntries(dir.Path().string()).size(), 1 + cases.size());
 }
+
+#endif
 
 }  // namespace
 }  // namespace quorvane::test

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "cli/runcli.hpp"
 #include "core/version.hpp"
 #include "support/fixtures.hpp"
@@ -20,6 +23,23 @@ TEST(CliInfo, PrintsBothTables) {
   r = RunCli({"info", "--enlarge-table", dir.File("MAP0.MUL")});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, dir.File("MAP0.MUL") + ": Felucca+Trammel (Unknown version), 6144x4096\n");
+}
+
+// Arguments reach the engine as UTF-8 and the output gives the path back as it came, on every
+// system (Windows hands a program its arguments in UTF-16).
+TEST(CliInfo, APathInAnyScriptComesBackAsGiven) {
+  TempDir dir;
+  const auto folder = dir.Path() / std::filesystem::path(u8"mapy \u017E \u5730\u56F3");
+  std::filesystem::create_directory(folder);
+  const auto file = folder / "map4.mul";
+  std::ofstream(file, std::ios::binary).close();
+  std::filesystem::resize_file(file, 6'421'156);
+  const std::u8string utf8 = file.u8string();
+  const std::string path(utf8.begin(), utf8.end());
+
+  const auto r = RunCli({"info", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, path + ": Tokuno, 1448x1448\n");
 }
 
 TEST(CliInfo, VersionAndUsage) {

@@ -1,9 +1,16 @@
 #include "cli/runcli.hpp"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
+#endif
 
 #include <fstream>
 #include <sstream>
@@ -11,9 +18,92 @@
 
 #include "support/fixtures.hpp"
 
-extern char** environ;
-
 namespace quorvane::test {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+#ifdef _WIN32
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+// One argument as the C runtime's parser of the command line reads it back: quoted when it is
+// empty or holds blanks or quotes, with backslashes doubled where a quote follows them.
+std::wstring Quote(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+HANDLE Inheritable(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path);
+  return handle;
+}
+
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+
+CliResult RunCli(const std::vector<std::string>& args) {
+  TempDir dir;
+  const auto outPath = dir.File("out");
+  const auto errPath = dir.File("err");
+  std::wstring commandLine = Quote(Wide(QUORVANE_CLI_PATH));
+  for (const auto& a : args) commandLine += L" " + Quote(Wide(a));
+  const HANDLE out = Inheritable(outPath);
+  const HANDLE err = Inheritable(errPath);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      ::CreateProcessW(Wide(QUORVANE_CLI_PATH).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                       0, nullptr, nullptr, &startup, &process);
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  if (!started) throw std::runtime_error("cannot start quorvane-cli");
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  ::GetExitCodeProcess(process.hProcess, &exitCode);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return {static_cast<int>(exitCode), Slurp(outPath), Slurp(errPath)};
+}
+
+#else
 
 namespace {
 
@@ -38,13 +128,7 @@ CliResult Spawn(const char* program, const std::vector<std::string>& args) {
   if (rc != 0) throw std::runtime_error("cannot start quorvane-cli");
   int status = 0;
   waitpid(pid, &status, 0);
-  const auto slurp = [](const std::string& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), slurp(errPath)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(outPath), Slurp(errPath)};
 }
 
 }  // namespace
@@ -58,5 +142,7 @@ CliResult RunCliWithAddressSpace(const std::vector<std::string>& args, std::uint
   shell.insert(shell.end(), args.begin(), args.end());
   return Spawn("/bin/sh", shell);
 }
+
+#endif
 
 }  // namespace quorvane::test

@@ -97,6 +97,9 @@ TEST_F(CliVerifyCompact, VerifyRefusesWhatItCannotCheck) {
 }
 
 TEST_F(CliVerifyCompact, VerifyPrintsJson) {
+#ifdef _WIN32
+  GTEST_SKIP() << "quotes and tabs cannot stand in a Windows file name";
+#endif
   // A file name that JSON has to escape.
   map = dir.File("we\"ird\\name\t.mul");
   WriteBytes(map, std::vector<std::byte>(12 * MapBlockLayout::Size));

@@ -380,7 +380,7 @@ TEST_P(MapCopy, ReadOnlySourceCopies) {
 // The file of a running program cannot be opened for writing by anyone, root included, so this
 // proves the source is opened for reading only even where permissions do not bind.
 TEST_P(MapCopy, SourceNoOneMayWriteCopies) {
-  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string program = test::RunningProgram();
   // The region lies in the program's first block.
   std::vector<std::byte> firstBlock(MapBlockLayout::Size);
   std::ifstream(program, std::ios::binary)
@@ -405,7 +405,7 @@ TEST_P(MapCopy, SameFileReadsEveryCellAsItWas) {
 
   // The same file under another name.
   WriteBytes(destPath, source);
-  std::filesystem::create_symlink(destPath, dir.File("link.mul"));
+  test::MakeSecondName(destPath, dir.File("link.mul"));
   r.sourceMapPath = dir.File("link.mul");
   r.x1 = 4;
   r.destX = 14;
@@ -475,6 +475,7 @@ TEST(MapCopyWholeFile, FailedSaveLeavesTheDestination) {
   {
     // Files may grow no further than half the map while the copy runs.
     const test::FileSizeLimit limit(dest.size() / 2);
+    if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
     test::RecordingProgress progress;
     EXPECT_THROW(CopyMapCells(r, progress), IoError);
   }

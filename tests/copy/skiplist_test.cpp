@@ -132,6 +132,7 @@ TEST(LoadSkipList, ProfileRules) {
   EXPECT_THROW(LoadSkipList("Trailing", ini), ConversionError);
 }
 
+#ifndef _WIN32  // FIFOs, symbolic links and mode bits are POSIX things
 // A list that cannot be had is refused, naming the list and the file: copying without it would
 // overwrite every cell the user meant to keep.
 TEST(LoadSkipList, RefusesAListThatCannotBeHad) {
@@ -179,6 +180,7 @@ TEST(LoadSkipList, RefusesAListThatCannotBeHad) {
   EXPECT_FALSE(LoadSkipList("", dir.File("folder.ini")).has_value());
   EXPECT_EQ(LoadSkipList("sea side", ini)->Entries(), Entries{"4"});
 }
+#endif
 
 TEST(LoadSkipList, LongValueIsCut) {
   test::TempDir dir;

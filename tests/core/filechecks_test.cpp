@@ -1,8 +1,10 @@
 #include "core/filechecks.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 namespace quorvane::test {
 namespace {
 
+#ifndef _WIN32  // FIFOs, /dev/null, mode bits and symbolic links are POSIX things
 // A FIFO opened the ordinary way blocks until someone writes into it: a hang must fail the test
 // run, not stall it.
 class HangGuard {
@@ -93,12 +96,14 @@ TEST(FileChecks, DirectFilesRefuseWhatIsNotARegularFileWithoutBlocking) {
   EXPECT_EQ(KindOf(dir.File("fifo.mul")), PathKind::Fifo);
 }
 
+#endif
+
 TEST(FileChecks, OneFileInTwoRolesIsFoundHoweverItIsNamed) {
   TempDir dir;
   WriteBytes(dir.File("a.mul"), std::vector<std::byte>(4));
   WriteBytes(dir.File("b.mul"), std::vector<std::byte>(4));
   std::filesystem::create_hard_link(dir.File("a.mul"), dir.File("hard.mul"));
-  std::filesystem::create_symlink(dir.File("a.mul"), dir.File("soft.mul"));
+  MakeSecondName(dir.File("a.mul"), dir.File("soft.mul"));
   const std::string folder = dir.Path().string();
   struct Case {
     std::string first;

@@ -27,14 +27,19 @@ TEST(WholeFile, SaveAndLoadRoundTripKeepingPermissions) {
   test::TempDir dir;
   const auto path = dir.File("map0.mul");
   test::WriteBytes(path, Bytes(10, 1));
+  // Windows files have no mode bits: the folder's access rules apply to a saved file there.
+#ifndef _WIN32
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+#endif
 
   const auto data = Bytes(5000, 7);
   SaveWholeFile(path, data);
   EXPECT_EQ(LoadWholeFile(path), data);
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
   EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file stays behind";
 }
 
@@ -45,6 +50,7 @@ TEST(WholeFile, FailedSaveLeavesTheOldFileByteIdentical) {
   test::WriteBytes(path, old);
   {
     test::FileSizeLimit limit(1000);
+    if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
     EXPECT_THROW(SaveWholeFile(path, Bytes(4000, 9)), IoError);
   }
   EXPECT_EQ(test::ReadBytes(path), old);
@@ -59,14 +65,16 @@ TEST(WholeFile, SaveIntoMissingFolderAndLoadOfMissingFileAreIoErrors) {
     FAIL() << "loaded a missing file";
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find("missing.mul"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(test::MissingFileReason()), std::string::npos) << e.what();
   }
 }
 
 TEST(WholeFile, SaveThroughASymbolicLinkReplacesTheFileItPointsAt) {
   test::TempDir dir;
   test::WriteBytes(dir.File("real.mul"), Bytes(5, 1));
-  std::filesystem::create_symlink(dir.File("real.mul"), dir.File("link.mul"));
+  std::error_code noLinks;
+  std::filesystem::create_symlink(dir.File("real.mul"), dir.File("link.mul"), noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
   SaveWholeFile(dir.File("link.mul"), Bytes(8, 2));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.mul")));
   EXPECT_EQ(test::ReadBytes(dir.File("real.mul")), Bytes(8, 2));

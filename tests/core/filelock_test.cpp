@@ -1,8 +1,10 @@
 #include "core/filelock.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -93,6 +95,7 @@ TEST(CommandLocks, SurviveTheRenameOfTheFile) {
 }
 
 // Another process holding the folder: this one is refused, and may go on once it has let go.
+#ifndef _WIN32  // fork
 TEST(CommandLocks, ASecondProcessIsRefused) {
   TempDir dir;
   int toChild[2], toParent[2];
@@ -117,6 +120,8 @@ TEST(CommandLocks, ASecondProcessIsRefused) {
   EXPECT_NO_THROW(mine.ForWriting(dir.File("map0.mul")));
   for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
 }
+
+#endif
 
 }  // namespace
 }  // namespace quorvane::test

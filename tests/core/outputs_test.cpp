@@ -1,12 +1,14 @@
 #include "core/outputs.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,7 +46,10 @@ TEST(CommandOutputs, CommitPutsEveryOutputInPlaceKeepingPermissions) {
     SCOPED_TRACE(Name(mode));
     TempDir dir;
     WriteBytes(dir.File("map0.mul"), Bytes(50, 1));
+    // Windows files have no mode bits: the folder's access rules apply to a saved file there.
+#ifndef _WIN32
     ASSERT_EQ(::chmod(dir.File("map0.mul").c_str(), 0640), 0);
+#endif
     {
       CommandOutputs outputs;
       Output& map = outputs.Add(dir.File("map0.mul"), "Write map", mode, 10);
@@ -64,9 +69,11 @@ TEST(CommandOutputs, CommitPutsEveryOutputInPlaceKeepingPermissions) {
     expected.insert(expected.end(), tail.begin(), tail.end());
     EXPECT_EQ(ReadBytes(dir.File("map0.mul")), expected);
     EXPECT_EQ(ReadBytes(dir.File("staidx0.mul")), Bytes(7, 4));
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("map0.mul").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"map0.mul", "staidx0.mul"}));
   }
 }
@@ -99,6 +106,8 @@ TEST(CommandOutputs, AnythingShortOfCommitChangesNoFile) {
   for (const OutputMode mode : Modes) {
     for (const Stop stop : {Stop::ErrorBetweenOutputs, Stop::FullDiskOnSecond, Stop::NoCommit}) {
       SCOPED_TRACE(std::string(Name(mode)) + " " + std::to_string(static_cast<int>(stop)));
+      // Where no file size limit can be had, a full disk cannot be made either.
+      if (stop == Stop::FullDiskOnSecond && !FileSizeLimit::Available()) continue;
       TempDir dir;
       const auto oldMap = Bytes(300, 1);
       const auto oldIndex = Bytes(200, 2);
@@ -135,7 +144,7 @@ TEST(CommandOutputs, OneFileInTwoRolesIsRefused) {
   TempDir dir;
   WriteBytes(dir.File("map0.mul"), Bytes(10, 1));
   std::filesystem::create_hard_link(dir.File("map0.mul"), dir.File("hard.mul"));
-  std::filesystem::create_symlink(dir.File("map0.mul"), dir.File("soft.mul"));
+  MakeSecondName(dir.File("map0.mul"), dir.File("soft.mul"));
   const std::string sameNew = dir.File("new.mul");
   for (const auto& [first, second] : {std::pair{dir.File("map0.mul"), dir.File("map0.mul")},
                                       {dir.File("map0.mul"), dir.Path().string() + "/./map0.mul"},
@@ -176,6 +185,7 @@ TEST(CommandOutputs, StaleTemporariesOfOwnTargetsGoOnceTheLockIsHeld) {
   }
 }
 
+#ifndef _WIN32  // FIFOs, mode bits, fork, resource limits and signals are POSIX things
 TEST(CommandOutputs, TargetsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("folder.mul"));
@@ -317,6 +327,8 @@ TEST(StopSignals, AnIgnoredSignalStaysIgnored) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+#endif
 
 }  // namespace
 }  // namespace quorvane::test

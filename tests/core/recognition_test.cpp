@@ -64,9 +64,10 @@ TEST(Recognition, IdentifiesFilesOnDisk) {
   EXPECT_EQ(r.displayName, "Tokuno");
   EXPECT_EQ(r.sizeText, "1448x1448");
 
-  // A wildcard takes the first match; a folder is an entry but never a known map.
-  EXPECT_EQ(Recognise(MainWindowMaps, dir.File("*.MUL")).displayName, "Tokuno");
-  EXPECT_EQ(Recognise(MainWindowMaps, dir.File("MAP?.MUL")).sizeText, "1448x1448");
+  // A wildcard takes the first match (names that differ only in case match alike where the
+  // system ignores case); a folder is an entry but never a known map.
+  EXPECT_EQ(Recognise(MainWindowMaps, dir.File("*4.MUL")).displayName, "Tokuno");
+  EXPECT_EQ(Recognise(MainWindowMaps, dir.File("MAP4.M?L")).sizeText, "1448x1448");
   const auto folder = IdentifyFile(dir.File("map2.mul"));
   ASSERT_TRUE(folder.has_value());
   EXPECT_EQ(folder->name, "map2.mul");

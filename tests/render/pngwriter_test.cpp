@@ -71,7 +71,7 @@ TEST(PngWriter, TakesRowsInAnyNumberOfCalls) {
 }
 
 TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
-  // The large picture fails while libpng is still compressing, the small one when the last
+  // The large picture fails while it is still being compressed, the small one when the last
   // buffered bytes go out.
   for (const int side : {800, 20}) {
     SCOPED_TRACE(side);
@@ -81,6 +81,7 @@ TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
     const auto pixels = Noise(static_cast<std::size_t>(side * side) * 3, 5);
     {
       const FileSizeLimit limit(100);
+      if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
       try {
         SavePng(dir.File("p.png"), side, side, PixelFormat::Rgb, pixels);
         ADD_FAILURE() << "the save did not fail";

@@ -79,6 +79,9 @@ TEST(FindRadarColours, FindsTheFileBesideTheMapInAnyCase) {
   WriteBytes(dir.File("radarcol.mul.bak"), {});
   EXPECT_EQ(FindRadarColours(dir.File("map.mul")), "");
 
+#ifdef _WIN32
+  GTEST_SKIP() << "names that differ only in case are one name here";
+#endif
   WriteBytes(dir.File("RadarCol.MUL"), {});
   EXPECT_EQ(FindRadarColours(dir.File("map.mul")), dir.File("RadarCol.MUL"));
   WriteBytes(dir.File("RADARCOL.MUL"), {});

@@ -64,7 +64,7 @@ struct DecodedPng {
   std::vector<std::uint8_t> pixels;  // in the file's own format (RGB or RGBA)
 };
 
-// Decodes a PNG with libpng; throws std::runtime_error for a file that is not a whole PNG.
+// Decodes a PNG; throws std::runtime_error for a file that is not a whole PNG.
 DecodedPng ReadPng(const std::string& path);
 
 }  // namespace quorvane::test

@@ -274,6 +274,7 @@ TEST(StaticIndexSave, AFailedSaveLeavesTheOldIndex) {
   SilentProgress silent;
   {
     FileSizeLimit limit(100'000);  // the new index needs 691,200 bytes
+    if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
     EXPECT_THROW(SaveStaticIndexTable(path, IndexGeometry{288, 200, "2"}, table, silent), IoError);
   }
   EXPECT_EQ(ReadBytes(path), old);

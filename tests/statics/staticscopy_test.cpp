@@ -605,6 +605,7 @@ TEST_P(StaticsCopy, AFailedSaveLeavesAnIndexThatPointsAtSoundData) {
   SilentProgress silent;
   {
     FileSizeLimit limit(1'000'000);
+    if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
     EXPECT_THROW(CopyStaticBlocks(r, silent), IoError);
   }
   EXPECT_EQ(ReadBytes(destIndex), big.index);

@@ -1,5 +1,11 @@
 #include "support/fileguards.hpp"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <filesystem>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -8,9 +14,35 @@
 #include <unistd.h>
 
 #include <csignal>
+#endif
+
 #include <stdexcept>
 
 namespace quorvane::test {
+
+#ifdef _WIN32
+
+// Every open that asks to write, rename or delete fails with a sharing violation while the
+// handle lives, whoever asks: the read-only attribute would not bind an administrator, nor Wine
+// run by root.
+ReadOnlyFile::ReadOnlyFile(std::string path) : path_(std::move(path)) {
+  const HANDLE handle =
+      ::CreateFileW(std::filesystem::path(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  ok_ = true;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) { static_cast<void>(bytes); }
+
+FileSizeLimit::~FileSizeLimit() = default;
+
+#else
 
 ReadOnlyFile::ReadOnlyFile(std::string path) : path_(std::move(path)) {
   if (::chmod(path_.c_str(), 0444) != 0) return;
@@ -52,6 +84,7 @@ FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
   // Without this the process would be killed instead of seeing the write fail.
   previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+  ok_ = true;
 }
 
 FileSizeLimit::~FileSizeLimit() {
@@ -61,5 +94,7 @@ FileSizeLimit::~FileSizeLimit() {
   ::setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, previousHandler_);
 }
+
+#endif
 
 }  // namespace quorvane::test

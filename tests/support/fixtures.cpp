@@ -1,7 +1,13 @@
 #include "support/fixtures.hpp"
 
-#include <unistd.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <winioctl.h>
+#endif
 
+#include <cerrno>
+#include <cwctype>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -11,9 +17,18 @@
 namespace quorvane::test {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  const auto base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937 random(seed());
+  // create_directory makes the folder only when no other has the name, as mkdtemp would.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto path = base / ("quorvane-test-" + std::to_string(random() % 1'000'000'000));
+    if (std::filesystem::create_directory(path)) {
+      path_ = std::move(path);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 TempDir::~TempDir() {
@@ -43,7 +58,55 @@ void WriteBytes(const std::string& path, const std::vector<std::byte>& bytes) {
 }
 
 void MakeSparseFile(const std::string& path, std::uint64_t size) {
-  std::filesystem::resize_file((std::ofstream(path, std::ios::binary), path), size);
+#ifdef _WIN32
+  // Windows files are sparse only on request; the zeros would be written out otherwise.
+  const HANDLE file =
+      ::CreateFileW(std::filesystem::path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path);
+  DWORD ignored = 0;
+  ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  ::CloseHandle(file);
+#else
+  std::ofstream(path, std::ios::binary);
+#endif
+  std::filesystem::resize_file(path, size);
+}
+
+void MakeSecondName(const std::string& file, const std::string& secondName) {
+  std::error_code noLinks;
+  std::filesystem::create_symlink(file, secondName, noLinks);
+  if (noLinks) std::filesystem::create_hard_link(file, secondName);
+}
+
+std::string RunningProgram() {
+#ifdef _WIN32
+  std::wstring path(32768, L'\0');
+  const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0) throw std::runtime_error("cannot name the running program");
+  path.resize(length);
+  return std::filesystem::path(path).string();
+#else
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+#endif
+}
+
+std::string MissingFileReason() {
+#ifdef _WIN32
+  wchar_t text[512] = {};
+  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, ERROR_FILE_NOT_FOUND, 0, text, 512, nullptr);
+  std::wstring reason(text, length);
+  while (!reason.empty() && std::iswspace(reason.back())) reason.pop_back();
+  const int size = static_cast<int>(reason.size());
+  std::string utf8(static_cast<std::size_t>(size) * 3, '\0');
+  utf8.resize(static_cast<std::size_t>(
+      ::WideCharToMultiByte(CP_UTF8, 0, reason.data(), size, utf8.data(),
+                            static_cast<int>(utf8.size()), nullptr, nullptr)));
+  return utf8;
+#else
+  return std::generic_category().message(ENOENT);
+#endif
 }
 
 std::vector<std::byte> PatternMap(int blocksAcross, int blocksPerColumn, std::uint32_t salt) {

@@ -28,6 +28,16 @@ void WriteBytes(const std::string& path, const std::vector<std::byte>& bytes);
 // A file of the given size whose bytes read as zero, without writing them.
 void MakeSparseFile(const std::string& path, std::uint64_t size);
 
+// Gives an existing file a second name: a symbolic link where the system makes them, a hard
+// link where it does not (Windows without the right to make links).
+void MakeSecondName(const std::string& file, const std::string& secondName);
+
+// The running test program's own file, which nobody may open for writing while it runs.
+std::string RunningProgram();
+
+// The system's reason for a missing file, as an error text carries it.
+std::string MissingFileReason();
+
 // A map file of blocksAcross x blocksPerColumn blocks whose every byte is a function of its
 // offset (headers included), so that any misplaced copy shows.
 std::vector<std::byte> PatternMap(int blocksAcross, int blocksPerColumn, std::uint32_t salt);

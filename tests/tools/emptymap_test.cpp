@@ -450,6 +450,8 @@ TEST(CreateEmptyFiles, AnythingThatStopsItChangesNoFile) {
       if (c.condition == InUse) other.ForReading(dir.File("map4.mul"));
       std::unique_ptr<FileSizeLimit> limit;
       if (c.condition == DiskFull) limit = std::make_unique<FileSizeLimit>(2'000'000);
+      // Where no file size limit can be had, a full disk cannot be made either.
+      if (limit && !limit->Ok()) continue;
 
       StoppingWindows windows(c.stopAt, c.failAt);
       EXPECT_ANY_THROW(CreateEmptyFiles(Request(Tokuno, dir.Path().string(), wholeFile, "5", "7"),
@@ -489,7 +491,7 @@ TEST(CreateEmptyFiles, OneFileAsTwoOfItsPartsIsRefused) {
   TempDir dir;
   const std::vector<std::byte> old(1000, std::byte{0x42});
   WriteBytes(dir.File("map4.mul"), old);
-  std::filesystem::create_symlink(dir.File("map4.mul"), dir.File("statics4.mul"));
+  MakeSecondName(dir.File("map4.mul"), dir.File("statics4.mul"));
   RecordingProgress windows;
   try {
     CreateEmptyFiles(Request(Tokuno, dir.Path().string(), true), {true, true}, windows);

@@ -273,6 +273,7 @@ TEST(Enlarge, NewFileThatCannotBeCreatedIsAnIoError) {
   }
 }
 
+#ifndef _WIN32  // FIFOs and alarm are POSIX things
 // A new map that cannot be written is refused before any work; no FIFO is opened, so nothing
 // waits for its other end.
 TEST(Enlarge, NewMapThatMayNotBeWrittenIsRefusedBeforeAnyWork) {
@@ -309,6 +310,8 @@ TEST(Enlarge, NewMapThatMayNotBeWrittenIsRefusedBeforeAnyWork) {
   EXPECT_EQ(FolderEntries(dir.Path().string()),
             (std::vector<std::string>{"fifo.mul", "map4.mul", "protected.mul"}));
 }
+
+#endif
 
 // Another command changing a file in the source's folder, or reading one in the new map's,
 // refuses the enlargement before any work.

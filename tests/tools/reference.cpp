@@ -1,5 +1,9 @@
 #include "tools/reference.hpp"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -64,7 +68,11 @@ void MakeOldTokunoFiles(const std::string& folder, InTheWay obstacle) {
   const std::string index = folder + "/staidx4.mul";
   const std::string statics = folder + "/statics4.mul";
   if (obstacle == InTheWay::MapIsAFifo) {
+#ifdef _WIN32
+    throw std::runtime_error("Windows has no FIFOs");
+#else
     if (::mkfifo(map.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+#endif
   } else {
     WriteBytes(map, OldBytes());
   }
@@ -99,6 +107,20 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+#ifdef _WIN32
+
+std::optional<CallCounts> SystemCalls() {
+  IO_COUNTERS io{};
+  if (!::GetProcessIoCounters(::GetCurrentProcess(), &io)) return std::nullopt;
+  // The test program has written files before it asks: nothing counted means no counting
+  // (Wine keeps none).
+  if (io.ReadOperationCount == 0 && io.WriteOperationCount == 0) return std::nullopt;
+  return CallCounts{static_cast<long long>(io.ReadOperationCount),
+                    static_cast<long long>(io.WriteOperationCount)};
+}
+
+#else
+
 std::optional<CallCounts> SystemCalls() {
   std::ifstream io("/proc/self/io");
   std::string key;
@@ -111,5 +133,7 @@ std::optional<CallCounts> SystemCalls() {
   if (!reads || !writes) return std::nullopt;
   return CallCounts{*reads, *writes};
 }
+
+#endif
 
 }  // namespace quorvane::test

@@ -1,0 +1,343 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <glob.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include "core/platform/platform.hpp"
+
+namespace quorvane::platform {
+namespace {
+
+std::error_code LastError() noexcept { return {errno, std::system_category()}; }
+
+std::error_code Result(bool ok) noexcept { return ok ? std::error_code() : LastError(); }
+
+int Descriptor(FileHandle file) noexcept { return static_cast<int>(file); }
+
+PathKind KindOfMode(mode_t mode) noexcept {
+  if (S_ISREG(mode)) return PathKind::RegularFile;
+  if (S_ISDIR(mode)) return PathKind::Folder;
+  if (S_ISFIFO(mode)) return PathKind::Fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return PathKind::Device;
+  return PathKind::Other;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) noexcept {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// flock without waiting; a file system that does not lock (some network ones) holds nothing
+// and stops nobody.
+LockResult TryLock(int fd, bool exclusive) noexcept {
+  int result;
+  do {
+    result = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return LockResult::Held;
+  return errno == EWOULDBLOCK ? LockResult::InUse : LockResult::Held;
+}
+
+constexpr std::array<int, 3> StopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+void (*stopHandler)() noexcept = nullptr;
+
+extern "C" void OnStopSignal(int signal) {
+  const int savedErrno = errno;
+  if (stopHandler != nullptr) stopHandler();
+  errno = savedErrno;
+  // The handler was installed to reset itself: raised again, the signal ends the process with
+  // its usual status once this handler returns.
+  ::raise(signal);
+}
+
+sigset_t StopSignalSet() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : StopSignals) sigaddset(&set, s);
+  return set;
+}
+
+thread_local int stopsHeld = 0;
+thread_local sigset_t maskBeforeHold;
+
+}  // namespace
+
+Opened OpenFile(const std::string& path, Access access, Creation creation) {
+  int flags = access == Access::Read ? O_RDONLY : O_RDWR;
+  if (creation == Creation::OpenOrCreate) flags |= O_CREAT;
+  if (creation == Creation::CreateNew) flags |= O_CREAT | O_EXCL;
+  // Never waits: a FIFO opened without O_NONBLOCK blocks until its other end is opened. The
+  // flag is dropped again once the file is known to be a regular one.
+  Opened opened;
+  const int fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    opened.error = LastError();
+    return opened;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    opened.error = LastError();
+    ::close(fd);
+    return opened;
+  }
+  opened.kind = KindOfMode(st.st_mode);
+  if (opened.kind != PathKind::RegularFile) {
+    ::close(fd);
+    return opened;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  opened.file = fd;
+  return opened;
+}
+
+std::error_code CloseFile(FileHandle file) noexcept {
+  // After EINTR the descriptor is gone all the same on Linux; closing again could hit another.
+  if (::close(Descriptor(file)) != 0 && errno != EINTR) return LastError();
+  return {};
+}
+
+std::error_code FileSize(FileHandle file, std::uint64_t& size) noexcept {
+  struct stat st {};
+  if (::fstat(Descriptor(file), &st) != 0) return LastError();
+  size = static_cast<std::uint64_t>(st.st_size);
+  return {};
+}
+
+std::error_code ReadAt(FileHandle file, std::uint64_t offset, std::span<std::byte> out,
+                       std::size_t& done) noexcept {
+  ssize_t n;
+  do {
+    n = ::pread(Descriptor(file), out.data(), out.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return LastError();
+  done = static_cast<std::size_t>(n);
+  return {};
+}
+
+std::error_code WriteAt(FileHandle file, std::uint64_t offset, std::span<const std::byte> data,
+                        std::size_t& done) noexcept {
+  ssize_t n;
+  do {
+    n = ::pwrite(Descriptor(file), data.data(), data.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return LastError();
+  // A write that takes nothing would be tried forever.
+  if (n == 0 && !data.empty()) return {EIO, std::system_category()};
+  done = static_cast<std::size_t>(n);
+  return {};
+}
+
+std::error_code Resize(FileHandle file, std::uint64_t size) noexcept {
+  return Result(::ftruncate(Descriptor(file), static_cast<off_t>(size)) == 0);
+}
+
+std::error_code Flush(FileHandle file) noexcept {
+  return Result(::fdatasync(Descriptor(file)) == 0);
+}
+
+PathInfo Inspect(const std::string& path) {
+  PathInfo info;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    info.error = LastError();
+    return info;
+  }
+  info.kind = KindOfMode(st.st_mode);
+  if (info.kind == PathKind::RegularFile) info.size = static_cast<std::uint64_t>(st.st_size);
+  return info;
+}
+
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::string FollowLink(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      std::string resolved(real);
+      std::free(real);
+      return resolved;
+    }
+  }
+  return path;
+}
+
+std::optional<std::string> FirstMatch(const std::string& pattern) {
+  // glob's other specials are taken literally.
+  std::string escaped;
+  for (char c : pattern) {
+    if (c == '[' || c == ']' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  glob_t found{};
+  const int rc = ::glob(escaped.c_str(), GLOB_NOSORT, nullptr, &found);
+  std::unique_ptr<glob_t, void (*)(glob_t*)> release(&found, ::globfree);
+  if (rc != 0 || found.gl_pathc == 0) return std::nullopt;
+  return std::string(found.gl_pathv[0]);
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return names;
+}
+
+std::error_code MayRead(const std::string& path) {
+  return Result(::access(path.c_str(), R_OK) == 0);
+}
+
+std::error_code MayWrite(const std::string& path) {
+  return Result(::access(path.c_str(), W_OK) == 0);
+}
+
+std::error_code MayAddTo(const std::string& folder) {
+  return Result(::access(folder.c_str(), W_OK | X_OK) == 0);
+}
+
+bool IsWriteProtected(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+std::error_code MoveOver(const std::string& from, const std::string& to) {
+  return Result(::rename(from.c_str(), to.c_str()) == 0);
+}
+
+std::error_code RemoveFile(const std::string& path) { return Result(::unlink(path.c_str()) == 0); }
+
+std::error_code CopyAccessRights(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return LastError();
+  if (::chmod(to.c_str(), st.st_mode & 07777) != 0) return LastError();
+  // Keeping the owner only works with the right to do so; the data matters more than that.
+  [[maybe_unused]] const int ignored = ::chown(to.c_str(), st.st_uid, st.st_gid);
+  return {};
+}
+
+std::error_code FlushFolder(const std::string& folder) {
+  const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return LastError();
+  // Some file systems cannot flush a folder and say so with EINVAL; their renames are as safe
+  // as they get.
+  std::error_code error;
+  if (::fsync(fd) != 0 && errno != EINVAL) error = LastError();
+  ::close(fd);
+  return error;
+}
+
+LockResult LockFolder(const std::string& folder, bool exclusive, FileHandle& lock) {
+  const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return LockResult::NotLocked;
+  const LockResult result = TryLock(fd, exclusive);
+  if (result == LockResult::Held) {
+    lock = fd;
+  } else {
+    ::close(fd);
+  }
+  return result;
+}
+
+LockResult RelockFolderExclusive(const std::string& folder, FileHandle& lock) {
+  static_cast<void>(folder);
+  return TryLock(Descriptor(lock), true);
+}
+
+void UnlockFolder(FileHandle lock) noexcept {
+  if (lock != NoFile) ::close(Descriptor(lock));
+}
+
+void InstallStopHandler(void (*onStop)() noexcept) {
+  stopHandler = onStop;
+  for (const int s : StopSignals) {
+    struct sigaction previous {};
+    if (::sigaction(s, nullptr, &previous) != 0) continue;
+    if (previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int other : StopSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    ::sigaction(s, &action, nullptr);
+  }
+  // A file-size limit (ulimit -f) would end the process in the middle of a write and leave its
+  // temporary file; ignored, the write fails like one on a full disk and the command reports
+  // it, naming the file.
+  struct sigaction previous {};
+  if (::sigaction(SIGXFSZ, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+}
+
+void HoldStops() noexcept {
+  if (stopsHeld++ > 0) return;
+  const sigset_t set = StopSignalSet();
+  ::pthread_sigmask(SIG_BLOCK, &set, &maskBeforeHold);
+}
+
+void ReleaseStops() noexcept {
+  if (--stopsHeld > 0) return;
+  ::pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+}
+
+void RemoveFileWhileStopping(const char* path) noexcept { ::unlink(path); }
+
+std::optional<std::string> ProgramPath() {
+  std::string buffer(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::nullopt;
+  buffer.resize(static_cast<std::size_t>(n));
+  return buffer;
+}
+
+std::byte* AllocatePages(std::size_t bytes) noexcept {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<std::byte*>(p);
+}
+
+void FreePages(std::byte* pages, std::size_t bytes) noexcept {
+  if (pages != nullptr) ::munmap(pages, bytes);
+}
+
+std::size_t PageSize() noexcept { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+void AdviseLargePages(std::byte* data, std::size_t bytes) noexcept {
+  const std::uintptr_t pageSize = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize;
+  const std::uintptr_t end = (start + bytes) / pageSize * pageSize;
+  if (end > first) {
+    [[maybe_unused]] const int ignored =
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void PrepareStandardStreams() noexcept {}
+
+bool StandardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace quorvane::platform
