@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <string>
@@ -215,7 +216,18 @@ void MapPreview::SetChosenColours(const QString& path) {
   Reload();
 }
 
+void MapPreview::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (stale_) Reload();
+}
+
 void MapPreview::Reload() {
+  // A hidden window does not draw on every keystroke of a path; it catches up when shown.
+  if (!isVisible()) {
+    stale_ = true;
+    return;
+  }
+  stale_ = false;
   Load(PreviewSide::Source);
   Load(PreviewSide::Destination);
   UpdateOutlines();

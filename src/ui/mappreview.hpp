@@ -88,6 +88,9 @@ class MapPreview : public QWidget {
   // Opens the maps again: after a path changed, or a COPY changed the files.
   void Reload();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void Load(PreviewSide side);
   void UpdateOutlines();
@@ -104,6 +107,8 @@ class MapPreview : public QWidget {
   MapPane* destination_ = nullptr;
   QLabel* status_ = nullptr;
   QString chosenColours_;
+  // Files changed while the window was hidden: they are opened when it shows.
+  bool stale_ = true;
 };
 
 }  // namespace quorvane::ui

@@ -442,9 +442,16 @@ class MapPreviewTest : public QObject {
   void menuAndButtonOpenOneWindow() {
     PreviewSetup s;
     s.preview->close();
+    // A path changed while the window was closed is shown when it opens again.
+    const std::vector<std::byte> other = PatternMap(Blocks, Blocks, 33);
+    WriteBytes(s.Path("other.mul"), other);
+    s.Edit("CilCesta", s.folder.File("other.mul"));
     Child<QPushButton>(*s.form, "NahledMapyTL")->click();
     QVERIFY(s.preview->isVisible());
     QCOMPARE(s.form->findChildren<MapPreview*>().size(), 1);
+    const RadarPalette palette(RadarColours());
+    QCOMPARE(s.Pane(PreviewSide::Destination).RenderView().image,
+             RendererPicture(other, nullptr, &palette, 1));
   }
 };
 
