@@ -89,12 +89,21 @@ CliResult RunCli(const std::vector<std::string>& args) {
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      ::CreateProcessW(Wide(QUORVANE_CLI_PATH).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       0, nullptr, nullptr, &startup, &process);
+  // Under Wine a start now and then fails while the machine is busy and works when tried again;
+  // a program that really cannot start fails every time and is still reported.
+  BOOL started = FALSE;
+  DWORD lastError = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(Wide(QUORVANE_CLI_PATH).c_str(), commandLine.data(), nullptr,
+                               nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (!started) lastError = ::GetLastError();
+  }
   ::CloseHandle(out);
   ::CloseHandle(err);
-  if (!started) throw std::runtime_error("cannot start quorvane-cli");
+  if (!started) {
+    throw std::runtime_error("cannot start quorvane-cli (error " + std::to_string(lastError) + ")");
+  }
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exitCode = 0;
   ::GetExitCodeProcess(process.hProcess, &exitCode);
