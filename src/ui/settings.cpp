@@ -14,6 +14,7 @@ namespace quorvane::ui {
 namespace {
 
 const std::string Section = "Cesty";
+const std::string BackupSection = "Backups";
 
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -77,17 +78,12 @@ PathSettings SettingsFile::Load() const {
   return paths;
 }
 
-bool SettingsFile::SaveTo(const QString& target, const PathSettings& paths) const {
+bool SettingsFile::SaveTo(const QString& target, const std::function<void(IniFile&)>& write) const {
   if (!CanWrite(target)) return false;
-  // A new file starts from the one the paths were read from, so that nothing of it is lost.
+  // A new file starts from the one the settings were read from, so that nothing of it is lost.
   const QString base = QFileInfo(target).exists() ? target : ReadFrom();
   IniFile ini = IniFile::Load(FileName(base));
-  ini.WriteString(Section, "ZdrojMapa", Stored(paths.zdrojMapa));
-  ini.WriteString(Section, "ZdrojStaidx", Stored(paths.zdrojStaidx));
-  ini.WriteString(Section, "ZdrojStatics", Stored(paths.zdrojStatics));
-  ini.WriteString(Section, "CilMapa", Stored(paths.cilMapa));
-  ini.WriteString(Section, "CilStaidx", Stored(paths.cilStaidx));
-  ini.WriteString(Section, "CilStatics", Stored(paths.cilStatics));
+  write(ini);
   try {
     ini.Save(FileName(target));
   } catch (const IoError&) {
@@ -96,11 +92,34 @@ bool SettingsFile::SaveTo(const QString& target, const PathSettings& paths) cons
   return true;
 }
 
-bool SettingsFile::Save(const PathSettings& paths) const {
-  if (SaveTo(besideProgram_, paths)) return true;
+bool SettingsFile::SaveWith(const std::function<void(IniFile&)>& write) const {
+  if (SaveTo(besideProgram_, write)) return true;
   if (inUserConfig_.isEmpty()) return false;
   QDir().mkpath(QFileInfo(inUserConfig_).absolutePath());
-  return SaveTo(inUserConfig_, paths);
+  return SaveTo(inUserConfig_, write);
+}
+
+bool SettingsFile::Save(const PathSettings& paths) const {
+  return SaveWith([&](IniFile& ini) {
+    ini.WriteString(Section, "ZdrojMapa", Stored(paths.zdrojMapa));
+    ini.WriteString(Section, "ZdrojStaidx", Stored(paths.zdrojStaidx));
+    ini.WriteString(Section, "ZdrojStatics", Stored(paths.zdrojStatics));
+    ini.WriteString(Section, "CilMapa", Stored(paths.cilMapa));
+    ini.WriteString(Section, "CilStaidx", Stored(paths.cilStaidx));
+    ini.WriteString(Section, "CilStatics", Stored(paths.cilStatics));
+  });
+}
+
+BackupSettings SettingsFile::LoadBackups() const {
+  const IniFile ini = IniFile::Load(FileName(ReadFrom()));
+  BackupSettings backups;
+  backups.keep = ini.ReadString(BackupSection, "Keep", "1") != "0";
+  return backups;
+}
+
+bool SettingsFile::Save(const BackupSettings& backups) const {
+  return SaveWith(
+      [&](IniFile& ini) { ini.WriteString(BackupSection, "Keep", backups.keep ? "1" : "0"); });
 }
 
 }  // namespace quorvane::ui

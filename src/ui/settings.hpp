@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+namespace quorvane {
+class IniFile;
+}  // namespace quorvane
 
 namespace quorvane::ui {
 
@@ -30,6 +35,13 @@ struct PathSettings {
   bool operator==(const PathSettings&) const = default;
 };
 
+// Section "Backups": whether the windows keep NAME.bak of each file a command changes. On unless
+// the file says "Keep=0".
+struct BackupSettings {
+  bool keep = true;
+  bool operator==(const BackupSettings&) const = default;
+};
+
 class SettingsFile {
  public:
   SettingsFile(QString besideProgram, QString inUserConfig);
@@ -43,12 +55,17 @@ class SettingsFile {
   // False when neither could be written.
   bool Save(const PathSettings& paths) const;
 
+  // The same for the backup section; each leaves the other's keys as they are.
+  BackupSettings LoadBackups() const;
+  bool Save(const BackupSettings& backups) const;
+
   // The path that names the settings file in messages.
   const QString& BesideProgram() const { return besideProgram_; }
 
  private:
   QString ReadFrom() const;
-  bool SaveTo(const QString& target, const PathSettings& paths) const;
+  bool SaveTo(const QString& target, const std::function<void(IniFile&)>& write) const;
+  bool SaveWith(const std::function<void(IniFile&)>& write) const;
 
   QString besideProgram_;
   QString inUserConfig_;

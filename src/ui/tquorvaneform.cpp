@@ -23,6 +23,7 @@
 #include "core/fileio.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
+#include "ui/commandhistory.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
@@ -163,6 +164,8 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->CheckBox2, &QCheckBox::clicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
 
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
+  connect(ui_->VratitPrikaz, &QAction::triggered, this, guarded(&TQuorvaneForm::VratitPrikazClick));
+  connect(ui_->Zalohovat, &QAction::triggered, this, guarded(&TQuorvaneForm::ZalohovatClick));
   connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
   connect(ui_->RozsiritMapu, &QAction::triggered, this, guarded(&TQuorvaneForm::RozsiritMapuClick));
   connect(ui_->Oprogramu, &QAction::triggered, this, guarded(&TQuorvaneForm::OprogramuClick));
@@ -205,6 +208,10 @@ void TQuorvaneForm::FormCreate() {
   ui_->ZCestaStatics->setText(paths.zdrojStatics);
   ui_->CCestaStaidx->setText(paths.cilStaidx);
   ui_->CCestaStatics->setText(paths.cilStatics);
+  const BackupSettings backups =
+      SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig).LoadBackups();
+  Commands().SetKeepBackups(backups.keep);
+  ui_->Zalohovat->setChecked(backups.keep);
 
   // Fields whose text did not change are coloured too.
   ZdrojCestaChange();
@@ -433,12 +440,14 @@ void TQuorvaneForm::KopirovatClick() {
   Guarded([this] {
     // The request is taken now; edits made while the stages run do not reach it.
     const CopyRequest request = CheckCopyRequest(ReadCopyWindowState());
-    if (progress_ != nullptr) {
-      RunCopy(request, *progress_);
-    } else {
-      PrubehProgress windows(this);
-      RunCopy(request, windows);
-    }
+    Commands().Run([&] {
+      if (progress_ != nullptr) {
+        RunCopy(request, *progress_);
+      } else {
+        PrubehProgress windows(this);
+        RunCopy(request, windows);
+      }
+    });
   });
   copying_ = false;
   ui_->Kopirovat->setEnabled(true);
@@ -448,6 +457,22 @@ void TQuorvaneForm::KopirovatClick() {
 // ---- Menu -----------------------------------------------------------------------------------
 
 void TQuorvaneForm::Konec1Click() { close(); }
+
+void TQuorvaneForm::VratitPrikazClick() {
+  if (Commands().Undo(this)) {
+    Messages().ShowMessage(this, QStringLiteral("The files of the last command were put back."));
+  }
+}
+
+// The choice holds from now on, also for the next start.
+void TQuorvaneForm::ZalohovatClick() {
+  const bool keep = ui_->Zalohovat->isChecked();
+  Commands().SetKeepBackups(keep);
+  const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
+  if (!file.Save(BackupSettings{keep})) {
+    Messages().ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
+  }
+}
 
 // Each window is made for one showing and goes when it ends, also when it ends by an error.
 void TQuorvaneForm::PrazdnaMapaClick() {

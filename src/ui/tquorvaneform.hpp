@@ -14,6 +14,7 @@
 //   PreskocitID     skip list (IDs to skip)       Konec1         exit
 //   CheckBox1       copy statics                  CheckBox2      copy map
 //   CheckBox3       load files into memory (unticked: work directly in the files)
+//   Upravy          edit: VratitPrikaz (undo last command), Zalohovat (keep backups)
 //   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map)
 //   Pomoc1          help menu: Napoveda (help), Oprogramu (about), ChangelogCesky (Czech)
 
@@ -107,6 +108,8 @@ class TQuorvaneForm : public QMainWindow {
   void KopirovatClick();
 
   void Konec1Click();
+  void VratitPrikazClick();
+  void ZalohovatClick();
   void PrazdnaMapaClick();
   void RozsiritMapuClick();
   void OprogramuClick();

@@ -3,6 +3,7 @@
 int RunSettingsTests(int argc, char** argv);
 int RunMainWindowTests(int argc, char** argv);
 int RunCopyWindowTests(int argc, char** argv);
+int RunUndoTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
   failed += RunSettingsTests(argc, argv);
   failed += RunMainWindowTests(argc, argv);
   failed += RunCopyWindowTests(argc, argv);
+  failed += RunUndoTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }
