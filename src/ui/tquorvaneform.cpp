@@ -25,11 +25,13 @@
 #include "core/version.hpp"
 #include "ui/commandhistory.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/tcompactform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
+#include "ui/tverifyform.hpp"
 #include "ui_tquorvaneform.h"
 
 namespace quorvane::ui {
@@ -168,6 +170,10 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->Zalohovat, &QAction::triggered, this, guarded(&TQuorvaneForm::ZalohovatClick));
   connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
   connect(ui_->RozsiritMapu, &QAction::triggered, this, guarded(&TQuorvaneForm::RozsiritMapuClick));
+  connect(ui_->OveritSoubory, &QAction::triggered, this,
+          guarded(&TQuorvaneForm::OveritSouboryClick));
+  connect(ui_->ZhutnitStatiku, &QAction::triggered, this,
+          guarded(&TQuorvaneForm::ZhutnitStatikuClick));
   connect(ui_->Oprogramu, &QAction::triggered, this, guarded(&TQuorvaneForm::OprogramuClick));
   connect(ui_->Napoveda, &QAction::triggered, this, guarded(&TQuorvaneForm::NapovedaClick));
   connect(ui_->ChangelogEnglish, &QAction::triggered, this,
@@ -482,6 +488,16 @@ void TQuorvaneForm::PrazdnaMapaClick() {
 
 void TQuorvaneForm::RozsiritMapuClick() {
   TMapExtendForm window(this);
+  window.exec();
+}
+
+void TQuorvaneForm::OveritSouboryClick() {
+  TVerifyForm window(this);
+  window.exec();
+}
+
+void TQuorvaneForm::ZhutnitStatikuClick() {
+  TCompactForm window(this);
   window.exec();
 }
 

@@ -15,7 +15,8 @@
 //   CheckBox1       copy statics                  CheckBox2      copy map
 //   CheckBox3       load files into memory (unticked: work directly in the files)
 //   Upravy          edit: VratitPrikaz (undo last command), Zalohovat (keep backups)
-//   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map)
+//   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map), OveritSoubory
+//                   (verify files), ZhutnitStatiku (compact statics)
 //   Pomoc1          help menu: Napoveda (help), Oprogramu (about), ChangelogCesky (Czech)
 
 #include <QMainWindow>
@@ -112,6 +113,8 @@ class TQuorvaneForm : public QMainWindow {
   void ZalohovatClick();
   void PrazdnaMapaClick();
   void RozsiritMapuClick();
+  void OveritSouboryClick();
+  void ZhutnitStatikuClick();
   void OprogramuClick();
   void NapovedaClick();
   void ChangelogEnglishClick();
