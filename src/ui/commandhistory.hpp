@@ -26,7 +26,8 @@ class CommandHistory {
 
   // Asks the user (through the message sink), then puts the last command's backups back; false
   // when the user said no. Throws what UndoFromBackups throws (a file changed since: nothing is
-  // put back). Either way, a command is undone once.
+  // put back). Once tried, the record goes: after a refusal the files have moved on from the
+  // command, and after success the backups are back in place.
   bool Undo(QWidget* parent);
 
  private:
