@@ -1,0 +1,99 @@
+#include "ui/tverifyform.hpp"
+
+#include <QFile>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/errorreport.hpp"
+#include "tools/verify.hpp"
+#include "ui/messagesink.hpp"
+
+namespace quorvane::ui {
+namespace {
+
+QLineEdit* Field(QWidget* owner, const char* name) {
+  auto* field = new QLineEdit(owner);
+  field->setObjectName(QString::fromLatin1(name));
+  return field;
+}
+
+std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString Count(std::uint64_t n, const char* one, const char* many) {
+  return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+}  // namespace
+
+TVerifyForm::TVerifyForm(QWidget* owner)
+    : QDialog(owner),
+      map_(Field(this, "MapPath")),
+      staidx_(Field(this, "StaidxPath")),
+      statics_(Field(this, "StaticsPath")),
+      height_(Field(this, "MapHeight")),
+      verify_(new QPushButton(QStringLiteral("&Verify"), this)),
+      findings_(new QTreeWidget(this)),
+      summary_(new QLabel(this)) {
+  setObjectName(QStringLiteral("TVerifyForm"));
+  setWindowTitle(QStringLiteral("Verify files"));
+  verify_->setObjectName(QStringLiteral("VerifyButton"));
+  findings_->setObjectName(QStringLiteral("Findings"));
+  summary_->setObjectName(QStringLiteral("Summary"));
+  height_->setPlaceholderText(QStringLiteral("only for a map of an unknown size"));
+  findings_->setRootIsDecorated(false);
+  findings_->setHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Block"),
+                              QStringLiteral("(bx, by)"), QStringLiteral("Finding")});
+  findings_->header()->setStretchLastSection(true);
+
+  auto* paths = new QFormLayout;
+  paths->addRow(QStringLiteral("&Map:"), map_);
+  paths->addRow(QStringLiteral("Static &index:"), staidx_);
+  paths->addRow(QStringLiteral("&Statics:"), statics_);
+  paths->addRow(QStringLiteral("Map &height:"), height_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(paths);
+  layout->addWidget(verify_);
+  layout->addWidget(findings_, 1);
+  layout->addWidget(summary_);
+  resize(720, 420);
+
+  connect(verify_, &QPushButton::clicked, this, &TVerifyForm::VerifyClick);
+}
+
+void TVerifyForm::VerifyClick() {
+  findings_->clear();
+  summary_->clear();
+  VerifyRequest request;
+  request.mapPath = FileName(map_->text());
+  request.staidxPath = FileName(staidx_->text());
+  request.staticsPath = FileName(statics_->text());
+  request.heightText = height_->text().trimmed().toStdString();
+  verify_->setEnabled(false);
+  const auto failure = Attempt([&] {
+    SilentProgress progress;
+    const VerifyReport report = VerifyFiles(request, progress);
+    const FindingList& list = report.findings;
+    for (const Finding& f : list.Findings()) {
+      auto* row = new QTreeWidgetItem(findings_);
+      row->setText(0, QString::fromUtf8(SeverityName(f.severity)));
+      if (f.block) row->setText(1, QString::number(*f.block));
+      if (f.bx && f.by) {
+        row->setText(2, QStringLiteral("(%1, %2)").arg(*f.bx).arg(*f.by));
+      }
+      row->setText(3, QString::fromStdString(f.text));
+    }
+    summary_->setText(
+        Count(list.CountOf(Severity::Error), "error", "errors") + QStringLiteral(", ") +
+        Count(list.CountOf(Severity::Warning), "warning", "warnings") + QStringLiteral(", ") +
+        Count(list.CountOf(Severity::Note), "note", "notes") + QLatin1Char('.'));
+  });
+  verify_->setEnabled(true);
+  if (failure) ShowReport(this, *failure);
+}
+
+}  // namespace quorvane::ui
