@@ -4,7 +4,9 @@
 
 class QLabel;
 class QLineEdit;
+class QString;
 class QPushButton;
+class QShowEvent;
 
 namespace quorvane::ui {
 
@@ -16,6 +18,12 @@ class TCompactForm : public QDialog {
 
  public:
   explicit TCompactForm(QWidget* owner);
+
+  // The files to start from, as the main window holds them.
+  void SetPaths(const QString& staidx, const QString& statics);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CompactClick();

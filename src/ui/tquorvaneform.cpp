@@ -767,13 +767,16 @@ void TQuorvaneForm::RozsiritMapuClick() {
   window.exec();
 }
 
+// Both start from the destination's files: those are the ones the copies grow and change.
 void TQuorvaneForm::OveritSouboryClick() {
   TVerifyForm window(this);
+  window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
   window.exec();
 }
 
 void TQuorvaneForm::ZhutnitStatikuClick() {
   TCompactForm window(this);
+  window.SetPaths(ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
   window.exec();
 }
 

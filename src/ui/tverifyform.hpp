@@ -4,7 +4,9 @@
 
 class QLabel;
 class QLineEdit;
+class QString;
 class QPushButton;
+class QShowEvent;
 class QTreeWidget;
 
 namespace quorvane::ui {
@@ -18,8 +20,15 @@ class TVerifyForm : public QDialog {
  public:
   explicit TVerifyForm(QWidget* owner);
 
+  // The files to start from, as the main window holds them.
+  void SetPaths(const QString& map, const QString& staidx, const QString& statics);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void VerifyClick();
+  void MapBrowseClick();
 
   QLineEdit* map_;
   QLineEdit* staidx_;

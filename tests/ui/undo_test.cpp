@@ -1,7 +1,10 @@
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <utility>
 #include <vector>
 
@@ -123,6 +126,45 @@ class UndoTest : public QObject {
                                   "\" has changed since it ran. Nothing was put back.");
     QCOMPARE(ReadBytes(files.statics), changed);
     QCOMPARE(ReadBytes(files.index), index);
+  }
+
+  // Verify and compact start from the destination's files, which the copies change.
+  void theToolsOpenOnTheDestinationFiles() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    const auto set = [&](const char* name, const char* text) {
+      form.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::fromLatin1(text));
+    };
+    set("ZdrojCesta", "s/map0.mul");
+    set("ZCestaStaidx", "s/staidx0.mul");
+    set("ZCestaStatics", "s/statics0.mul");
+    set("CilCesta", "d/map1.mul");
+    set("CCestaStaidx", "d/staidx1.mul");
+    set("CCestaStatics", "d/statics1.mul");
+    const std::pair<const char*, QStringList> cases[] = {
+        {"OveritSoubory", {"d/map1.mul", "d/staidx1.mul", "d/statics1.mul"}},
+        {"ZhutnitStatiku", {"", "d/staidx1.mul", "d/statics1.mul"}},
+    };
+    for (const auto& [action, expected] : cases) {
+      QStringList seen;
+      QTimer closer;
+      closer.setInterval(10);
+      connect(&closer, &QTimer::timeout, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (window == nullptr) return;
+        for (const char* name : {"MapPath", "StaidxPath", "StaticsPath"}) {
+          const auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+          seen << (field != nullptr ? field->text() : QString());
+        }
+        closer.stop();
+        window->close();
+      });
+      closer.start();
+      form.findChild<QAction*>(QString::fromLatin1(action))->trigger();
+      QCOMPARE(seen, expected);
+    }
+    QCOMPARE(sink.Shown(), QStringList());
   }
 
   void theSettingIsKeptInASectionOfItsOwn() {

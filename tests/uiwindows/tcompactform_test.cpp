@@ -9,6 +9,7 @@
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingsink.hpp"
+#include "support/scriptedchooser.hpp"
 
 namespace quorvane::test {
 
@@ -67,6 +68,35 @@ class TCompactFormTest : public QObject {
     QCOMPARE(ReadBytes(index), broken);
     QCOMPARE(ReadBytes(statics), record);
     QCOMPARE(ReadBytes(statics + ".bak"), looseStatics);
+  }
+
+  // A label with a letter to press leads to its field; one without a buddy would show the
+  // ampersand instead of underlining the letter.
+  void everyFieldHasALabelWithALetter() {
+    ui::TCompactForm form(nullptr);
+    QStringList reached;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+      if (!label->text().contains(QLatin1Char('&'))) continue;
+      QVERIFY2(label->buddy() != nullptr, qPrintable(label->text()));
+      reached << label->buddy()->objectName();
+    }
+    reached.sort();
+    QStringList fields{"StaidxPath", "StaticsPath"};
+    fields.sort();
+    QCOMPARE(reached, fields);
+  }
+
+  void thePickersFillTheirFields() {
+    ScriptedChooser chooser;
+    ui::TCompactForm form(nullptr);
+    form.SetPaths(QStringLiteral("a/staidx0.mul"), QStringLiteral("a/statics0.mul"));
+    chooser.Answer(QStringLiteral("b/staidx1.mul"));
+    QTest::mouseClick(Child<QPushButton>(form, "StaidxBrowse"), Qt::LeftButton);
+    chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(form, "StaticsBrowse"), Qt::LeftButton);
+    QCOMPARE(Child<QLineEdit>(form, "StaidxPath")->text(), QStringLiteral("b/staidx1.mul"));
+    QCOMPARE(Child<QLineEdit>(form, "StaticsPath")->text(), QStringLiteral("a/statics0.mul"));
+    QCOMPARE(chooser.Asked(), (QStringList{"open Staidx MUL (*.mul)", "open Statics MUL (*.mul)"}));
   }
 };
 

@@ -10,6 +10,7 @@
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingsink.hpp"
+#include "support/scriptedchooser.hpp"
 
 namespace quorvane::test {
 
@@ -77,6 +78,59 @@ class TVerifyFormTest : public QObject {
     QVERIFY2(sink.Shown()[0].contains(QString::fromStdString(dir.File("none.mul"))),
              qPrintable(sink.Shown()[0]));
     QCOMPARE(list->topLevelItemCount(), 0);
+  }
+
+  // A map picked brings the statics files of its number along, or empties them when it has none,
+  // so that no statics of another map are checked against its geometry. A cancel changes nothing.
+  // A label with a letter to press leads to its field; one without a buddy would show the
+  // ampersand instead of underlining the letter.
+  void everyFieldHasALabelWithALetter() {
+    ui::TVerifyForm form(nullptr);
+    QStringList reached;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+      if (!label->text().contains(QLatin1Char('&'))) continue;
+      QVERIFY2(label->buddy() != nullptr, qPrintable(label->text()));
+      reached << label->buddy()->objectName();
+    }
+    reached.sort();
+    QStringList fields{"MapPath", "StaidxPath", "StaticsPath", "MapHeight"};
+    fields.sort();
+    QCOMPARE(reached, fields);
+  }
+
+  void thePickersFillTheirFields() {
+    TempDir dir;
+    const auto path = [&](const char* name) { return QString::fromStdString(dir.File(name)); };
+    for (const char* name : {"map2.mul", "staidx2.mul", "statics2.mul", "other.mul"}) {
+      WriteBytes(dir.File(name), std::vector<std::byte>(1));
+    }
+    ScriptedChooser chooser;
+    ui::TVerifyForm form(nullptr);
+    auto* map = Child<QLineEdit>(form, "MapPath");
+    auto* staidx = Child<QLineEdit>(form, "StaidxPath");
+    auto* statics = Child<QLineEdit>(form, "StaticsPath");
+
+    chooser.Answer(path("map2.mul"));
+    QTest::mouseClick(Child<QPushButton>(form, "MapBrowse"), Qt::LeftButton);
+    QCOMPARE(map->text(), path("map2.mul"));
+    QCOMPARE(staidx->text(), path("staidx2.mul"));
+    QCOMPARE(statics->text(), path("statics2.mul"));
+
+    chooser.Answer(path("other.mul"));
+    QTest::mouseClick(Child<QPushButton>(form, "StaticsBrowse"), Qt::LeftButton);
+    QCOMPARE(statics->text(), path("other.mul"));
+    chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(form, "StaidxBrowse"), Qt::LeftButton);
+    QCOMPARE(staidx->text(), path("staidx2.mul"));
+
+    chooser.Answer(path("other.mul"));
+    QTest::mouseClick(Child<QPushButton>(form, "MapBrowse"), Qt::LeftButton);
+    QCOMPARE(map->text(), path("other.mul"));
+    QCOMPARE(staidx->text(), QString());
+    QCOMPARE(statics->text(), QString());
+    QCOMPARE(chooser.Asked(),
+             (QStringList{"open Ultima Online MAP (*.mul *.uop)", "open Statics MUL (*.mul)",
+                          "open Staidx MUL (*.mul)", "open Ultima Online MAP (*.mul *.uop)"}));
   }
 };
 
