@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <utility>
@@ -14,8 +15,10 @@
 #include "support/programfolder.hpp"
 #include "support/recordingprogress.hpp"
 #include "support/recordingsink.hpp"
+#include "support/uopfixtures.hpp"
 #include "tools/compact.hpp"
 #include "ui/commandhistory.hpp"
+#include "ui/tconvertform.hpp"
 #include "ui/tquorvaneform.hpp"
 
 namespace quorvane::test {
@@ -108,6 +111,34 @@ class UndoTest : public QObject {
     sink.Clear();
     undo->trigger();
     QCOMPARE(sink.Shown(), QStringList("message: There is no command to undo."));
+  }
+
+  // The tool windows run their commands through the same history: a map a conversion replaced
+  // comes back from its backup.
+  void aToolWindowsCommandIsUndoneToo() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places());
+    const std::string source = folder.File("map2.mul").toStdString();
+    const std::string target = folder.File("map2LegacyMUL.uop").toStdString();
+    WriteBytes(source, RandomBytes(3 * MapEntryBytes + 196, 8));
+    const Bytes before = RandomBytes(300, 9);
+    WriteBytes(target, before);
+    {
+      ui::TConvertForm window(&form);
+      window.findChild<QLineEdit*>(QStringLiteral("InputMap"))
+          ->setText(QString::fromStdString(source));
+      window.findChild<QLineEdit*>(QStringLiteral("OutputMap"))
+          ->setText(QString::fromStdString(target));
+      QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Convert")), Qt::LeftButton);
+    }
+    QCOMPARE(sink.Shown(), QStringList());
+    QVERIFY(ReadBytes(target) != before);
+    QCOMPARE(ReadBytes(target + ".bak"), before);
+
+    form.findChild<QAction*>(QStringLiteral("VratitPrikaz"))->trigger();
+    QCOMPARE(ReadBytes(target), before);
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(target + ".bak")));
   }
 
   void aFileChangedSinceIsNotPutBack() {
