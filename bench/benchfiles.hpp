@@ -13,13 +13,16 @@ namespace quorvane::bench {
 
 // Folders inside the data folder. The destination facet is kept pristine and copied into the
 // working folder before every timed run, so each run starts from the same bytes.
-inline constexpr const char* SourceFolder = "source";      // map0.mul, staidx0.mul, statics0.mul
-inline constexpr const char* PristineFolder = "pristine";  // the destination facet as made
-inline constexpr const char* WorkFolder = "destination";   // what the copy jobs write into
-inline constexpr const char* SmallFolder = "felucca";      // the 6144x4096 map0.mul to enlarge
-inline constexpr const char* EnlargedFolder = "enlarged";  // the enlargement writes map0.mul here
-inline constexpr const char* CreatedFolder = "created";    // the empty facet is created here
-inline constexpr const char* FloorFile = "floor.out";      // the floor's output
+inline constexpr const char* SourceFolder = "source";        // map0.mul, staidx0.mul, statics0.mul
+inline constexpr const char* PristineFolder = "pristine";    // the destination facet as made
+inline constexpr const char* WorkFolder = "destination";     // what the copy jobs write into
+inline constexpr const char* SmallFolder = "felucca";        // the 6144x4096 map0.mul to enlarge
+inline constexpr const char* EnlargedFolder = "enlarged";    // the enlargement writes map0.mul here
+inline constexpr const char* CreatedFolder = "created";      // the empty facet is created here
+inline constexpr const char* LooseFolder = "loose";          // staidx0.mul and statics0.mul with
+                                                             // dead bytes among the records
+inline constexpr const char* CompactedFolder = "compacted";  // the compaction works here
+inline constexpr const char* FloorFile = "floor.out";        // the floor's output
 
 inline constexpr const char* MapName = "map0.mul";
 inline constexpr const char* IndexName = "staidx0.mul";

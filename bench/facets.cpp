@@ -2,6 +2,8 @@
 //   source/    map0.mul (7168x4096), staidx0.mul and statics0.mul
 //   pristine/  the destination facet: map0.mul, staidx0.mul and statics0.mul of other bytes
 //   felucca/   map0.mul of 6144x4096, the enlargement's source
+//   loose/     staidx0.mul and statics0.mul of 7168x4096 with about 40 % dead bytes, as repeated
+//              copies leave them: the compaction's pristine files
 // Fixed seeds: every run writes the same bytes.
 
 #include <chrono>
@@ -100,6 +102,34 @@ Statics MakeStatics(const MapGeometry& geometry, std::uint64_t seed) {
   return statics;
 }
 
+// The statics of a facet that copies have gone over again and again: before the records of about
+// two blocks in three lie the records that block held before (as many, other bytes), which no
+// entry points at any more. Dead bytes: about 2/3 / (1 + 2/3) = 40 % of the file.
+Statics MakeLooseStatics(const MapGeometry& geometry, std::uint64_t seed) {
+  Statics statics = MakeStatics(geometry, seed);
+  Random random(seed ^ 0xDEADull);
+  std::vector<std::byte> data;
+  data.reserve(statics.data.size() * 5 / 3 + (1 << 20));
+  for (std::int64_t block = 0; block < geometry.blocks; ++block) {
+    std::byte* entry =
+        statics.index.data() + block * static_cast<std::int64_t>(StaticIndexEntryLayout::Size);
+    const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
+    if (lookup == StaticIndexEntryLayout::NoStatics) continue;
+    const std::uint32_t length = ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset);
+    if (random.Below(3) != 0) {
+      for (std::uint32_t i = 0; i < length; ++i) {
+        data.push_back(static_cast<std::byte>(random.Below(256)));
+      }
+    }
+    WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset,
+               static_cast<std::int32_t>(data.size()));
+    const auto live = statics.data.begin() + lookup;
+    data.insert(data.end(), live, live + length);
+  }
+  statics.data = std::move(data);
+  return statics;
+}
+
 void WriteFacet(const std::string& folder, const MapGeometry& geometry, std::uint64_t seed,
                 bool withStatics) {
   MakeFolder(folder);
@@ -118,6 +148,10 @@ int Run(const std::string& dataFolder) {
   WriteFacet(Join(dataFolder, SourceFolder), full, 0x51ull, true);
   WriteFacet(Join(dataFolder, PristineFolder), full, 0xD5ull, true);
   WriteFacet(Join(dataFolder, SmallFolder), felucca, 0xFEull, false);
+  const Statics loose = MakeLooseStatics(full, 0x10ull);
+  MakeFolder(Join(dataFolder, LooseFolder));
+  WriteFile(Join(Join(dataFolder, LooseFolder), IndexName), loose.index);
+  WriteFile(Join(Join(dataFolder, LooseFolder), StaticsName), loose.data);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::cout << "Synthetic facets written to " << dataFolder << " in " << took.count() << " s\n";
   return 0;

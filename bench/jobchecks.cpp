@@ -181,4 +181,57 @@ std::string CheckEnlarged(const std::string& dataFolder) {
   return {};
 }
 
+std::uint64_t CompactedOutputBytes(const std::string& dataFolder) {
+  const auto index = ReadFile(Join(Join(dataFolder, LooseFolder), IndexName));
+  std::uint64_t live = 0;
+  for (std::size_t at = 0; at + EntryBytes <= index.size(); at += EntryBytes) {
+    if (ReadI32LE(index.data() + at) == StaticIndexEntryLayout::NoStatics) continue;
+    live += ReadU32LE(index.data() + at + StaticIndexEntryLayout::LengthOffset);
+  }
+  return index.size() + live;
+}
+
+std::string CheckCompacted(const std::string& dataFolder) {
+  const std::string loose = Join(dataFolder, LooseFolder);
+  const std::string work = Join(dataFolder, CompactedFolder);
+  const auto oldIndex = ReadFile(Join(loose, IndexName));
+  const auto oldData = ReadFile(Join(loose, StaticsName));
+  const std::string indexPath = Join(work, IndexName);
+  const std::string dataPath = Join(work, StaticsName);
+  const auto index = ReadFile(indexPath);
+  const auto data = ReadFile(dataPath);
+  if (index.size() != oldIndex.size())
+    return SizeMismatch(indexPath, oldIndex.size(), index.size());
+  const std::uint64_t live = CompactedOutputBytes(dataFolder) - oldIndex.size();
+  if (data.size() != live) return SizeMismatch(dataPath, live, data.size());
+  if (live == oldData.size()) return dataPath + ": the pristine file had no dead bytes to reclaim";
+
+  std::uint64_t next = 0;
+  for (std::size_t block = 0; block < index.size() / EntryBytes; ++block) {
+    const std::byte* was = oldIndex.data() + block * EntryBytes;
+    const std::byte* now = index.data() + block * EntryBytes;
+    const std::string where = indexPath + ", " + BlockText(block) + ": ";
+    if (!SameBytes(now + StaticIndexEntryLayout::LengthOffset,
+                   was + StaticIndexEntryLayout::LengthOffset, 8)) {
+      return where + "Length or Extra changed";
+    }
+    const std::int32_t wasLookup = ReadI32LE(was + StaticIndexEntryLayout::LookupOffset);
+    const std::int32_t lookup = ReadI32LE(now + StaticIndexEntryLayout::LookupOffset);
+    if (wasLookup == StaticIndexEntryLayout::NoStatics) {
+      if (lookup != wasLookup) return where + "an empty block got a Lookup";
+      continue;
+    }
+    const std::uint32_t length = ReadU32LE(now + StaticIndexEntryLayout::LengthOffset);
+    if (lookup < 0 || static_cast<std::uint64_t>(lookup) != next) {
+      return where + "Lookup " + std::to_string(lookup) + ", expected " + std::to_string(next);
+    }
+    if (!SameBytes(data.data() + next, oldData.data() + static_cast<std::uint32_t>(wasLookup),
+                   length)) {
+      return where + "the records differ from the block's records before";
+    }
+    next += length;
+  }
+  return {};
+}
+
 }  // namespace quorvane::bench

@@ -28,4 +28,10 @@ std::string CheckCreated(const std::string& dataFolder, int tile, int z);
 // zero headers, 89,915,392 bytes.
 std::string CheckEnlarged(const std::string& dataFolder);
 
+// Compaction of the loose statics: the statics file holds exactly the records the entries point
+// at, in index order from byte 0; every entry keeps its Length and Extra and its block's records.
+std::string CheckCompacted(const std::string& dataFolder);
+// The bytes the compaction writes: the index and the records the entries point at.
+std::uint64_t CompactedOutputBytes(const std::string& dataFolder);
+
 }  // namespace quorvane::bench

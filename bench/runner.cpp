@@ -351,6 +351,28 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
     jobs.push_back(job);
   }
+  {
+    // Whole-file only: compaction reads both files whole and writes both anew.
+    const std::string loose = Join(o.data, LooseFolder);
+    const std::string compacted = Join(o.data, CompactedFolder);
+    Job job;
+    job.name = "compact statics 7168x4096, 40 % dead";
+    job.subcommand = "compact";
+    job.neededOptions = {"--staidx", "--statics"};
+    job.args = {"compact",
+                "--staidx",
+                Join(compacted, IndexName),
+                "--statics",
+                Join(compacted, StaticsName),
+                "--quiet"};
+    job.reset = [=] { ResetFolder(compacted, loose, {IndexName, StaticsName}); };
+    job.floorInputs = {Join(compacted, IndexName), Join(compacted, StaticsName)};
+    job.floorOutputBytes =
+        std::stoull(InChild([&o] { return std::to_string(CompactedOutputBytes(o.data)); }));
+    job.check = [=] { return CheckCompacted(data); };
+    job.ratioGoal = WholeFileGoal;
+    jobs.push_back(job);
+  }
   return jobs;
 }
 

@@ -2,16 +2,19 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
+#include "core/outputs.hpp"
 
 namespace quorvane::cli {
 
 void AddCompactCommand(CLI::App& app, int& exitCode) {
   struct Options {
     CompactRequest request;
+    bool backup = false;
     bool quiet = false;
   };
   auto o = std::make_shared<Options>();
@@ -20,9 +23,13 @@ void AddCompactCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--staidx", o->request.staidxPath, "Static index file")->required();
   cmd->add_option("--statics", o->request.staticsPath, "Statics file")->required();
   cmd->add_flag("-q,--quiet", o->quiet, "Show no progress and no summary");
+  cmd->add_flag("--backup", o->backup,
+                "Keep the version of each file from before the command as NAME.bak beside it");
   cmd->callback([o, &exitCode] {
     exitCode = RunGuarded([&] {
       TerminalProgress progress(o->quiet);
+      std::optional<BackupScope> backups;
+      if (o->backup) backups.emplace();
       const CompactResult result = CompactStatics(o->request, progress);
       if (o->quiet) return;
       if (!result.written) {

@@ -1,10 +1,12 @@
 #include "tools/convert.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
+#include "core/outputs.hpp"
 
 namespace quorvane::cli {
 
@@ -13,6 +15,7 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
     std::string source;
     std::string dest;
     int number = 0;
+    bool backup = false;
     bool quiet = false;
   };
   auto options = std::make_shared<Options>();
@@ -27,11 +30,15 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
                                  "Map number N of the UOP file (default: from its name "
                                  "map<N>LegacyMUL.uop, or the map the UOP file holds)");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");
+  cmd->add_flag("--backup", options->backup,
+                "Keep the version of each file from before the command as NAME.bak beside it");
   cmd->callback([options, number, &exitCode] {
     exitCode = RunGuarded([&] {
       ConvertRequest request{options->source, options->dest, std::nullopt};
       if (number->count() > 0) request.number = options->number;
       TerminalProgress windows(options->quiet);
+      std::optional<BackupScope> backups;
+      if (options->backup) backups.emplace();
       ConvertMapFile(request, *windows.Open());
     });
   });

@@ -1,10 +1,12 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
 #include "core/errors.hpp"
+#include "core/outputs.hpp"
 #include "tools/emptymap.hpp"
 
 namespace quorvane::cli {
@@ -41,6 +43,7 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
     std::string out;
     bool direct = false;
     bool uop = false;
+    bool backup = false;
     bool quiet = false;
   };
   auto options = std::make_shared<Options>();
@@ -57,6 +60,8 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--uop", options->uop,
                 "Write the map as map<n>LegacyMUL.uop instead of map<n>.mul (statics stay MUL)");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");
+  cmd->add_flag("--backup", options->backup,
+                "Keep the version of each file from before the command as NAME.bak beside it");
   cmd->footer("Sizes and numbers:" + ItemList());
   cmd->callback([options, &exitCode] {
     if (!options->map && !options->statics) {
@@ -76,6 +81,8 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
       // for: a typing error should not leave half of what was asked for behind.
       CheckEmptyMapCell(request);
       TerminalProgress windows(options->quiet);
+      std::optional<BackupScope> backups;
+      if (options->backup) backups.emplace();
       CreateEmptyFiles(request, {options->map, options->statics}, windows);
     });
   });

@@ -1,10 +1,12 @@
 #include "tools/enlarge.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
+#include "core/outputs.hpp"
 #include "core/recognition.hpp"
 
 namespace quorvane::cli {
@@ -14,6 +16,7 @@ void AddEnlargeCommand(CLI::App& app, int& exitCode) {
     std::string source;
     std::string dest;
     bool direct = false;
+    bool backup = false;
     bool quiet = false;
   };
   auto options = std::make_shared<Options>();
@@ -28,6 +31,8 @@ void AddEnlargeCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--direct", options->direct,
                 "Write directly into the new file instead of building it in memory");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");
+  cmd->add_flag("--backup", options->backup,
+                "Keep the version of each file from before the command as NAME.bak beside it");
   cmd->callback([options, &exitCode] {
     exitCode = RunGuarded([&] {
       const Recognition source = Recognise(EnlargementMaps, options->source);
@@ -35,6 +40,8 @@ void AddEnlargeCommand(CLI::App& app, int& exitCode) {
       EnlargeRequest request{options->source, source.displayName, source.sizeText, options->dest,
                              !options->direct};
       TerminalProgress windows(options->quiet);
+      std::optional<BackupScope> backups;
+      if (options->backup) backups.emplace();
       EnlargeMap(request, *windows.Open());
     });
   });

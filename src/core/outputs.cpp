@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
@@ -35,13 +37,138 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
   return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Makes a new file under a free temporary name of the target through `make`, which returns the
+// system's error, file_exists trying another name. Returns the name, or sets `error` to the
+// failure that ended the attempts.
+std::string MakeTemporary(const std::string& target,
+                          const std::function<std::error_code(const std::string&)>& make,
+                          std::error_code& error) {
+  const std::string prefix = TemporaryPrefix(target);
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<int> number(0, 999'999);
+  for (int attempt = 0;; ++attempt) {
+    char digits[TemporaryDigits + 1];
+    std::snprintf(digits, sizeof digits, "%06d", number(random));
+    std::string candidate = prefix + digits + std::string(TemporarySuffix);
+    error = make(candidate);
+    if (!error) return candidate;
+    if (error != std::errc::file_exists || attempt > 100) return {};
+  }
+}
+
 void FlushFolder(const std::string& folder) {
   if (const auto error = platform::FlushFolder(folder)) {
     throw IoError("Flushing the folder " + Quoted(folder) + " failed. " + error.message());
   }
 }
 
+thread_local BackupScope* currentScope = nullptr;
+
+[[noreturn]] void BackupFailed(const std::string& target, const std::error_code& error) {
+  throw IoError("Keeping a backup of " + Quoted(target) + " failed. " + error.message());
+}
+
+class OpenHandle {
+ public:
+  explicit OpenHandle(platform::FileHandle file = platform::NoFile) noexcept : file_(file) {}
+  OpenHandle(const OpenHandle&) = delete;
+  OpenHandle& operator=(const OpenHandle&) = delete;
+  ~OpenHandle() {
+    if (file_ != platform::NoFile) static_cast<void>(platform::CloseFile(file_));
+  }
+  platform::FileHandle Get() const noexcept { return file_; }
+  std::error_code Close() noexcept {
+    if (file_ == platform::NoFile) return {};
+    return platform::CloseFile(std::exchange(file_, platform::NoFile));
+  }
+
+ private:
+  platform::FileHandle file_;
+};
+
+// A backup goes in by a rename, which a folder under its name would refuse only once the first
+// files are in place; found here, it stops the command before that.
+void CheckBackupName(const std::string& target, const std::string& shown) {
+  if (platform::Inspect(BackupPathOf(target)).kind == PathKind::Folder) {
+    BackupFailed(shown, std::make_error_code(std::errc::is_a_directory));
+  }
+}
+
+// A flushed copy of the file under a temporary name of its backup, with the file's access
+// rights; throws IoError naming the file and leaves nothing behind.
+std::string CopyAside(const std::string& target, const std::string& shown) {
+  const platform::Opened source =
+      platform::OpenFile(target, platform::Access::Read, platform::Creation::Existing);
+  if (source.error) BackupFailed(shown, source.error);
+  if (source.file == platform::NoFile) {
+    BackupFailed(shown, std::make_error_code(std::errc::invalid_argument));
+  }
+  const OpenHandle in(source.file);
+  std::uint64_t size = 0;
+  if (const auto error = platform::FileSize(in.Get(), size)) BackupFailed(shown, error);
+  platform::FileHandle handle = platform::NoFile;
+  std::error_code error;
+  const std::string temporary = MakeTemporary(
+      BackupPathOf(target),
+      [&](const std::string& candidate) {
+        const platform::Opened opened = platform::OpenFile(candidate, platform::Access::ReadWrite,
+                                                           platform::Creation::CreateNew);
+        handle = opened.file;
+        return opened.error;
+      },
+      error);
+  if (error) BackupFailed(shown, error);
+  OpenHandle out(handle);
+  TemporaryFileRegistration registration(temporary.c_str());
+  error = platform::CopyContents(in.Get(), out.Get(), size);
+  if (!error) error = platform::Flush(out.Get());
+  if (!error) error = out.Close();
+  if (!error) error = platform::CopyAccessRights(target, temporary);
+  if (error) {
+    static_cast<void>(out.Close());
+    static_cast<void>(platform::RemoveFile(temporary));
+    registration.Forget();
+    BackupFailed(shown, error);
+  }
+  registration.Forget();
+  return temporary;
+}
+
+// The previous version of a file about to be replaced, under a temporary name of its backup: a
+// second name for the same file where the file system allows one, a copy otherwise. Empty when
+// there is no previous version.
+std::string SetAside(const std::string& target, const std::string& shown) {
+  const platform::PathInfo info = platform::Inspect(target);
+  if (info.kind == PathKind::Missing) {
+    if (info.error == std::errc::no_such_file_or_directory) return {};
+    BackupFailed(shown, info.error);
+  }
+  if (info.kind != PathKind::RegularFile) return {};
+  CheckBackupName(target, shown);
+  std::error_code error;
+  std::string linked = MakeTemporary(
+      BackupPathOf(target),
+      [&](const std::string& candidate) { return platform::AddName(target, candidate); }, error);
+  if (!error) return linked;
+  // No second names here (or none more for this file): the copy says what else went wrong.
+  return CopyAside(target, shown);
+}
+
+bool BackedUpInScope(const std::string& target) {
+  if (currentScope == nullptr) return false;
+  const auto& made = currentScope->Made();
+  return std::any_of(made.begin(), made.end(),
+                     [&](const BackupMade& b) { return b.target == target; });
+}
+
 }  // namespace
+
+struct BackupAccess {
+  static void Record(const std::string& target) {
+    if (currentScope != nullptr) currentScope->made_.push_back({target, BackupPathOf(target)});
+  }
+};
 
 void RemoveStaleTemporaries(const std::string& target) {
   const std::string name = NameOf(target);
@@ -66,26 +193,21 @@ Output::~Output() {
 }
 
 void Output::Open(const std::string& operation) {
-  const std::string prefix = TemporaryPrefix(target_);
-  std::random_device seed;
-  std::mt19937 random(seed());
-  std::uniform_int_distribution<int> number(0, 999'999);
-  for (int attempt = 0;; ++attempt) {
-    char digits[TemporaryDigits + 1];
-    std::snprintf(digits, sizeof digits, "%06d", number(random));
-    const std::string candidate = prefix + digits + std::string(TemporarySuffix);
-    const platform::Opened opened =
-        platform::OpenFile(candidate, platform::Access::ReadWrite, platform::Creation::CreateNew);
-    if (!opened.error) {
-      temporary_ = candidate;
-      registration_ = TemporaryFileRegistration(temporary_.c_str());
-      file_ = DirectFile(opened.file, shownPath_);
-      return;
-    }
-    if (opened.error != std::errc::file_exists || attempt > 100) {
-      throw FileOpenError(operation, shownPath_, opened.error.message());
-    }
-  }
+  platform::FileHandle handle = platform::NoFile;
+  std::error_code error;
+  std::string name = MakeTemporary(
+      target_,
+      [&](const std::string& candidate) {
+        const platform::Opened opened = platform::OpenFile(candidate, platform::Access::ReadWrite,
+                                                           platform::Creation::CreateNew);
+        handle = opened.file;
+        return opened.error;
+      },
+      error);
+  if (error) throw FileOpenError(operation, shownPath_, error.message());
+  temporary_ = std::move(name);
+  registration_ = TemporaryFileRegistration(temporary_.c_str());
+  file_ = DirectFile(handle, shownPath_);
 }
 
 void Output::WriteAt(std::uint64_t offset, std::span<const std::byte> data) {
@@ -166,9 +288,39 @@ void CommandOutputs::Commit() {
   if (committed_) return;
   for (const auto& output : outputs_) output->Finish();
 
+  // Every previous version is set aside before anything goes in place, so that a backup that
+  // cannot be kept stops the command with every file, and every older backup, as it was.
+  struct Aside {
+    std::string temporary;
+    TemporaryFileRegistration registration;
+    ~Aside() {
+      if (!temporary.empty()) static_cast<void>(platform::RemoveFile(temporary));
+    }
+  };
+  std::vector<Aside> aside(outputs_.size());
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    const Output& output = *outputs_[i];
+    const bool wanted = output.keepBackup_ || currentScope != nullptr;
+    if (!wanted || BackedUpInScope(output.target_)) continue;
+    aside[i].temporary = SetAside(output.target_, output.shownPath_);
+    if (!aside[i].temporary.empty()) {
+      aside[i].registration = TemporaryFileRegistration(aside[i].temporary.c_str());
+    }
+  }
+
   const StopSignalsHeld held;
   std::vector<std::string> folders;
-  for (const auto& output : outputs_) {
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    const auto& output = outputs_[i];
+    if (!aside[i].temporary.empty()) {
+      if (const auto error =
+              platform::MoveOver(aside[i].temporary, BackupPathOf(output->target_))) {
+        BackupFailed(output->Target(), error);
+      }
+      aside[i].registration.Forget();
+      aside[i].temporary.clear();
+      BackupAccess::Record(output->target_);
+    }
     if (const auto error = platform::MoveOver(output->temporary_, output->target_)) {
       throw IoError("Replacing " + Quoted(output->Target()) + " failed. " + error.message());
     }
@@ -181,6 +333,75 @@ void CommandOutputs::Commit() {
   }
   for (const std::string& folder : folders) FlushFolder(folder);
   committed_ = true;
+}
+
+BackupScope::BackupScope() noexcept : outer_(currentScope) { currentScope = this; }
+
+BackupScope::~BackupScope() { currentScope = outer_; }
+
+std::string BackupPathOf(const std::string& path) { return path + ".bak"; }
+
+void KeepBackupBeforeChanging(const std::string& path) {
+  if (currentScope == nullptr) return;
+  const std::string target = ResolveWriteTarget(path);
+  if (BackedUpInScope(target)) return;
+  CheckBackupName(target, path);
+  const std::string temporary = CopyAside(target, path);
+  const StopSignalsHeld held;
+  if (const auto error = platform::MoveOver(temporary, BackupPathOf(target))) {
+    static_cast<void>(platform::RemoveFile(temporary));
+    BackupFailed(path, error);
+  }
+  FlushFolder(FolderOf(target));
+  BackupAccess::Record(target);
+}
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  const auto stamp = platform::StampOf(path);
+  if (!stamp) return state;
+  state.exists = true;
+  state.size = stamp->size;
+  state.modifiedSeconds = stamp->seconds;
+  state.modifiedNanoseconds = stamp->nanoseconds;
+  return state;
+}
+
+std::vector<UndoEntry> RecordForUndo(const std::vector<BackupMade>& made) {
+  std::vector<UndoEntry> entries;
+  for (const BackupMade& b : made) {
+    entries.push_back({b.target, b.backup, StateOf(b.target), StateOf(b.backup)});
+  }
+  return entries;
+}
+
+void UndoFromBackups(const std::vector<UndoEntry>& entries) {
+  if (entries.empty()) throw InputRefused("There is no command to undo.");
+  CommandLocks locks;
+  for (const UndoEntry& e : entries) locks.ForWriting(e.target);
+  for (const UndoEntry& e : entries) {
+    if (StateOf(e.target) != e.targetAfter) {
+      throw InputRefused("Cannot undo the last command: " + Quoted(e.target) +
+                         " has changed since it ran. Nothing was put back.");
+    }
+    if (StateOf(e.backup) != e.backupAfter) {
+      throw InputRefused("Cannot undo the last command: the backup " + Quoted(e.backup) +
+                         " has changed or is gone. Nothing was put back.");
+    }
+  }
+  const StopSignalsHeld held;
+  std::vector<std::string> folders;
+  for (const UndoEntry& e : entries) {
+    if (const auto error = platform::MoveOver(e.backup, e.target)) {
+      throw IoError("Putting back " + Quoted(e.target) + " from " + Quoted(e.backup) + " failed. " +
+                    error.message());
+    }
+    const std::string folder = FolderOf(e.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
+  }
+  for (const std::string& folder : folders) FlushFolder(folder);
 }
 
 }  // namespace quorvane

@@ -40,6 +40,10 @@ class Output {
   // The temporary file of an output written straight to it, for reading back what was written.
   DirectFile& File() noexcept { return file_; }
 
+  // Keeps the target's version before the command as NAME.bak when the output goes in place,
+  // also outside a BackupScope.
+  void KeepBackup() noexcept { keepBackup_ = true; }
+
   // Writes out what is in memory, gives the target's permissions, flushes the file to the disk
   // and frees the memory. An output is finished once; Commit finishes those not finished yet.
   // A stage calls it when its output is complete, so that the memory of one output is free
@@ -60,6 +64,7 @@ class Output {
   LargeBuffer memory_;
   bool finished_ = false;
   bool placed_ = false;
+  bool keepBackup_ = false;
 };
 
 // Every file a command writes, put in place together at its end: the one place where a
@@ -105,6 +110,72 @@ class CommandOutputs {
   std::vector<std::unique_ptr<Output>> outputs_;
   bool committed_ = false;
 };
+
+// A file's version from before a command, kept beside it.
+struct BackupMade {
+  std::string target;  // the file the command changed (through a symbolic link, the file itself)
+  std::string backup;  // target + ".bak"
+};
+
+// These files are hard to replace, so a user may ask that no command leaves them without the
+// previous version of a file. While a scope lives, every file a command on this thread replaces
+// (CommandOutputs::Commit) or changes in place (KeepBackupBeforeChanging) first has its previous
+// version kept as NAME.bak beside it, replacing an older NAME.bak: one generation. A file is
+// backed up once per scope, however often the command rewrites it, so that the backup is the
+// version from before the command. A front end opens one scope around one command. A file the
+// command makes new has no previous version and no backup; an older NAME.bak then stays.
+class BackupScope {
+ public:
+  BackupScope() noexcept;
+  ~BackupScope();
+  BackupScope(const BackupScope&) = delete;
+  BackupScope& operator=(const BackupScope&) = delete;
+
+  // The backups made in this scope, in the order they were made.
+  const std::vector<BackupMade>& Made() const noexcept { return made_; }
+
+ private:
+  friend struct BackupAccess;
+  BackupScope* outer_;
+  std::vector<BackupMade> made_;
+};
+
+// NAME.bak of a path.
+std::string BackupPathOf(const std::string& path);
+
+// For a file a command is about to change in place: within a BackupScope, copies it to NAME.bak
+// (a clone sharing the blocks where the file system can make one, else a kernel copy, else a
+// plain one), flushed to the disk, before the first write. Does nothing outside a scope, or
+// when this scope has backed the file up already. Call it after the file is locked and checked.
+// Throws IoError naming the file; the older NAME.bak is then left as it was.
+void KeepBackupBeforeChanging(const std::string& path);
+
+// What undoing a command needs: each file it changed, how it was when the command ended, and
+// its backup as it was made.
+struct FileState {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+FileState StateOf(const std::string& path);
+
+struct UndoEntry {
+  std::string target;
+  std::string backup;
+  FileState targetAfter;
+  FileState backupAfter;
+};
+
+// Taken right after the command ended, from its scope's backups.
+std::vector<UndoEntry> RecordForUndo(const std::vector<BackupMade>& made);
+
+// Puts every backup back in place of the file it was taken from, each by a rename, so that the
+// backup is gone afterwards. Refuses (InputRefused naming the file) when any file or backup has
+// changed since the record was taken, before putting anything back. Locks the folders for
+// writing; IoError when a rename fails.
+void UndoFromBackups(const std::vector<UndoEntry>& entries);
 
 // The temporary files ".NAME.<digits>.tmp" of a target, as its writers name them: those left by
 // a run that was killed. Only the holder of the folder's lock may remove them.

@@ -8,8 +8,10 @@
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/filelock.hpp"
 #include "core/largebuffer.hpp"
 #include "core/layout.hpp"
+#include "core/outputs.hpp"
 #include "tools/verify.hpp"
 
 namespace quorvane {
@@ -83,6 +85,10 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
         "Cannot compact the statics: the static index and the statics are one file, " +
         Quoted(request.staticsPath) + ".");
   }
+  // Both files change: no other command may read or write them until both are in place.
+  CommandLocks locks;
+  locks.ForWriting(request.staidxPath);
+  locks.ForWriting(request.staticsPath);
   const LargeBuffer index = ReadWhole(request.staidxPath, "Read static index");
   const LargeBuffer statics = ReadWhole(request.staticsPath, "Read statics");
 
@@ -130,8 +136,9 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   window->SetInfo("Writing the compacted statics");
   window->SetPercent(40);
   window->ProcessMessages();
-  AtomicFile staticsOut(request.staticsPath, "Write statics");
-  AtomicFile indexOut(request.staidxPath, "Write static index");
+  CommandOutputs outputs(locks);
+  Output& staticsOut = outputs.Add(request.staticsPath, "Write statics", OutputMode::ToFile);
+  Output& indexOut = outputs.Add(request.staidxPath, "Write static index", OutputMode::ToFile);
   BatchWriter writer(staticsOut.File());
   int shown = 40;
   for (std::uint64_t i = 0; i < result.entries; ++i) {
@@ -155,10 +162,7 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   window->SetInfo("Putting the new files in place");
   window->SetPercent(95);
   window->ProcessMessages();
-  staticsOut.File().Sync();
-  indexOut.File().Sync();
-  staticsOut.Commit();
-  indexOut.Commit();
+  outputs.Commit();
   result.written = true;
   window->SetPercent(100);
   return result;

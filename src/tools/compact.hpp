@@ -29,8 +29,10 @@ struct CompactResult {
 // pass gives it (Lookup -1 where Length is 0). Trailing bytes of a part entry stay as they were.
 // Works entry by entry and needs no geometry. Refuses (InputRefused, naming the block) anything
 // that verify calls an error, and a result an entry could not point into, before writing
-// anything. Both files are written in full under temporary names and then put in place one right
-// after the other. Throws FileOpenError and IoError for files it cannot open, read or write.
+// anything. Both files are written in full under temporary names and then put in place together
+// (CommandOutputs), their folders locked for writing from before the reading. Throws
+// FileOpenError and IoError for files it cannot open, read or write, or that another command
+// holds.
 CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress);
 
 }  // namespace quorvane

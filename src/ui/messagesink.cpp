@@ -16,6 +16,11 @@ class DialogSink final : public MessageSink {
   void ShowError(QWidget* parent, const QString& text) override {
     QMessageBox::critical(parent, QStringLiteral("Quorvane"), WithFullStop(text));
   }
+  bool Ask(QWidget* parent, const QString& text) override {
+    return QMessageBox::question(parent, QStringLiteral("Quorvane"), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  }
 };
 
 DialogSink& RealSink() {

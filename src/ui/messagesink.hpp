@@ -20,6 +20,8 @@ class MessageSink {
   // The application's error message box titled "Quorvane"; a full stop is appended when the
   // text's last character sorts after it.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
+  // A question titled "Quorvane" with Yes and No; true for Yes.
+  virtual bool Ask(QWidget* parent, const QString& text) = 0;
 };
 
 MessageSink& Messages();

@@ -15,6 +15,7 @@ namespace {
 
 const std::string Section = "Cesty";
 const std::string WorkSection = "Kopirovani";
+const std::string BackupSection = "Backups";
 
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -143,19 +144,42 @@ WorkSettings SettingsFile::LoadWork() const {
   return work;
 }
 
-bool SettingsFile::SaveTo(const QString& target, const PathSettings& paths,
-                          const WorkSettings* work) const {
+bool SettingsFile::SaveTo(const QString& target, const std::function<void(IniFile&)>& write) const {
   if (!CanWrite(target)) return false;
-  // A new file starts from the one the paths were read from, so that nothing of it is lost.
+  // A new file starts from the one the settings were read from, so that nothing of it is lost.
   const QString base = QFileInfo(target).exists() ? target : ReadFrom();
   IniFile ini = IniFile::Load(FileName(base));
-  ini.WriteString(Section, "ZdrojMapa", Stored(paths.zdrojMapa));
-  ini.WriteString(Section, "ZdrojStaidx", Stored(paths.zdrojStaidx));
-  ini.WriteString(Section, "ZdrojStatics", Stored(paths.zdrojStatics));
-  ini.WriteString(Section, "CilMapa", Stored(paths.cilMapa));
-  ini.WriteString(Section, "CilStaidx", Stored(paths.cilStaidx));
-  ini.WriteString(Section, "CilStatics", Stored(paths.cilStatics));
-  if (work != nullptr) {
+  write(ini);
+  try {
+    ini.Save(FileName(target));
+  } catch (const IoError&) {
+    return false;
+  }
+  return true;
+}
+
+bool SettingsFile::SaveWith(const std::function<void(IniFile&)>& write) const {
+  if (SaveTo(besideProgram_, write)) return true;
+  if (inUserConfig_.isEmpty()) return false;
+  QDir().mkpath(QFileInfo(inUserConfig_).absolutePath());
+  return SaveTo(inUserConfig_, write);
+}
+
+bool SettingsFile::Save(const PathSettings& paths) const { return SaveBoth(paths, nullptr); }
+
+bool SettingsFile::Save(const PathSettings& paths, const WorkSettings& work) const {
+  return SaveBoth(paths, &work);
+}
+
+bool SettingsFile::SaveBoth(const PathSettings& paths, const WorkSettings* work) const {
+  return SaveWith([&](IniFile& ini) {
+    ini.WriteString(Section, "ZdrojMapa", Stored(paths.zdrojMapa));
+    ini.WriteString(Section, "ZdrojStaidx", Stored(paths.zdrojStaidx));
+    ini.WriteString(Section, "ZdrojStatics", Stored(paths.zdrojStatics));
+    ini.WriteString(Section, "CilMapa", Stored(paths.cilMapa));
+    ini.WriteString(Section, "CilStaidx", Stored(paths.cilStaidx));
+    ini.WriteString(Section, "CilStatics", Stored(paths.cilStatics));
+    if (work == nullptr) return;
     const auto tick = [](bool box) { return std::string(box ? "1" : "0"); };
     ini.WriteString(WorkSection, "ZAX", Stored(work->zax));
     ini.WriteString(WorkSection, "ZAY", Stored(work->zay));
@@ -172,26 +196,19 @@ bool SettingsFile::SaveTo(const QString& target, const PathSettings& paths,
     ini.WriteString(WorkSection, "CheckBox1", tick(work->copyStatics));
     ini.WriteString(WorkSection, "CheckBox2", tick(work->copyMap));
     ini.WriteString(WorkSection, "CheckBox3", tick(work->wholeFile));
-  }
-  try {
-    ini.Save(FileName(target));
-  } catch (const IoError&) {
-    return false;
-  }
-  return true;
+  });
 }
 
-bool SettingsFile::Save(const PathSettings& paths) const { return SaveBoth(paths, nullptr); }
-
-bool SettingsFile::Save(const PathSettings& paths, const WorkSettings& work) const {
-  return SaveBoth(paths, &work);
+BackupSettings SettingsFile::LoadBackups() const {
+  const IniFile ini = IniFile::Load(FileName(ReadFrom()));
+  BackupSettings backups;
+  backups.keep = ini.ReadString(BackupSection, "Keep", "1") != "0";
+  return backups;
 }
 
-bool SettingsFile::SaveBoth(const PathSettings& paths, const WorkSettings* work) const {
-  if (SaveTo(besideProgram_, paths, work)) return true;
-  if (inUserConfig_.isEmpty()) return false;
-  QDir().mkpath(QFileInfo(inUserConfig_).absolutePath());
-  return SaveTo(inUserConfig_, paths, work);
+bool SettingsFile::Save(const BackupSettings& backups) const {
+  return SaveWith(
+      [&](IniFile& ini) { ini.WriteString(BackupSection, "Keep", backups.keep ? "1" : "0"); });
 }
 
 }  // namespace quorvane::ui

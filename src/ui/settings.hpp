@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+namespace quorvane {
+class IniFile;
+}  // namespace quorvane
 
 namespace quorvane::ui {
 
@@ -71,6 +76,13 @@ struct WorkSettings {
   bool operator==(const WorkSettings&) const = default;
 };
 
+// Section "Backups": whether the windows keep NAME.bak of each file a command changes. On unless
+// the file says "Keep=0".
+struct BackupSettings {
+  bool keep = true;
+  bool operator==(const BackupSettings&) const = default;
+};
+
 class SettingsFile {
  public:
   SettingsFile(QString besideProgram, QString inUserConfig);
@@ -89,13 +101,18 @@ class SettingsFile {
   // The paths and the work, in one write.
   bool Save(const PathSettings& paths, const WorkSettings& work) const;
 
+  // The same for the backup section; each leaves the other's keys as they are.
+  BackupSettings LoadBackups() const;
+  bool Save(const BackupSettings& backups) const;
+
   // The path that names the settings file in messages.
   const QString& BesideProgram() const { return besideProgram_; }
 
  private:
   QString ReadFrom() const;
   bool SaveBoth(const PathSettings& paths, const WorkSettings* work) const;
-  bool SaveTo(const QString& target, const PathSettings& paths, const WorkSettings* work) const;
+  bool SaveTo(const QString& target, const std::function<void(IniFile&)>& write) const;
+  bool SaveWith(const std::function<void(IniFile&)>& write) const;
 
   QString besideProgram_;
   QString inUserConfig_;

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "core/errorreport.hpp"
+#include "ui/commandhistory.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/outcome.hpp"
 
@@ -26,7 +27,8 @@ void ToolWindow::EndWork(bool closeNow) {
 }
 
 bool ToolWindow::ShowingFailures(const std::function<void()>& work) {
-  const auto failure = Attempt(work);
+  // Every command of a tool window keeps the backups the user asked for, and can be undone.
+  const auto failure = Attempt([&] { Commands().Run(work); });
   if (!failure) return false;
   // The information line keeps what stopped the work after its message has gone.
   if (info_ != nullptr) info_->setText(FailureLine(*failure));

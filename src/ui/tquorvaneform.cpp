@@ -38,16 +38,19 @@
 #include "core/fileio.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
+#include "ui/commandhistory.hpp"
 #include "ui/mappreview.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/outcome.hpp"
 #include "ui/siblings.hpp"
+#include "ui/tcompactform.hpp"
 #include "ui/tconvertform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
+#include "ui/tverifyform.hpp"
 #include "ui/windowfit.hpp"
 #include "ui_tquorvaneform.h"
 
@@ -269,12 +272,18 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->CheckBox2, &QCheckBox::clicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
 
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
+  connect(ui_->VratitPrikaz, &QAction::triggered, this, guarded(&TQuorvaneForm::VratitPrikazClick));
+  connect(ui_->Zalohovat, &QAction::triggered, this, guarded(&TQuorvaneForm::ZalohovatClick));
   connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
   connect(ui_->RozsiritMapu, &QAction::triggered, this, guarded(&TQuorvaneForm::RozsiritMapuClick));
   QAction* convert = ui_->Nastroje->addAction(QStringLiteral("Con&vert MUL / UOP…"));
   convert->setObjectName(QStringLiteral("PrevestMapu"));
   connect(convert, &QAction::triggered, this,
           [this] { Guarded([this] { TConvertForm(this).exec(); }); });
+  connect(ui_->OveritSoubory, &QAction::triggered, this,
+          guarded(&TQuorvaneForm::OveritSouboryClick));
+  connect(ui_->ZhutnitStatiku, &QAction::triggered, this,
+          guarded(&TQuorvaneForm::ZhutnitStatikuClick));
   connect(ui_->Oprogramu, &QAction::triggered, this, guarded(&TQuorvaneForm::OprogramuClick));
   connect(ui_->Napoveda, &QAction::triggered, this, guarded(&TQuorvaneForm::NapovedaClick));
   connect(ui_->ChangelogEnglish, &QAction::triggered, this,
@@ -317,6 +326,10 @@ void TQuorvaneForm::FormCreate() {
   ui_->ZCestaStatics->setText(paths.zdrojStatics);
   ui_->CCestaStaidx->setText(paths.cilStaidx);
   ui_->CCestaStatics->setText(paths.cilStatics);
+  const BackupSettings backups =
+      SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig).LoadBackups();
+  Commands().SetKeepBackups(backups.keep);
+  ui_->Zalohovat->setChecked(backups.keep);
 
   // Fields whose text did not change are coloured too.
   ZdrojCestaChange();
@@ -727,6 +740,22 @@ void TQuorvaneForm::ShowOutcome(const QString& text) {
 
 void TQuorvaneForm::Konec1Click() { close(); }
 
+void TQuorvaneForm::VratitPrikazClick() {
+  if (Commands().Undo(this)) {
+    Messages().ShowMessage(this, QStringLiteral("The files of the last command were put back."));
+  }
+}
+
+// The choice holds from now on, also for the next start.
+void TQuorvaneForm::ZalohovatClick() {
+  const bool keep = ui_->Zalohovat->isChecked();
+  Commands().SetKeepBackups(keep);
+  const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
+  if (!file.Save(BackupSettings{keep})) {
+    Messages().ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
+  }
+}
+
 // Each window is made for one showing and goes when it ends, also when it ends by an error.
 void TQuorvaneForm::PrazdnaMapaClick() {
   TNovaMapaForm window(this);
@@ -735,6 +764,19 @@ void TQuorvaneForm::PrazdnaMapaClick() {
 
 void TQuorvaneForm::RozsiritMapuClick() {
   TMapExtendForm window(this);
+  window.exec();
+}
+
+// Both start from the destination's files: those are the ones the copies grow and change.
+void TQuorvaneForm::OveritSouboryClick() {
+  TVerifyForm window(this);
+  window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
+  window.exec();
+}
+
+void TQuorvaneForm::ZhutnitStatikuClick() {
+  TCompactForm window(this);
+  window.SetPaths(ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
   window.exec();
 }
 

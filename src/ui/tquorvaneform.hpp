@@ -14,7 +14,9 @@
 //   PreskocitID     skip list (IDs to skip)       Konec1         exit
 //   CheckBox1       copy statics                  CheckBox2      copy map
 //   CheckBox3       load files into memory (unticked: work directly in the files)
-//   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map)
+//   Upravy          edit: VratitPrikaz (undo last command), Zalohovat (keep backups)
+//   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map), OveritSoubory
+//                   (verify files), ZhutnitStatiku (compact statics)
 //   Pomoc1          help menu: Napoveda (help), Oprogramu (about), ChangelogCesky (Czech)
 //   StavovyRadek    status bar under the window; Vysledek (result) its outcome line
 
@@ -146,8 +148,12 @@ class TQuorvaneForm : public QMainWindow {
   void ShowOutcome(const QString& text);
 
   void Konec1Click();
+  void VratitPrikazClick();
+  void ZalohovatClick();
   void PrazdnaMapaClick();
   void RozsiritMapuClick();
+  void OveritSouboryClick();
+  void ZhutnitStatikuClick();
   void OprogramuClick();
   void NapovedaClick();
   void ChangelogEnglishClick();

@@ -9,8 +9,10 @@
 
 #include <csignal>
 #endif
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,183 @@ TEST(StopSignals, AnIgnoredSignalStaysIgnored) {
 }
 
 #endif
+
+// Writes a whole command of one output: the file gets `bytes`.
+void Replace(const std::string& path, const std::vector<std::byte>& bytes, OutputMode mode) {
+  CommandOutputs outputs;
+  outputs.Add(path, "Write", mode).WriteAt(0, bytes);
+  outputs.Commit();
+}
+
+TEST(Backups, KeepThePreviousVersionOnceAndReplaceAnOlderBackup) {
+  for (const OutputMode mode : Modes) {
+    SCOPED_TRACE(Name(mode));
+    TempDir dir;
+    const std::string map = dir.File("map0.mul");
+    const std::string fresh = dir.File("staidx0.mul");
+    WriteBytes(map, Bytes(40, 1));
+    WriteBytes(map + ".bak", Bytes(9, 2));
+    WriteBytes(fresh + ".bak", Bytes(5, 3));
+    {
+      BackupScope scope;
+      Replace(map, Bytes(30, 4), mode);
+      // The command writes the file again: the backup stays the version from before it.
+      Replace(map, Bytes(20, 5), mode);
+      // A file the command makes new has nothing to keep; its older backup stays.
+      Replace(fresh, Bytes(7, 6), mode);
+      ASSERT_EQ(scope.Made().size(), 1u);
+      EXPECT_EQ(scope.Made()[0].target, map);
+      EXPECT_EQ(scope.Made()[0].backup, map + ".bak");
+    }
+    EXPECT_EQ(ReadBytes(map), Bytes(20, 5));
+    EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(40, 1));
+    EXPECT_EQ(ReadBytes(fresh + ".bak"), Bytes(5, 3));
+    // Outside a scope nothing is kept, unless the output asks.
+    Replace(map, Bytes(10, 7), mode);
+    EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(40, 1));
+    {
+      CommandOutputs outputs;
+      Output& output = outputs.Add(map, "Write", mode);
+      output.WriteAt(0, Bytes(3, 8));
+      output.KeepBackup();
+      outputs.Commit();
+    }
+    EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(10, 7));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"map0.mul", "map0.mul.bak", "staidx0.mul",
+                                                    "staidx0.mul.bak"}));
+  }
+}
+
+TEST(Backups, AFailedCommandLeavesFilesAndOlderBackupsAlone) {
+  TempDir dir;
+  const std::string map = dir.File("map0.mul");
+  const std::string index = dir.File("staidx0.mul");
+  WriteBytes(map, Bytes(40, 1));
+  WriteBytes(map + ".bak", Bytes(9, 2));
+  WriteBytes(index, Bytes(14, 3));
+  // A backup that cannot take its name stops the commit before any file goes in place.
+  std::filesystem::create_directory(index + ".bak");
+  WriteBytes(index + ".bak/keep", Bytes(1, 4));
+  {
+    BackupScope scope;
+    {
+      CommandOutputs outputs;
+      outputs.Add(map, "Write", OutputMode::InMemory).WriteAt(0, Bytes(30, 5));
+      // Given up before its commit.
+    }
+    CommandOutputs outputs;
+    outputs.Add(map, "Write", OutputMode::InMemory).WriteAt(0, Bytes(30, 5));
+    outputs.Add(index, "Write", OutputMode::ToFile).WriteAt(0, Bytes(7, 6));
+    try {
+      outputs.Commit();
+      ADD_FAILURE() << "a backup over a folder was taken";
+    } catch (const IoError& e) {
+      EXPECT_NE(std::string(e.what()).find("Keeping a backup of \"" + index + "\" failed."),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_TRUE(scope.Made().empty());
+  }
+  EXPECT_EQ(ReadBytes(map), Bytes(40, 1));
+  EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(9, 2));
+  EXPECT_EQ(ReadBytes(index), Bytes(14, 3));
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"map0.mul", "map0.mul.bak", "staidx0.mul",
+                                                  "staidx0.mul.bak"}));
+}
+
+TEST(Backups, AFileChangedInPlaceIsCopiedFirst) {
+  TempDir dir;
+  const std::string map = dir.File("map0.mul");
+  WriteBytes(map, Bytes(5000, 1));
+#ifndef _WIN32
+  ASSERT_EQ(::chmod(map.c_str(), 0640), 0);
+#endif
+  WriteBytes(map + ".bak", Bytes(9, 2));
+  KeepBackupBeforeChanging(map);
+  EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(9, 2)) << "outside a scope nothing is kept";
+  {
+    BackupScope scope;
+    if (FileSizeLimit::Available()) {
+      FileSizeLimit limit(2000);
+      EXPECT_THROW(KeepBackupBeforeChanging(map), IoError);
+    }
+    EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(9, 2)) << "a failed copy leaves the older backup";
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"map0.mul", "map0.mul.bak"}));
+
+    KeepBackupBeforeChanging(map);
+    // A copy, not a second name: changing the file leaves the backup as it was.
+    DirectFile file = DirectFile::Open(map, OpenMode::ReadWrite, "Write map");
+    file.WriteAt(10, Bytes(100, 3));
+    file.Close();
+    KeepBackupBeforeChanging(map);
+    EXPECT_EQ(scope.Made().size(), 1u);
+  }
+  EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(5000, 1));
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(::stat((map + ".bak").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
+}
+
+TEST(Backups, UndoPutsEveryBackupBackUnlessAFileChangedSince) {
+  TempDir dir;
+  const std::string map = dir.File("map0.mul");
+  const std::string index = dir.File("staidx0.mul");
+  WriteBytes(map, Bytes(40, 1));
+  WriteBytes(index, Bytes(14, 2));
+  const auto command = [&] {
+    BackupScope scope;
+    CommandOutputs outputs;
+    outputs.Add(map, "Write", OutputMode::InMemory).WriteAt(0, Bytes(30, 3));
+    outputs.Add(index, "Write", OutputMode::ToFile).WriteAt(0, Bytes(7, 4));
+    outputs.Commit();
+    return RecordForUndo(scope.Made());
+  };
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string refusal;
+  };
+  const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  const Case cases[] = {
+      {"a file rewritten", [&] { WriteBytes(index, Bytes(8, 5)); },
+       "\"" + index + "\" has changed"},
+      {"same size, new time", [&] { std::filesystem::last_write_time(map, past); },
+       "\"" + map + "\" has changed"},
+      {"a backup gone", [&] { std::filesystem::remove(index + ".bak"); },
+       "the backup \"" + index + ".bak\" has changed or is gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(map, Bytes(40, 1));
+    WriteBytes(index, Bytes(14, 2));
+    const auto record = command();
+    c.change();
+    const auto mapNow = ReadBytes(map);
+    const auto indexNow = ReadBytes(index);
+    try {
+      UndoFromBackups(record);
+      ADD_FAILURE() << "undone";
+    } catch (const InputRefused& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(map), mapNow) << "nothing is put back";
+    EXPECT_EQ(ReadBytes(index), indexNow);
+  }
+
+  WriteBytes(map, Bytes(40, 1));
+  WriteBytes(index, Bytes(14, 2));
+  const auto record = command();
+  ASSERT_EQ(record.size(), 2u);
+  UndoFromBackups(record);
+  EXPECT_EQ(ReadBytes(map), Bytes(40, 1));
+  EXPECT_EQ(ReadBytes(index), Bytes(14, 2));
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"map0.mul", "staidx0.mul"}));
+  EXPECT_THROW(UndoFromBackups(record), InputRefused) << "undone once";
+  EXPECT_THROW(UndoFromBackups({}), InputRefused);
+}
 
 }  // namespace
 }  // namespace quorvane::test

@@ -14,4 +14,9 @@ void RecordingSink::ShowError(QWidget*, const QString& text) {
   shown_ << QStringLiteral("error: ") + ui::WithFullStop(text);
 }
 
+bool RecordingSink::Ask(QWidget*, const QString& text) {
+  shown_ << QStringLiteral("question: ") + text;
+  return answer_;
+}
+
 }  // namespace quorvane::test

@@ -19,12 +19,16 @@ class RecordingSink final : public ui::MessageSink {
 
   void ShowMessage(QWidget* parent, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
+  // Kept as "question: ..."; answered with the answer set last (Yes at first).
+  bool Ask(QWidget* parent, const QString& text) override;
+  void SetAnswer(bool yes) { answer_ = yes; }
 
   const QStringList& Shown() const { return shown_; }
   void Clear() { shown_.clear(); }
 
  private:
   QStringList shown_;
+  bool answer_ = true;
   ui::MessageSink* previous_;
 };
 

@@ -6,6 +6,7 @@ int RunCopyWindowTests(int argc, char** argv);
 int RunMapPreviewTests(int argc, char** argv);
 int RunFilesFoundTests(int argc, char** argv);
 int RunKeyboardTests(int argc, char** argv);
+int RunUndoTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   failed += RunMapPreviewTests(argc, argv);
   failed += RunFilesFoundTests(argc, argv);
   failed += RunKeyboardTests(argc, argv);
+  failed += RunUndoTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }

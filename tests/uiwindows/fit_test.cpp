@@ -18,12 +18,14 @@
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
 #include "support/uncut.hpp"
+#include "ui/tcompactform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
 #include "ui/tquorvaneform.hpp"
+#include "ui/tverifyform.hpp"
 
 using quorvane::test::Child;
 using quorvane::test::TempDir;
@@ -122,7 +124,8 @@ class FitTest : public QObject {
 
   void toolAndHelpWindows_data() {
     QTest::addColumn<QString>("window");
-    for (const char* name : {"empty map", "enlargement", "help", "about", "progress"}) {
+    for (const char* name :
+         {"empty map", "enlargement", "help", "about", "progress", "verify", "compact"}) {
       QTest::newRow(name) << QString::fromLatin1(name);
     }
   }
@@ -137,6 +140,10 @@ class FitTest : public QObject {
       shown = std::make_unique<quorvane::ui::TNovaMapaForm>(&owner);
     } else if (window == QLatin1String("enlargement")) {
       shown = std::make_unique<quorvane::ui::TMapExtendForm>(&owner);
+    } else if (window == QLatin1String("verify")) {
+      shown = std::make_unique<quorvane::ui::TVerifyForm>(&owner);
+    } else if (window == QLatin1String("compact")) {
+      shown = std::make_unique<quorvane::ui::TCompactForm>(&owner);
     } else if (window == QLatin1String("help")) {
       shown = std::make_unique<quorvane::ui::TPomocForm>(&owner);
     } else if (window == QLatin1String("about")) {

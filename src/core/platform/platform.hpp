@@ -111,6 +111,27 @@ bool IsWriteProtected(const std::string& path);
 // Makes the folder's entries (a rename in it) durable where the system needs to be asked.
 [[nodiscard]] std::error_code FlushFolder(const std::string& folder);
 
+// When a file's bytes last changed, and its size: enough to tell that someone wrote to it since.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t seconds = 0;      // since the Unix epoch
+  std::int64_t nanoseconds = 0;  // as fine as the file system keeps it
+  bool operator==(const FileStamp&) const = default;
+};
+// Nothing for a path that names no regular file.
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// Gives the existing file `existing` the new name `name` as well, in the same folder, so that
+// both name one file; an error where the file system has no second names or `name` is taken
+// (file_exists).
+[[nodiscard]] std::error_code AddName(const std::string& existing, const std::string& name);
+
+// Makes `to` (open for writing, empty) hold the first `size` bytes of `from`: sharing their
+// blocks where the file system can clone them, copied inside the system where it offers that,
+// read and written otherwise.
+[[nodiscard]] std::error_code CopyContents(FileHandle from, FileHandle to,
+                                           std::uint64_t size) noexcept;
+
 // ---- Folder locks
 
 // A command's claim on a folder, for as long as the handle is open: any number of readers, or

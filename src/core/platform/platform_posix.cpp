@@ -1,18 +1,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <linux/fs.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "core/platform/platform.hpp"
 
@@ -246,6 +250,67 @@ std::error_code FlushFolder(const std::string& folder) {
   if (::fsync(fd) != 0 && errno != EINVAL) error = LastError();
   ::close(fd);
   return error;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+std::error_code AddName(const std::string& existing, const std::string& name) {
+  return Result(::link(existing.c_str(), name.c_str()) == 0);
+}
+
+std::error_code CopyContents(FileHandle from, FileHandle to, std::uint64_t size) noexcept {
+  const int in = Descriptor(from);
+  const int out = Descriptor(to);
+  if (::ioctl(out, FICLONE, in) == 0) return {};
+  std::uint64_t copied = 0;
+  while (copied < size) {
+    const ssize_t n =
+        ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
+    if (n > 0) {
+      copied += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    // The file got shorter while it was copied.
+    if (n == 0) return {EIO, std::system_category()};
+    if (errno == EINTR) continue;
+    // File systems and kernels without the call say so before the first byte moves.
+    if (copied == 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                        errno == EOPNOTSUPP || errno == EPERM)) {
+      break;
+    }
+    return LastError();
+  }
+  if (copied == size) return {};
+  std::vector<std::byte> buffer;
+  try {
+    buffer.resize(std::size_t{1} << 20);
+  } catch (...) {
+    return {ENOMEM, std::system_category()};
+  }
+  while (copied < size) {
+    std::size_t read = 0;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - copied));
+    if (const auto error = ReadAt(from, copied, std::span(buffer.data(), want), read)) {
+      return error;
+    }
+    if (read == 0) return {EIO, std::system_category()};
+    for (std::size_t done = 0; done < read;) {
+      std::size_t written = 0;
+      if (const auto error =
+              WriteAt(to, copied + done,
+                      std::span<const std::byte>(buffer.data() + done, read - done), written)) {
+        return error;
+      }
+      done += written;
+    }
+    copied += read;
+  }
+  return {};
 }
 
 LockResult LockFolder(const std::string& folder, bool exclusive, FileHandle& lock) {

@@ -484,6 +484,64 @@ std::error_code FlushFolder(const std::string& folder) {
   return {};
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+  std::wstring wide;
+  if (!Widen(path, wide)) return std::nullopt;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  // FILETIME counts 100 ns steps from 1601; the stamp counts from 1970 like the other systems'.
+  constexpr std::int64_t From1601To1970 = 116'444'736'000'000'000;
+  const std::int64_t ticks =
+      static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                data.ftLastWriteTime.dwLowDateTime) -
+      From1601To1970;
+  return FileStamp{(std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+                   ticks / 10'000'000, ticks % 10'000'000 * 100};
+}
+
+std::error_code AddName(const std::string& existing, const std::string& name) {
+  std::wstring wideExisting, wideName;
+  if (!Widen(existing, wideExisting) || !Widen(name, wideName)) {
+    return Error(ERROR_NO_UNICODE_TRANSLATION);
+  }
+  return Result(::CreateHardLinkW(wideName.c_str(), wideExisting.c_str(), nullptr));
+}
+
+std::error_code CopyContents(FileHandle from, FileHandle to, std::uint64_t size) noexcept {
+  // Block cloning exists on ReFS only; a plain copy serves every file system.
+  std::vector<std::byte> buffer;
+  try {
+    buffer.resize(std::size_t{1} << 20);
+  } catch (...) {
+    return Error(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  std::uint64_t copied = 0;
+  while (copied < size) {
+    std::size_t read = 0;
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - copied));
+    if (const auto error = ReadAt(from, copied, std::span(buffer.data(), want), read)) {
+      return error;
+    }
+    // The file got shorter while it was copied.
+    if (read == 0) return Error(ERROR_HANDLE_EOF);
+    for (std::size_t done = 0; done < read;) {
+      std::size_t written = 0;
+      if (const auto error =
+              WriteAt(to, copied + done,
+                      std::span<const std::byte>(buffer.data() + done, read - done), written)) {
+        return error;
+      }
+      done += written;
+    }
+    copied += read;
+  }
+  return {};
+}
+
 LockResult LockFolder(const std::string& folder, bool exclusive, FileHandle& lock) {
   const auto id = IdOf(folder);
   if (!id) return LockResult::NotLocked;

@@ -1,0 +1,46 @@
+#include "ui/commandhistory.hpp"
+
+#include <QString>
+#include <optional>
+
+#include "ui/messagesink.hpp"
+
+namespace quorvane::ui {
+
+void CommandHistory::Run(const std::function<void()>& command) {
+  std::optional<BackupScope> scope;
+  if (keepBackups_) scope.emplace();
+  try {
+    command();
+  } catch (...) {
+    if (scope && !scope->Made().empty()) last_ = RecordForUndo(scope->Made());
+    throw;
+  }
+  if (scope && !scope->Made().empty()) last_ = RecordForUndo(scope->Made());
+}
+
+bool CommandHistory::Undo(QWidget* parent) {
+  if (last_.empty()) {
+    Messages().ShowMessage(parent, QStringLiteral("There is no command to undo."));
+    return false;
+  }
+  QString files;
+  for (const UndoEntry& entry : last_)
+    files += QStringLiteral("\n") + QString::fromStdString(entry.target);
+  if (!Messages().Ask(parent, QStringLiteral("Put back the files of the last command as they "
+                                             "were before it?") +
+                                  files)) {
+    return false;
+  }
+  const std::vector<UndoEntry> entries = std::move(last_);
+  last_.clear();
+  UndoFromBackups(entries);
+  return true;
+}
+
+CommandHistory& Commands() {
+  static CommandHistory history;
+  return history;
+}
+
+}  // namespace quorvane::ui

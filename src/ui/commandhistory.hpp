@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "core/outputs.hpp"
+
+class QWidget;
+
+namespace quorvane::ui {
+
+// The commands the windows run, so that the last one can be taken back: each runs with the
+// backups the user's setting asks for, and the backups it made are what Edit -> "Undo last
+// command" puts back.
+class CommandHistory {
+ public:
+  bool KeepsBackups() const { return keepBackups_; }
+  void SetKeepBackups(bool keep) { keepBackups_ = keep; }
+
+  // Runs a command. One that kept any backup becomes the command to undo, also when it failed
+  // part way (what it changed can still be taken back); one that kept none leaves the one
+  // before it, whose files undo still checks.
+  void Run(const std::function<void()>& command);
+
+  bool CanUndo() const { return !last_.empty(); }
+
+  // Asks the user (through the message sink), then puts the last command's backups back; false
+  // when the user said no. Throws what UndoFromBackups throws (a file changed since: nothing is
+  // put back). Once tried, the record goes: after a refusal the files have moved on from the
+  // command, and after success the backups are back in place.
+  bool Undo(QWidget* parent);
+
+ private:
+  bool keepBackups_ = true;
+  std::vector<UndoEntry> last_;
+};
+
+// The program's one history, shared by every window.
+CommandHistory& Commands();
+
+}  // namespace quorvane::ui

@@ -1,0 +1,119 @@
+#include "ui/tcompactform.hpp"
+
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/errorreport.hpp"
+#include "tools/compact.hpp"
+#include "ui/commandhistory.hpp"
+#include "ui/dialogchooser.hpp"
+#include "ui/messagesink.hpp"
+#include "ui/windowfit.hpp"
+
+namespace quorvane::ui {
+namespace {
+
+// A row label whose letter leads to its field, which addRow gives only a field, not a row.
+QLabel* LabelOf(QWidget* owner, const QString& text, QWidget* field) {
+  auto* label = new QLabel(text, owner);
+  label->setBuddy(field);
+  return label;
+}
+
+QLineEdit* Field(QWidget* owner, const char* name) {
+  auto* field = new QLineEdit(owner);
+  field->setObjectName(QString::fromLatin1(name));
+  return field;
+}
+
+// A path field with its "..." button, which answers with an open dialog of the filter.
+QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
+                     const QString& filter) {
+  auto* button = new QPushButton(QStringLiteral("..."), owner);
+  button->setObjectName(QString::fromLatin1(buttonName));
+  QObject::connect(button, &QPushButton::clicked, owner, [owner, field, filter] {
+    if (const auto chosen = Dialogs().ChooseOpenFile(owner, filter)) field->setText(*chosen);
+  });
+  auto* row = new QHBoxLayout;
+  row->addWidget(field, 1);
+  row->addWidget(button);
+  return row;
+}
+
+std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+TCompactForm::TCompactForm(QWidget* owner)
+    : QDialog(owner),
+      staidx_(Field(this, "StaidxPath")),
+      statics_(Field(this, "StaticsPath")),
+      compact_(new QPushButton(QStringLiteral("&Compact"), this)),
+      summary_(new QLabel(this)) {
+  setObjectName(QStringLiteral("TCompactForm"));
+  setWindowTitle(QStringLiteral("Compact statics"));
+  compact_->setObjectName(QStringLiteral("CompactButton"));
+  summary_->setObjectName(QStringLiteral("Summary"));
+  summary_->setWordWrap(true);
+
+  auto* paths = new QFormLayout;
+  paths->addRow(LabelOf(this, QStringLiteral("Static &index:"), staidx_),
+                PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)")));
+  paths->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
+                PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(paths);
+  layout->addWidget(compact_);
+  layout->addWidget(summary_);
+  // Room for long paths where the screen has it; on a small screen no more than it has.
+  const int pathWidth = staidx_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48;
+  resize(QSize(std::max(520, pathWidth + 160), std::max(160, sizeHint().height()))
+             .boundedTo(RoomForClientArea(this)));
+
+  connect(compact_, &QPushButton::clicked, this, &TCompactForm::CompactClick);
+}
+
+void TCompactForm::SetPaths(const QString& staidx, const QString& statics) {
+  staidx_->setText(staidx);
+  statics_->setText(statics);
+}
+
+void TCompactForm::CompactClick() {
+  summary_->clear();
+  const CompactRequest request{FileName(staidx_->text()), FileName(statics_->text())};
+  compact_->setEnabled(false);
+  const auto failure = Attempt([&] {
+    SilentProgress progress;
+    CompactResult result;
+    Commands().Run([&] { result = CompactStatics(request, progress); });
+    if (!result.written) {
+      summary_->setText(QStringLiteral("The statics are already compact (%1 bytes); nothing was "
+                                       "written.")
+                            .arg(result.bytesAfter));
+      return;
+    }
+    summary_->setText(QStringLiteral("Statics: %1 bytes before, %2 after; %3 of %4 blocks have "
+                                     "statics.")
+                          .arg(result.bytesBefore)
+                          .arg(result.bytesAfter)
+                          .arg(result.blocksWithStatics)
+                          .arg(result.entries));
+  });
+  compact_->setEnabled(true);
+  if (failure) ShowReport(this, *failure);
+}
+
+// The frame is known from now on; the window stays inside the screen with it.
+void TCompactForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  KeepOnScreen(this);
+}
+
+}  // namespace quorvane::ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QString;
+class QPushButton;
+class QShowEvent;
+
+namespace quorvane::ui {
+
+// Tools -> "Compact statics...": rewrites a statics file to hold exactly the records its index
+// points at. Runs as every command of the windows runs: with the backups the user's setting asks
+// for, and undoable.
+class TCompactForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TCompactForm(QWidget* owner);
+
+  // The files to start from, as the main window holds them.
+  void SetPaths(const QString& staidx, const QString& statics);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CompactClick();
+
+  QLineEdit* staidx_;
+  QLineEdit* statics_;
+  QPushButton* compact_;
+  QLabel* summary_;
+};
+
+}  // namespace quorvane::ui

@@ -1,0 +1,161 @@
+#include "ui/tverifyform.hpp"
+
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/errorreport.hpp"
+#include "tools/verify.hpp"
+#include "ui/dialogchooser.hpp"
+#include "ui/messagesink.hpp"
+#include "ui/siblings.hpp"
+#include "ui/windowfit.hpp"
+
+namespace quorvane::ui {
+namespace {
+
+// A row label whose letter leads to its field, which addRow gives only a field, not a row.
+QLabel* LabelOf(QWidget* owner, const QString& text, QWidget* field) {
+  auto* label = new QLabel(text, owner);
+  label->setBuddy(field);
+  return label;
+}
+
+QLineEdit* Field(QWidget* owner, const char* name) {
+  auto* field = new QLineEdit(owner);
+  field->setObjectName(QString::fromLatin1(name));
+  return field;
+}
+
+std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A path field with its "..." button, which answers with an open dialog of the filter.
+QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
+                     const QString& filter) {
+  auto* button = new QPushButton(QStringLiteral("..."), owner);
+  button->setObjectName(QString::fromLatin1(buttonName));
+  QObject::connect(button, &QPushButton::clicked, owner, [owner, field, filter] {
+    if (const auto chosen = Dialogs().ChooseOpenFile(owner, filter)) field->setText(*chosen);
+  });
+  auto* row = new QHBoxLayout;
+  row->addWidget(field, 1);
+  row->addWidget(button);
+  return row;
+}
+
+QString Count(std::uint64_t n, const char* one, const char* many) {
+  return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+}  // namespace
+
+TVerifyForm::TVerifyForm(QWidget* owner)
+    : QDialog(owner),
+      map_(Field(this, "MapPath")),
+      staidx_(Field(this, "StaidxPath")),
+      statics_(Field(this, "StaticsPath")),
+      height_(Field(this, "MapHeight")),
+      verify_(new QPushButton(QStringLiteral("&Verify"), this)),
+      findings_(new QTreeWidget(this)),
+      summary_(new QLabel(this)) {
+  setObjectName(QStringLiteral("TVerifyForm"));
+  setWindowTitle(QStringLiteral("Verify files"));
+  verify_->setObjectName(QStringLiteral("VerifyButton"));
+  findings_->setObjectName(QStringLiteral("Findings"));
+  summary_->setObjectName(QStringLiteral("Summary"));
+  height_->setPlaceholderText(QStringLiteral("only for a map of an unknown size"));
+  findings_->setRootIsDecorated(false);
+  findings_->setHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Block"),
+                              QStringLiteral("(bx, by)"), QStringLiteral("Finding")});
+  findings_->header()->setStretchLastSection(true);
+
+  auto* mapBrowse = new QPushButton(QStringLiteral("..."), this);
+  mapBrowse->setObjectName(QStringLiteral("MapBrowse"));
+  auto* mapRow = new QHBoxLayout;
+  mapRow->addWidget(map_, 1);
+  mapRow->addWidget(mapBrowse);
+  auto* paths = new QFormLayout;
+  paths->addRow(LabelOf(this, QStringLiteral("&Map:"), map_), mapRow);
+  paths->addRow(LabelOf(this, QStringLiteral("Static &index:"), staidx_),
+                PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)")));
+  paths->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
+                PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
+  paths->addRow(QStringLiteral("Map &height:"), height_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(paths);
+  layout->addWidget(verify_);
+  layout->addWidget(findings_, 1);
+  layout->addWidget(summary_);
+  // Room for long paths where the screen has it; on a small screen no more than it has.
+  const int pathWidth = map_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48;
+  resize(QSize(std::max(720, pathWidth + 160), std::max(420, sizeHint().height()))
+             .boundedTo(RoomForClientArea(this)));
+
+  connect(mapBrowse, &QPushButton::clicked, this, &TVerifyForm::MapBrowseClick);
+  connect(verify_, &QPushButton::clicked, this, &TVerifyForm::VerifyClick);
+}
+
+void TVerifyForm::SetPaths(const QString& map, const QString& staidx, const QString& statics) {
+  map_->setText(map);
+  staidx_->setText(staidx);
+  statics_->setText(statics);
+}
+
+// A map picked here brings its statics files along, as in the main window: the files of another
+// map would be checked against the wrong geometry.
+void TVerifyForm::MapBrowseClick() {
+  const auto chosen =
+      Dialogs().ChooseOpenFile(this, QStringLiteral("Ultima Online MAP (*.mul *.uop)"));
+  if (!chosen) return;
+  map_->setText(*chosen);
+  const SiblingFiles siblings = FindSiblings(*chosen);
+  staidx_->setText(siblings.staidx);
+  statics_->setText(siblings.statics);
+}
+
+void TVerifyForm::VerifyClick() {
+  findings_->clear();
+  summary_->clear();
+  VerifyRequest request;
+  request.mapPath = FileName(map_->text());
+  request.staidxPath = FileName(staidx_->text());
+  request.staticsPath = FileName(statics_->text());
+  request.heightText = height_->text().trimmed().toStdString();
+  verify_->setEnabled(false);
+  const auto failure = Attempt([&] {
+    SilentProgress progress;
+    const VerifyReport report = VerifyFiles(request, progress);
+    const FindingList& list = report.findings;
+    for (const Finding& f : list.Findings()) {
+      auto* row = new QTreeWidgetItem(findings_);
+      row->setText(0, QString::fromUtf8(SeverityName(f.severity)));
+      if (f.block) row->setText(1, QString::number(*f.block));
+      if (f.bx && f.by) {
+        row->setText(2, QStringLiteral("(%1, %2)").arg(*f.bx).arg(*f.by));
+      }
+      row->setText(3, QString::fromStdString(f.text));
+    }
+    summary_->setText(
+        Count(list.CountOf(Severity::Error), "error", "errors") + QStringLiteral(", ") +
+        Count(list.CountOf(Severity::Warning), "warning", "warnings") + QStringLiteral(", ") +
+        Count(list.CountOf(Severity::Note), "note", "notes") + QLatin1Char('.'));
+  });
+  verify_->setEnabled(true);
+  if (failure) ShowReport(this, *failure);
+}
+
+// The frame is known from now on; the window stays inside the screen with it.
+void TVerifyForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  KeepOnScreen(this);
+}
+
+}  // namespace quorvane::ui
