@@ -213,7 +213,7 @@ void MapImage::WriteTo(DirectFile& file) const {
 std::vector<std::byte> MapImage::Serialise() const {
   std::vector<std::byte> out(static_cast<std::size_t>(FileBytes()));
   WriteTo([&out](std::uint64_t offset, std::span<const std::byte> bytes) {
-    std::memcpy(out.data() + offset, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(out.data() + offset, bytes.data(), bytes.size());
   });
   return out;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -109,6 +110,9 @@ std::string CopyAside(const std::string& target, const std::string& shown) {
   if (const auto error = platform::FileSize(in.Get(), size)) BackupFailed(shown, error);
   platform::FileHandle handle = platform::NoFile;
   std::error_code error;
+  // As for an output's temporary file: no stop between creating the file and registering it.
+  std::optional<StopSignalsHeld> held;
+  held.emplace();
   const std::string temporary = MakeTemporary(
       BackupPathOf(target),
       [&](const std::string& candidate) {
@@ -121,6 +125,7 @@ std::string CopyAside(const std::string& target, const std::string& shown) {
   if (error) BackupFailed(shown, error);
   OpenHandle out(handle);
   TemporaryFileRegistration registration(temporary.c_str());
+  held.reset();
   error = platform::CopyContents(in.Get(), out.Get(), size);
   if (!error) error = platform::Flush(out.Get());
   if (!error) error = out.Close();
@@ -193,6 +198,9 @@ Output::~Output() {
 }
 
 void Output::Open(const std::string& operation) {
+  // A stop that lands between creating the temporary file and registering it would leave the
+  // file behind: it waits until the file is registered.
+  const StopSignalsHeld held;
   platform::FileHandle handle = platform::NoFile;
   std::error_code error;
   std::string name = MakeTemporary(
