@@ -417,20 +417,45 @@ class CopyWindowTest : public QObject {
     QCOMPARE(outcome->toolTip(), fits ? QString() : outcome->text());
   }
 
-  // A stage that cannot open its file ends the program through the main window's close.
+  // A file that cannot be opened ends the command, not the program: the report names the
+  // operation, the file and the system's reason, and the window keeps everything typed.
   void fileThatCannotBeOpened() {
-    CopySetup s;
-    s.form->show();
-    s.Tick("CheckBox3");  // directly in the files
-    s.Mode(0);
-    s.Region(0, 0, 7, 7, 0, 0);
-    QFile::remove(s.folder.File("dst.mul"));  // still shown green
-    s.PressCopy();
-    QCOMPARE(s.sink.Shown(),
-             QStringList("message: Error detected :\r\nRead destination map\r\nFile : " +
-                         s.folder.File("dst.mul")));
-    QVERIFY(!s.form->isVisible());
-    QVERIFY(QFile::exists(s.folder.Places().settingsBesideProgram));
+    struct Case {
+      const char* what;
+      std::function<void(const CopySetup&)> spoil;
+      QString reason;
+    };
+    const Case cases[] = {
+        {"missing",
+         [](const CopySetup& s) { QFile::remove(s.folder.File("dst.mul")); },  // still green
+         QString::fromStdString(MissingFileReason())},
+        {"write-protected",
+         [](const CopySetup& s) {
+           QFile::setPermissions(s.folder.File("dst.mul"),
+                                 QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+         },
+         QStringLiteral("Permission denied")},
+    };
+    for (const Case& c : cases) {
+      CopySetup s;
+      s.form->show();
+      s.Tick("CheckBox3");  // directly in the files
+      s.Mode(0);
+      s.Region(0, 0, 7, 7, 0, 0);
+      c.spoil(s);
+      s.PressCopy();
+      QCOMPARE(s.sink.Shown().size(), 1);
+      // Root is refused only by the write protection itself, and told so.
+      QVERIFY2(s.sink.Shown()[0].startsWith(
+                   "message: Error detected :\r\nRead destination map\r\nFile : " +
+                   s.folder.File("dst.mul") + "\r\n" + c.reason),
+               qPrintable(s.sink.Shown()[0]));
+      QVERIFY2(s.form->isVisible(), c.what);
+      QVERIFY(s.Copy()->isEnabled());
+      QCOMPARE(s.Field("CilCesta")->text(), s.folder.File("dst.mul"));
+      QCOMPARE(s.Field("ZBX")->text(), QStringLiteral("7"));
+      QCOMPARE(ReadBytes(s.Path("src.mul")), s.source);
+    }
   }
 
   // In memory a failed load is the platform's error: reported, and the window goes on.
