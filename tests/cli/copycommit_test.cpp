@@ -1,5 +1,5 @@
 // The command line's copy as one command: a second run on locked files and a file in two roles
-// end with their exit codes and change nothing.
+// end with their exit codes and change nothing; a map in a UOP container is copied as one.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "core/filelock.hpp"
 #include "support/fixtures.hpp"
 #include "support/staticspair.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -77,6 +78,53 @@ TEST_F(CliCopyCommand, TheDestinationMapAsTheDestinationStaticsIsRefusedWithExit
     EXPECT_NE(r.err.find(destMap), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(destMap), mapBefore);
     EXPECT_EQ(ReadBytes(destIndex), dest.index);
+  }
+}
+
+// Tokuno's container is recognised by its name and facet like its MUL file: no height is given.
+TEST(CliCopyContainers, CopyIntoAndOutOfAContainerGivesTheCellsOfTheMulCopy) {
+  TempDir dir;
+  const std::vector<std::byte> sourceMap = PatternMap(181, 181, 3);
+  const std::vector<std::byte> destMap = PatternMap(181, 181, 4);
+  const auto container = [](const std::vector<std::byte>& mul) {
+    ContainerSpec layout;
+    layout.capacity = 5;  // its eight entries in two chained tables, the second partly empty
+    layout.entries = MapEntriesOf(4, mul);
+    return BuildContainer(layout).bytes;
+  };
+  const auto copy = [&](const std::string& from, const std::string& to, bool direct) {
+    std::vector<std::string> args = {"copy", "--src-map", from,           "--dst-map",
+                                     to,     "--region",  "3,5,1000,900", "--to",
+                                     "40,7", "--map",     "--quiet"};
+    if (direct) args.push_back("--direct");
+    return RunCli(args);
+  };
+  // MUL files are recognised by their names.
+  for (const char* folder : {"source", "reference", "dest"}) {
+    std::filesystem::create_directory(dir.File(folder));
+  }
+  const std::string source = dir.File("source/map4.mul"), dest = dir.File("dest/map4.mul");
+  WriteBytes(source, sourceMap);
+  WriteBytes(dir.File("reference/map4.mul"), destMap);
+  CliResult r = copy(source, dir.File("reference/map4.mul"), false);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::byte> expected = ReadBytes(dir.File("reference/map4.mul"));
+  ASSERT_NE(expected, destMap);
+
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct" : "whole-file");
+    WriteBytes(dir.File("map4LegacyMUL.uop"), container(destMap));
+    r = copy(source, dir.File("map4LegacyMUL.uop"), direct);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const ReadContainer read = ReadContainerStrictly(ReadBytes(dir.File("map4LegacyMUL.uop")));
+    EXPECT_EQ(MulOf(read, 4), expected);
+    for (const auto& [hash, entry] : read.entries) EXPECT_TRUE(entry.adlerMatches);
+
+    WriteBytes(dir.File("map4LegacyMUL.uop"), container(sourceMap));
+    WriteBytes(dest, destMap);
+    r = copy(dir.File("map4LegacyMUL.uop"), dest, direct);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dest), expected);
   }
 }
 
