@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/filelock.hpp"
 #include "core/layout.hpp"
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
@@ -456,6 +457,31 @@ class CopyWindowTest : public QObject {
       QCOMPARE(s.Field("ZBX")->text(), QStringLiteral("7"));
       QCOMPARE(ReadBytes(s.Path("src.mul")), s.source);
     }
+  }
+
+  // The window's COPY takes the same locks as the command line: while another command holds
+  // the destination's folder, it is refused, changes nothing, and can be pressed again.
+  void filesAnotherCommandHolds() {
+    CopySetup s;
+    s.form->show();
+    s.Mode(0);
+    s.Region(0, 0, 7, 7, 0, 0);
+    {
+      CommandLocks other;
+      other.ForWriting(s.Path("dst.mul"));
+      s.PressCopy();
+    }
+    QCOMPARE(s.sink.Shown().size(), 1);
+    QVERIFY2(s.sink.Shown()[0].startsWith("error: \"" + s.folder.File("dst.mul") +
+                                          "\" is in use by another command"),
+             qPrintable(s.sink.Shown()[0]));
+    QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
+    QVERIFY(s.Copy()->isEnabled());
+
+    s.PressCopy();
+    QCOMPARE(s.sink.Shown().size(), 1);
+    QVERIFY(ReadBytes(s.Path("dst.mul")) ==
+            Expected(s, 0, 0, 7, 7, 0, 0, [](Cell c) { return c; }));
   }
 
   // In memory a failed load is the platform's error: reported, and the window goes on.
