@@ -373,11 +373,11 @@ class ContainerCopy : public ::testing::TestWithParam<bool> {
   }
 
   void WriteContainer(const std::string& path, const std::vector<std::byte>& mul) const {
-    ContainerSpec spec;
-    spec.capacity = 7;
-    spec.entries = MapEntriesOf(Facet, mul);
-    spec.entries.push_back(OtherEntry(0x1234567890ABCDEFULL, 300, 9));
-    WriteBytes(path, BuildContainer(spec).bytes);
+    ContainerSpec layout;
+    layout.capacity = 7;
+    layout.entries = MapEntriesOf(Facet, mul);
+    layout.entries.push_back(OtherEntry(0x1234567890ABCDEFULL, 300, 9));
+    WriteBytes(path, BuildContainer(layout).bytes);
   }
 
   TempDir dir;
