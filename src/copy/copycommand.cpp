@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "copy/mapcopy.hpp"
@@ -29,18 +30,18 @@ struct FileUse {
 std::vector<FileUse> FilesOf(const CopyRequest& r) {
   std::vector<FileUse> files;
   if (r.copyMap) {
-    files.push_back({"the source map", &r.sourceMapPath, "Read source map", false, true});
-    files.push_back({"the destination map", &r.destMapPath, "Read destination map", true, true});
+    files.push_back({"source map", &r.sourceMapPath, "Read source map", false, true});
+    files.push_back({"destination map", &r.destMapPath, "Read destination map", true, true});
   }
   if (r.copyStatics) {
     files.push_back(
-        {"the source static index", &r.sourceStaidxPath, "Read source static", false, false});
-    files.push_back({"the destination static index", &r.destStaidxPath, "Read destination static",
-                     true, false});
+        {"source static index", &r.sourceStaidxPath, "Read source static", false, false});
     files.push_back(
-        {"the source statics", &r.sourceStaticsPath, "Read source static index", false, true});
-    files.push_back({"the destination statics", &r.destStaticsPath, "Read destination static index",
-                     true, true});
+        {"destination static index", &r.destStaidxPath, "Read destination static", true, false});
+    files.push_back(
+        {"source statics", &r.sourceStaticsPath, "Read source static index", false, true});
+    files.push_back(
+        {"destination statics", &r.destStaticsPath, "Read destination static index", true, true});
   }
   return files;
 }
@@ -73,14 +74,25 @@ void CheckFiles(const CopyRequest& r, const std::vector<FileUse>& files) {
   // One file in two roles would be read by one while the other writes it, or replaced twice.
   // A source that is the destination of its own kind is the same-file copy, which reads the
   // source as it was before the run.
-  std::vector<FileRole> roles;
+  std::vector<std::pair<const FileUse*, FileKey>> roles;
   for (std::size_t i = 0; i + 1 < files.size(); i += 2) {
     const FileUse& source = files[i];
     const FileUse& dest = files[i + 1];
-    roles.push_back({dest.role, *dest.path});
-    if (!(KeyOf(*source.path) == KeyOf(*dest.path))) roles.push_back({source.role, *source.path});
+    const FileKey destKey = KeyOf(*dest.path);
+    roles.emplace_back(&dest, destKey);
+    if (const FileKey sourceKey = KeyOf(*source.path); !(sourceKey == destKey)) {
+      roles.emplace_back(&source, sourceKey);
+    }
   }
-  CheckDistinctFiles(roles);
+  for (std::size_t i = 0; i < roles.size(); ++i) {
+    for (std::size_t j = i + 1; j < roles.size(); ++j) {
+      if (!(roles[i].second == roles[j].second)) continue;
+      throw InputRefused("The " + std::string(roles[i].first->role) + " and the " +
+                         roles[j].first->role + " name the same file " +
+                         Quoted(*roles[j].first->path) +
+                         "; a file can play only one role in a command.");
+    }
+  }
 }
 
 // Direct mode appends to the statics in place and writes the new index beside its file: a full

@@ -75,7 +75,8 @@ TEST_F(CliCopyCommand, TheDestinationMapAsTheDestinationStaticsIsRefusedWithExit
     SCOPED_TRACE(direct ? "direct" : "whole-file");
     const CliResult r = Copy(destMap, direct);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find(destMap), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "The destination map and the destination statics name the same file \"" +
+                         destMap + "\"; a file can play only one role in a command.\n");
     EXPECT_EQ(ReadBytes(destMap), mapBefore);
     EXPECT_EQ(ReadBytes(destIndex), dest.index);
   }
