@@ -1,9 +1,13 @@
 #include <QApplication>
 
+#include "core/interrupt.hpp"
 #include "core/version.hpp"
 #include "ui/tquorvaneform.hpp"
 
 int main(int argc, char* argv[]) {
+  // Ctrl+C in the terminal that started the program, or a polite kill, removes the temporary
+  // files of a command that is running instead of leaving them behind.
+  quorvane::InstallStopSignalHandlers();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationVersion(QString::fromUtf8(quorvane::VersionText));

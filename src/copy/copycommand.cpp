@@ -1,45 +1,155 @@
 #include "copy/copycommand.hpp"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "copy/mapcopy.hpp"
-#include "copy/skiplist.hpp"
 #include "copy/staticindex.hpp"
 #include "copy/staticscopy.hpp"
 #include "core/errors.hpp"
-#include "core/mapfile.hpp"
+#include "core/filechecks.hpp"
+#include "core/filelock.hpp"
+#include "core/freespace.hpp"
+#include "core/outputs.hpp"
 
 namespace quorvane {
+namespace {
+
+struct FileUse {
+  const char* role;  // as a refusal names it
+  const std::string* path;
+  const char* operation;  // as a file error names it
+  bool written;
+  // Loaded whole in whole-file mode, where a file that cannot be had is a plain file error.
+  bool loadedWhole;
+};
+
+// Each source before its destination, in the order the stages open them.
+std::vector<FileUse> FilesOf(const CopyRequest& r) {
+  std::vector<FileUse> files;
+  if (r.copyMap) {
+    files.push_back({"source map", &r.sourceMapPath, "Read source map", false, true});
+    files.push_back({"destination map", &r.destMapPath, "Read destination map", true, true});
+  }
+  if (r.copyStatics) {
+    files.push_back(
+        {"source static index", &r.sourceStaidxPath, "Read source static", false, false});
+    files.push_back(
+        {"destination static index", &r.destStaidxPath, "Read destination static", true, false});
+    files.push_back(
+        {"source statics", &r.sourceStaticsPath, "Read source static index", false, true});
+    files.push_back(
+        {"destination statics", &r.destStaticsPath, "Read destination static index", true, true});
+  }
+  return files;
+}
+
+bool UsesSkipList(const CopyRequest& r) {
+  return r.copyMap && !r.skipListName.empty() && r.skipListName != "none";
+}
+
+// Everything about the files that can be told without opening them: opening a FIFO would wait
+// for a writer, and a write-protected destination would be replaced by a rename that only
+// needs its folder.
+void CheckFiles(const CopyRequest& r, const std::vector<FileUse>& files) {
+  for (const FileUse& file : files) {
+    // Every file of a copy exists already, its destinations included: they are read too.
+    try {
+      CheckSourceFile(*file.path, file.operation);
+    } catch (const FileOpenError& e) {
+      if (r.wholeFile && file.loadedWhole) ThrowAsIoError(e, "Cannot open file");
+      throw;
+    }
+    if (!file.written) continue;
+    try {
+      CheckDestinationFile(*file.path, file.operation);
+    } catch (const FileOpenError& e) {
+      if (r.wholeFile && file.loadedWhole) ThrowAsIoError(e, "Cannot create file");
+      throw;
+    }
+  }
+
+  // One file in two roles would be read by one while the other writes it, or replaced twice.
+  // A source that is the destination of its own kind is the same-file copy, which reads the
+  // source as it was before the run.
+  std::vector<std::pair<const FileUse*, FileKey>> roles;
+  for (std::size_t i = 0; i + 1 < files.size(); i += 2) {
+    const FileUse& source = files[i];
+    const FileUse& dest = files[i + 1];
+    const FileKey destKey = KeyOf(*dest.path);
+    roles.emplace_back(&dest, destKey);
+    if (const FileKey sourceKey = KeyOf(*source.path); !(sourceKey == destKey)) {
+      roles.emplace_back(&source, sourceKey);
+    }
+  }
+  for (std::size_t i = 0; i < roles.size(); ++i) {
+    for (std::size_t j = i + 1; j < roles.size(); ++j) {
+      if (!(roles[i].second == roles[j].second)) continue;
+      throw InputRefused("The " + std::string(roles[i].first->role) + " and the " +
+                         roles[j].first->role + " name the same file " +
+                         Quoted(*roles[j].first->path) +
+                         "; a file can play only one role in a command.");
+    }
+  }
+}
+
+// Direct mode appends to the statics in place and writes the new index beside its file: a full
+// disk must not stop it between the two.
+void RequireRoomForDirectStatics(const StaticsCopyPlan& plan) {
+  const CopyRequest& r = plan.request;
+  const std::uint64_t indexBytes = plan.destIndex.size;
+  if (KeyOf(r.destStaticsPath).device == KeyOf(r.destStaidxPath).device) {
+    RequireFreeSpace(r.destStaticsPath, plan.appendedBytes + indexBytes);
+    return;
+  }
+  RequireFreeSpace(r.destStaticsPath, plan.appendedBytes);
+  RequireFreeSpace(r.destStaidxPath, indexBytes);
+}
+
+}  // namespace
 
 void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
-  // Everything that can be checked is checked before any stage writes; the statics files are
-  // read for it once and the copy works from what was read.
-  if (request.copyMap) {
-    // The cell copy addresses map files as MUL images; writing those offsets into a container
-    // would destroy its tables, so a container is refused until the copy reads it as one.
-    for (const std::string* path : {&request.sourceMapPath, &request.destMapPath}) {
-      if (StartsWithUopMagic(*path)) {
-        throw InputRefused(
-            "Map cells cannot be copied into or out of a UOP container yet: " + Quoted(*path) +
-            ". Convert it to a MUL file first (quorvane-cli convert, or Tools > "
-            "Convert MUL / UOP), copy, and convert it back.");
-      }
-    }
-    // A skip list that cannot be had is refused before the statics files are read.
-    LoadSkipList(request.skipListName, request.definitionsPath);
-    CheckMapRegionFits(request);
+  const std::vector<FileUse> files = FilesOf(request);
+  if (files.empty()) return;
+
+  // Open and check. The locks are held from before anything is read until every output is in
+  // place or gone: declared before the outputs, they are released after them.
+  CommandLocks locks;
+  for (const FileUse& file : files) {
+    if (file.written) locks.ForWriting(*file.path);
   }
+  for (const FileUse& file : files) {
+    if (!file.written) locks.ForReading(*file.path);
+  }
+  if (UsesSkipList(request)) locks.ForReading(request.definitionsPath);
+  CommandOutputs outputs(locks);
+
+  CheckFiles(request, files);
+  std::optional<MapCopyPlan> map;
+  if (request.copyMap) map.emplace(PlanMapCopy(request, outputs));
+  // The statics files are read for their checks once, and the copy works from what was read.
   std::optional<StaticsCopyPlan> statics;
-  if (request.copyStatics) statics.emplace(PlanStaticsCopy(request));
+  StaticsOutputs staticsOutputs;
+  if (request.copyStatics) {
+    statics.emplace(PlanStaticsCopy(request));
+    if (!request.wholeFile) RequireRoomForDirectStatics(*statics);
+    staticsOutputs = AddStaticsOutputs(*statics, outputs);
+  }
 
-  if (request.copyMap) CopyMapCells(request, windows);
-  if (!statics) return;
-  StaticsCopyOutputs outputs = CopyStaticBlocks(*statics, windows);
+  // Work: whole-file mode writes only to the outputs; direct mode changes the map and appends
+  // to the statics in the files themselves, and writes the index to its output.
+  if (map) CopyMapCells(*map, windows);
+  if (statics) {
+    CopyStaticBlocks(*statics, staticsOutputs, windows).Finish();
+    // The repair pass only ever follows a statics copy; it works on the new index before it is
+    // put in place.
+    RepairStaticIndexBytes(staticsOutputs.index->Memory(), windows);
+  }
 
-  // At the command's end the statics outputs are put in place; the repair pass only ever
-  // follows a statics copy.
-  outputs.Finish();
-  RepairStaticIndexFile(request.destStaidxPath, windows);
+  // Commit: every output in place, back to back.
+  outputs.Commit();
 }
 
 }  // namespace quorvane

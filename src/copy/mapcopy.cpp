@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,7 +12,10 @@
 #include "copy/skiplist.hpp"
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/filelock.hpp"
 #include "core/layout.hpp"
+#include "core/mapfile.hpp"
+#include "core/outputs.hpp"
 
 namespace quorvane {
 namespace {
@@ -55,7 +59,7 @@ bool Fits(const Area& a, std::uint64_t fileBytes) {
 // Reads the span at offset as far as the file reached when it was opened: a span may end past a
 // file that stops inside its last block, but the region's cells all lie before that end. A file
 // that has shrunk since is a read error, never stale bytes.
-std::size_t ReadSpan(const DirectFile& file, std::uint64_t fileBytes, std::int64_t offset,
+std::size_t ReadSpan(const DirectMapFile& file, std::uint64_t fileBytes, std::int64_t offset,
                      std::span<std::byte> span) {
   const auto at = static_cast<std::uint64_t>(offset);
   const std::size_t count =
@@ -122,38 +126,54 @@ struct CellCopier {
   }
 };
 
-void CopyWholeFile(const CopyRequest& r, CellCopier& copier, ProgressWindow& window) {
+// The MUL image of a map file, loaded whole; when its memory cannot be had, the refusal names
+// the file.
+MapImage LoadImage(const std::string& path) {
+  try {
+    return MapImage::Load(path);
+  } catch (const std::bad_alloc&) {
+    throw IoError("Out of memory: " + std::to_string(ExamineMapFile(path).mulBytes) +
+                  " bytes to load " + Quoted(path) + " cannot be had.");
+  }
+}
+
+void CopyWholeFile(MapCopyPlan& plan, CellCopier& copier, ProgressWindow& window) {
+  const CopyRequest& r = plan.request;
   window.SetInfo("Loading source map into memory ...");
   window.ProcessMessages();
-  LargeBuffer source = LoadLargeFile(r.sourceMapPath);
+  MapImage source = LoadImage(r.sourceMapPath);
   window.SetInfo("Loading destination map into memory ...");
   window.ProcessMessages();
-  LargeBuffer dest = LoadLargeFile(r.destMapPath);
+  MapImage dest = LoadImage(r.destMapPath);
   CheckMapRegionFits(r, source.Size(), dest.Size());
 
   window.SetInfo("Copying map ...");
   const Area s = SourceArea(r), d = DestArea(r);
+  const std::byte* const sourceBytes = source.Bytes().data();
+  std::byte* const destBytes = dest.Bytes().data();
   for (std::int64_t x = s.x0, dx = d.x0; x <= s.x1; ++x, ++dx) {
-    copier.Column(s, source.Data() + s.SpanOffset(x / 8), x, d, dest.Data() + d.SpanOffset(dx / 8),
-                  dx);
+    copier.Column(s, sourceBytes + s.SpanOffset(x / 8), x, d, destBytes + d.SpanOffset(dx / 8), dx);
     copier.Progress(window, x, r.x2);
   }
 
   window.SetInfo("Saving destination map ...");
   window.ProcessMessages();
-  source.Release();
-  SaveWholeFile(r.destMapPath, dest.Bytes());
+  source = MapImage();
+  // In the file's own kind: a container stays a container. The command puts it in place with
+  // its other outputs.
+  dest.WriteTo(plan.output->File());
+  plan.output->Finish();
 }
 
 // Direct mode works one block column at a time: the source blocks that a block column of the
 // region covers are read once, and each destination block column is read once, changed and
 // written back once. Each destination cell is written at most once, so the file ends with the
 // same bytes as with a seek, read and write per cell.
-void CopyDirect(const CopyRequest& r, CellCopier& copier, ProgressWindow& window) {
-  DirectFile source = DirectFile::Open(r.sourceMapPath, OpenMode::ReadOnly, "Read source map");
-  DirectFile dest = DirectFile::Open(r.destMapPath, OpenMode::ReadWrite, "Read destination map");
+void CopyDirect(MapCopyPlan& plan, CellCopier& copier, ProgressWindow& window) {
+  const CopyRequest& r = plan.request;
+  DirectMapFile& source = *plan.source;
+  DirectMapFile& dest = *plan.dest;
   const std::uint64_t sourceBytes = source.Size(), destBytes = dest.Size();
-  CheckMapRegionFits(r, sourceBytes, destBytes);
 
   window.SetInfo("Copying map ...");
   const Area s = SourceArea(r), d = DestArea(r);
@@ -218,28 +238,76 @@ void CheckMapRegionFits(const CopyRequest& r, std::uint64_t sourceFileBytes,
   }
 }
 
+namespace {
+
+// The length of the map's MUL image, whatever the file's kind; nothing for a path that names no
+// regular file, which the step that opens it reports.
+std::optional<std::uint64_t> ImageBytesOf(const std::string& path) {
+  if (!IsExistingFile(path)) return std::nullopt;
+  try {
+    return ExamineMapFile(path).mulBytes;
+  } catch (const IoError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 void CheckMapRegionFits(const CopyRequest& r) {
-  const auto sourceBytes = RegularFileSize(r.sourceMapPath);
+  const auto sourceBytes = ImageBytesOf(r.sourceMapPath);
   if (sourceBytes && !Fits(SourceArea(r), *sourceBytes)) {
     throw InputRefused("Region does not fit into the source map file.");
   }
-  const auto destBytes = RegularFileSize(r.destMapPath);
+  const auto destBytes = ImageBytesOf(r.destMapPath);
   if (destBytes && !Fits(DestArea(r), *destBytes)) {
     throw InputRefused("Region does not fit into the destination map file.");
   }
 }
 
-void CopyMapCells(const CopyRequest& r, ProgressWindows& windows) {
-  const std::optional<SkipList> list = LoadSkipList(r.skipListName, r.definitionsPath);
-  CellCopier copier{r.mode, r.z1, r.z2, (list && !list->Empty()) ? &*list : nullptr};
+MapCopyPlan PlanMapCopy(const CopyRequest& r, CommandOutputs& outputs) {
+  MapCopyPlan plan;
+  plan.request = r;
+  // A list that cannot be had, or a bad entry in it, stops the copy before a map is opened.
+  plan.skipList = LoadSkipList(r.skipListName, r.definitionsPath);
+  if (r.wholeFile) {
+    CheckMapRegionFits(r);
+    try {
+      plan.output = &outputs.Add(r.destMapPath, "Save", OutputMode::ToFile);
+    } catch (const FileOpenError& e) {
+      ThrowAsIoError(e, "Cannot create file");
+    }
+    return plan;
+  }
+  plan.source = DirectMapFile::Open(r.sourceMapPath, OpenMode::ReadOnly, "Read source map");
+  plan.dest = DirectMapFile::Open(r.destMapPath, OpenMode::ReadWrite, "Read destination map");
+  CheckMapRegionFits(r, plan.source->Size(), plan.dest->Size());
+  return plan;
+}
+
+void CopyMapCells(MapCopyPlan& plan, ProgressWindows& windows) {
+  const CopyRequest& r = plan.request;
+  const SkipList* list = (plan.skipList && !plan.skipList->Empty()) ? &*plan.skipList : nullptr;
+  CellCopier copier{r.mode, r.z1, r.z2, list};
 
   const auto window = windows.Open();
   if (r.wholeFile) {
-    CopyWholeFile(r, copier, *window);
+    CopyWholeFile(plan, copier, *window);
   } else {
-    CopyDirect(r, copier, *window);
+    CopyDirect(plan, copier, *window);
   }
   window->Linger(2000ms);
+}
+
+void CopyMapCells(const CopyRequest& r, ProgressWindows& windows) {
+  // Declared before the outputs, so that they are released only once the outputs are in place
+  // or gone.
+  CommandLocks locks;
+  locks.ForWriting(r.destMapPath);
+  locks.ForReading(r.sourceMapPath);
+  CommandOutputs outputs(locks);
+  MapCopyPlan plan = PlanMapCopy(r, outputs);
+  CopyMapCells(plan, windows);
+  outputs.Commit();
 }
 
 }  // namespace quorvane

@@ -196,12 +196,11 @@ void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticInd
   });
 }
 
-void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,
-                          const StaticIndexTable& table, ProgressWindows& progress,
-                          std::span<const std::byte> pastGeometry) {
+void WriteStaticIndexTable(const IndexBytesSink& sink, const IndexGeometry& geometry,
+                           const StaticIndexTable& table, ProgressWindows& progress,
+                           std::span<const std::byte> pastGeometry) {
   auto window = progress.Open();
   window->SetInfo("Writing destination file: Staidx" + geometry.digit + ".mul");
-  AtomicFile out(path, "Write destination static");
 
   const int perPiece = ColumnsPerPiece(geometry);
   const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(geometry, perPiece));
@@ -213,12 +212,59 @@ void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry
       window->SetPercent(ColumnPercent(c, geometry.columns));
       window->ProcessMessages();
     }
-    out.File().WriteAt(ColumnOffset(geometry, first),
-                       {piece.get(), PieceBytes(geometry, last - first)});
+    sink(ColumnOffset(geometry, first), {piece.get(), PieceBytes(geometry, last - first)});
   }
-  out.File().WriteAt(BytesOf(geometry), pastGeometry);
-  window.reset();
+  sink(BytesOf(geometry), pastGeometry);
+}
+
+void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,
+                          const StaticIndexTable& table, ProgressWindows& progress,
+                          std::span<const std::byte> pastGeometry) {
+  AtomicFile out(path, "Write destination static");
+  WriteStaticIndexTable(
+      [&out](std::uint64_t offset, std::span<const std::byte> bytes) {
+        out.File().WriteAt(offset, bytes);
+      },
+      geometry, table, progress, pastGeometry);
   out.Commit();
+}
+
+namespace {
+
+// The repair of entries [first, first + count) of a file of `total` entries, whose bytes are
+// `bytes`. The bar only moves when its value changes, so it is set once per step rather than
+// per entry.
+void RepairEntries(std::span<std::byte> bytes, std::uint64_t first, std::uint64_t total,
+                   ProgressWindow& window, int& shown) {
+  const std::uint64_t count = bytes.size() / EntrySize;
+  for (std::uint64_t i = first; i < first + count; ++i) {
+    const int percent = static_cast<int>(i * 100 / total);
+    if (percent != shown) {
+      window.SetPercent(percent);
+      shown = percent;
+    }
+    std::byte* entry = bytes.data() + (i - first) * EntrySize;
+    if (ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset) == 0) {
+      WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
+    }
+  }
+}
+
+std::unique_ptr<ProgressWindow> OpenRepairWindow(ProgressWindows& progress) {
+  auto window = progress.Open();
+  window->SetInfo("Repairing staidx file for CentrED");
+  window->SetSecondLine("");
+  window->ProcessMessages();
+  return window;
+}
+
+}  // namespace
+
+void RepairStaticIndexBytes(std::span<std::byte> index, ProgressWindows& progress) {
+  const auto window = OpenRepairWindow(progress);
+  const std::uint64_t n = index.size() / EntrySize;
+  int shown = -1;
+  RepairEntries(index.first(static_cast<std::size_t>(n * EntrySize)), 0, n, *window, shown);
 }
 
 void RepairStaticIndexFile(const std::string& path, ProgressWindows& progress) {
@@ -239,23 +285,12 @@ void RepairStaticIndexFile(const std::string& path, ProgressWindows& progress) {
   const auto piece = std::make_unique_for_overwrite<std::byte[]>(
       static_cast<std::size_t>(std::min(n, perPiece) * EntrySize));
 
-  // The bar only moves when its value changes, so it is set once per step rather than per entry.
   int shown = -1;
   for (std::uint64_t first = 0; first < n; first += perPiece) {
     const std::uint64_t count = std::min(perPiece, n - first);
     const std::span<std::byte> bytes(piece.get(), static_cast<std::size_t>(count * EntrySize));
     file.ReadAt(first * EntrySize, bytes);
-    for (std::uint64_t i = first; i < first + count; ++i) {
-      const int percent = static_cast<int>(i * 100 / n);
-      if (percent != shown) {
-        window->SetPercent(percent);
-        shown = percent;
-      }
-      std::byte* entry = bytes.data() + (i - first) * EntrySize;
-      if (ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset) == 0) {
-        WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
-      }
-    }
+    RepairEntries(bytes, first, n, *window, shown);
     // Written in place: whatever part of a write lands, every entry still means what it meant.
     file.WriteAt(first * EntrySize, bytes);
   }

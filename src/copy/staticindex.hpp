@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -130,12 +131,24 @@ void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticInd
 IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
                                    std::string_view sizeText, std::int32_t blocksPerColumn);
 
+// Where the bytes of an index being written go, each at its offset.
+using IndexBytesSink = std::function<void(std::uint64_t offset, std::span<const std::byte> bytes)>;
+
+// Gives the sink the geometry's columns x rows entries, then pastGeometry after them, in the
+// progress window of the save.
+void WriteStaticIndexTable(const IndexBytesSink& sink, const IndexGeometry& geometry,
+                           const StaticIndexTable& table, ProgressWindows& progress,
+                           std::span<const std::byte> pastGeometry = {});
+
 // Writes the geometry's columns x rows entries as the new file, followed by pastGeometry,
 // through a temporary file that replaces the old one only when complete. Throws FileOpenError
 // ("Write destination static") or IoError.
 void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,
                           const StaticIndexTable& table, ProgressWindows& progress,
                           std::span<const std::byte> pastGeometry = {});
+
+// The repair below over an index held in memory, in the same progress window.
+void RepairStaticIndexBytes(std::span<std::byte> index, ProgressWindows& progress);
 
 // Gives every whole entry of the file whose Length is 0 the Lookup -1, the form CentrED expects
 // of a block without statics. The file keeps its length and any partial entry at its end.

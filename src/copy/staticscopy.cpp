@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "copy/altitude.hpp"
 #include "core/errors.hpp"
@@ -557,8 +558,8 @@ namespace {
 // never touch the bytes below its original end, which are all that source entries can point at.
 class WholeFileStatics final : public StaticsFiles {
  public:
-  WholeFileStatics(StaticsCopyPlan& plan, ProgressWindow& window)
-      : sourceFile_(plan.sourceStatics), destFile_(plan.destStatics) {
+  WholeFileStatics(StaticsCopyPlan& plan, Output& out, ProgressWindow& window)
+      : sourceFile_(plan.sourceStatics), destFile_(plan.destStatics), out_(out) {
     window.SetInfo("Loading source statics into memory ...");
     window.ProcessMessages();
     sourceBytes_ = ReadWhole(plan.sourceStatics, plan.sourceStaticsBytes);
@@ -566,12 +567,7 @@ class WholeFileStatics final : public StaticsFiles {
 
     window.SetInfo("Loading destination statics into memory ...");
     window.ProcessMessages();
-    try {
-      out_.emplace(plan.request.destStaticsPath, "Save");
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot create file");
-    }
-    DirectFile& file = out_->File();
+    DirectFile& file = out_.File();
     if (plan.sharedStatics) {
       file.WriteAt(0, sourceBytes_.Bytes());
     } else {
@@ -591,7 +587,8 @@ class WholeFileStatics final : public StaticsFiles {
     // open.
     sourceFile_.Close();
     destFile_.Close();
-    out_->Commit();
+    // On the disk now; put in place with the command's other outputs.
+    out_.Finish();
   }
 
  private:
@@ -609,9 +606,9 @@ class WholeFileStatics final : public StaticsFiles {
 
   DirectFile& sourceFile_;
   DirectFile& destFile_;
+  Output& out_;
   LargeBuffer sourceBytes_;
   std::optional<MemorySource> source_;
-  std::optional<AtomicFile> out_;
   std::optional<StaticsAppender> dest_;
 };
 
@@ -641,24 +638,53 @@ class DirectStatics final : public StaticsFiles {
   StaticsAppender dest_;
 };
 
-std::unique_ptr<StaticsFiles> OpenStaticsFiles(StaticsCopyPlan& plan, ProgressWindow& window) {
-  if (plan.request.wholeFile) return std::make_unique<WholeFileStatics>(plan, window);
+std::unique_ptr<StaticsFiles> OpenStaticsFiles(StaticsCopyPlan& plan, const StaticsOutputs& outputs,
+                                               ProgressWindow& window) {
+  if (plan.request.wholeFile) {
+    return std::make_unique<WholeFileStatics>(plan, *outputs.statics, window);
+  }
   return std::make_unique<DirectStatics>(plan);
 }
 
 }  // namespace
 
-StaticsCopyOutputs::StaticsCopyOutputs(StaticsCopyPlan& plan, ProgressWindows& progress)
-    : plan_(plan), progress_(progress), window_(progress.Open()) {}
+StaticsOutputs AddStaticsOutputs(const StaticsCopyPlan& plan, CommandOutputs& outputs) {
+  const CopyRequest& r = plan.request;
+  StaticsOutputs out;
+  if (r.wholeFile) {
+    try {
+      out.statics = &outputs.Add(r.destStaticsPath, "Save", OutputMode::ToFile);
+    } catch (const FileOpenError& e) {
+      ThrowAsIoError(e, "Cannot create file");
+    }
+  }
+  // The whole file, the bytes past the geometry included, so that its memory is had at once.
+  out.index = &outputs.Add(r.destStaidxPath, "Write destination static", OutputMode::InMemory,
+                           plan.destIndex.size);
+  return out;
+}
+
+StaticsCopyOutputs::StaticsCopyOutputs(StaticsCopyPlan& plan, const StaticsOutputs& outputs,
+                                       ProgressWindows& progress)
+    : plan_(plan), outputs_(outputs), progress_(progress), window_(progress.Open()) {}
 
 StaticsCopyOutputs::StaticsCopyOutputs(StaticsCopyOutputs&&) noexcept = default;
 StaticsCopyOutputs::~StaticsCopyOutputs() = default;
 
 StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
+  auto own = std::make_unique<CommandOutputs>();
+  const StaticsOutputs added = AddStaticsOutputs(plan, *own);
+  StaticsCopyOutputs outputs = CopyStaticBlocks(plan, added, progress);
+  outputs.own_ = std::move(own);
+  return outputs;
+}
+
+StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, const StaticsOutputs& added,
+                                    ProgressWindows& progress) {
   const CopyRequest& r = plan.request;
-  StaticsCopyOutputs outputs(plan, progress);
+  StaticsCopyOutputs outputs(plan, added, progress);
   ProgressWindow& window = *outputs.window_;
-  outputs.files_ = OpenStaticsFiles(plan, window);
+  outputs.files_ = OpenStaticsFiles(plan, added, window);
   StaticsSource& source = outputs.files_->Source();
   StaticsAppender& dest = outputs.files_->Destination();
 
@@ -691,18 +717,24 @@ StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& prog
 }
 
 void StaticsCopyOutputs::Finish() {
-  // The statics are complete on disk before the index that points into them is replaced, so
-  // that a failure at any step leaves an index whose every entry points at sound data.
+  // The statics are complete on disk before the index that points into them is written, so
+  // that in direct mode, where they grow in place, a failure at any later step leaves the old
+  // index pointing at sound data.
   files_->Finish(*window_);
   files_.reset();
   window_->SetInfo("Saving staidx file");
   window_->ProcessMessages();
-  std::vector<std::byte> pastGeometry = ReadPastGeometry(plan_.destIndex);
+  const std::vector<std::byte> pastGeometry = ReadPastGeometry(plan_.destIndex);
   // Windows does not replace a file that is still open.
   plan_.destIndex.file.Close();
-  SaveStaticIndexTable(plan_.request.destStaidxPath, plan_.destIndex.geometry, destTable_,
-                       progress_, pastGeometry);
+  Output& index = *outputs_.index;
+  WriteStaticIndexTable(
+      [&index](std::uint64_t offset, std::span<const std::byte> bytes) {
+        index.WriteAt(offset, bytes);
+      },
+      plan_.destIndex.geometry, destTable_, progress_, pastGeometry);
   window_.reset();
+  if (own_) own_->Commit();
 }
 
 void CheckStaticsCopy(const CopyRequest& request) { PlanStaticsCopy(request); }

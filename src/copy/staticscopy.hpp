@@ -10,6 +10,7 @@
 #include "copy/copyrequest.hpp"
 #include "copy/staticindex.hpp"
 #include "core/fileio.hpp"
+#include "core/outputs.hpp"
 #include "core/progress.hpp"
 
 namespace quorvane {
@@ -46,6 +47,19 @@ StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request);
 // The two statics files of one copy in its mode; defined where the modes are.
 class StaticsFiles;
 
+// What a statics copy writes through its command's outputs: the whole new destination statics
+// in whole-file mode (direct mode appends to the file itself and has none), and the new
+// destination index in both modes, built in memory so that the repair pass can work on it
+// before it is put in place.
+struct StaticsOutputs {
+  Output* statics = nullptr;
+  Output* index = nullptr;
+};
+// Adds them to the command's outputs, which checks that the files may be replaced; called
+// before any stage writes. Throws FileOpenError ("Write destination static") for the index and
+// IoError for the statics, as their saves always reported them.
+StaticsOutputs AddStaticsOutputs(const StaticsCopyPlan& plan, CommandOutputs& outputs);
+
 // A statics copy whose blocks are all appended but not yet lasting. Its progress window stays
 // open until Finish, which the command calls at its end.
 class StaticsCopyOutputs {
@@ -54,25 +68,34 @@ class StaticsCopyOutputs {
   StaticsCopyOutputs& operator=(StaticsCopyOutputs&&) = delete;
   ~StaticsCopyOutputs();
 
-  // Makes the destination statics lasting (in whole-file mode they already stand complete
-  // under a temporary name and are put in place), then replaces the destination index, which
-  // keeps whatever the file held past its geometry. Call once.
+  // Makes the destination statics complete (in whole-file mode written whole to their output,
+  // in direct mode flushed in the file itself), then writes the destination index, which keeps
+  // whatever the file held past its geometry, to its output. The command puts the outputs in
+  // place; a copy that made outputs of its own puts them in place here. Call once.
   void Finish();
 
  private:
+  friend StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, const StaticsOutputs& outputs,
+                                             ProgressWindows& progress);
   friend StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress);
-  StaticsCopyOutputs(StaticsCopyPlan& plan, ProgressWindows& progress);
+  StaticsCopyOutputs(StaticsCopyPlan& plan, const StaticsOutputs& outputs,
+                     ProgressWindows& progress);
 
   StaticsCopyPlan& plan_;
+  StaticsOutputs outputs_;
+  std::unique_ptr<CommandOutputs> own_;  // the outputs of a copy run on its own
   ProgressWindows& progress_;
   std::unique_ptr<ProgressWindow> window_;
   std::unique_ptr<StaticsFiles> files_;
   StaticIndexTable destTable_;
 };
 
-// The statics stage of a COPY over its plan, in whole-file or direct mode as the request says:
-// every source block of the region is appended to the destination statics and the destination
-// table points at it. The plan must outlive what it returns.
+// The statics stage of a COPY over its plan and outputs, in whole-file or direct mode as the
+// request says: every source block of the region is appended to the destination statics and
+// the destination table points at it. The plan and the outputs must outlive what it returns.
+StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, const StaticsOutputs& outputs,
+                                    ProgressWindows& progress);
+// The same with outputs of its own, which Finish puts in place.
 StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress);
 
 // The statics copy on its own: its plan, then the copy, finished at once.

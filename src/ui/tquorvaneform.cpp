@@ -856,9 +856,14 @@ void TQuorvaneForm::Guarded(const std::function<void()>& handler) { Report(Attem
 
 void TQuorvaneForm::Report(const std::optional<ErrorReport>& failure) {
   if (!failure) return;
-  ShowReport(this, *failure);
-  // A stage that cannot open its file ends the program.
-  if (failure->kind == ErrorKind::FileOpen) close();
+  // A file that cannot be opened ends the command, not the program: the window stays open with
+  // everything typed (a write-protected destination must not cost that), and the report adds
+  // the system's reason to the operation and the file.
+  ErrorReport report = *failure;
+  if (report.kind == ErrorKind::FileOpen && !report.reason.empty()) {
+    report.text += "\r\n" + report.reason;
+  }
+  ShowReport(this, report);
 }
 
 }  // namespace quorvane::ui

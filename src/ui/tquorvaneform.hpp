@@ -160,7 +160,7 @@ class TQuorvaneForm : public QMainWindow {
   void ChangelogCeskyClick();
 
   // Runs a handler and shows what escapes it, the one place where errors become message boxes.
-  // After a file that could not be opened the main window closes and the program ends.
+  // The window stays open whatever the error, with everything typed.
   void Guarded(const std::function<void()>& handler);
   // Shows what stopped a handler, if anything.
   void Report(const std::optional<ErrorReport>& failure);

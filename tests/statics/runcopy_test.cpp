@@ -11,6 +11,7 @@
 #include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
 #include "support/staticspair.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -94,24 +95,113 @@ TEST_P(CopyStages, MapThenStaticsThenTheRepairPass) {
   EXPECT_EQ(after.Entry(0, 0), (StaticIndexEntry{-1, 0, 0}));
 }
 
-TEST_P(CopyStages, AContainerMapIsRefusedAndLeftAsItWas) {
-  // Only the magic makes a container; the names stay those of MUL files.
-  std::vector<std::byte> container = destMap;
+// A map in a UOP container, as source, destination or both: the command gives the cells and the
+// statics of the copy between MUL files, and a destination container stays one that a strict
+// reader takes, its other entry and every checksum sound. Only the magic makes a container; the
+// names stay those of MUL files.
+TEST_P(CopyStages, ContainersGiveWhatTheMulCopyGives) {
+  constexpr int Facet = 2;
+  constexpr std::uint64_t OtherHash = 0x0123456789ABCDEFULL;
+  const FixtureEntry other = OtherEntry(OtherHash, 500, 7);
+  const auto container = [&](const std::vector<std::byte>& mul, bool zlib) {
+    ContainerSpec layout;
+    layout.capacity = 3;
+    // Listed out of order, with bytes of no entry between the data.
+    layout.entries = {other, MapEntryOf(Facet, 0, mul, zlib)};
+    layout.gap = 5;
+    return BuildContainer(layout).bytes;
+  };
+
+  // The files as the fixture made them, put back before each run.
+  std::vector<std::pair<std::string, std::vector<std::byte>>> files;
+  for (const std::string* path : {&sourceMapPath, &destMapPath, &sourceIndexPath,
+                                  &sourceStaticsPath, &destIndexPath, &destStaticsPath}) {
+    files.emplace_back(*path, ReadBytes(*path));
+  }
+  RecordingProgress reference;
+  RunCopy(Request(true, true), reference);
+  const std::vector<std::byte> mapAfter = ReadBytes(destMapPath);
+  const std::vector<std::byte> indexAfter = ReadBytes(destIndexPath);
+  const std::vector<std::byte> staticsAfter = ReadBytes(destStaticsPath);
+  ASSERT_NE(mapAfter, destMap);
+
+  struct Case {
+    const char* what;
+    bool sourceIsContainer, destIsContainer;
+    bool compressed;  // the containers' map entries stored with zlib
+  };
+  const Case cases[] = {
+      {"MUL to UOP", false, true, false},
+      {"UOP to MUL", true, false, false},
+      {"UOP to UOP", true, true, false},
+      {"compressed UOP to MUL", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [path, bytes] : files) WriteBytes(path, bytes);
+    if (c.sourceIsContainer) WriteBytes(sourceMapPath, container(sourceMap, c.compressed));
+    if (c.destIsContainer) WriteBytes(destMapPath, container(destMap, c.compressed));
+    RecordingProgress progress;
+    RunCopy(Request(true, true), progress);
+
+    EXPECT_EQ(ReadBytes(destIndexPath), indexAfter);
+    EXPECT_EQ(ReadBytes(destStaticsPath), staticsAfter);
+    if (!c.destIsContainer) {
+      EXPECT_EQ(ReadBytes(destMapPath), mapAfter);
+      continue;
+    }
+    const ReadContainer read = ReadContainerStrictly(ReadBytes(destMapPath));
+    EXPECT_EQ(MulOf(read, Facet), mapAfter);
+    ASSERT_EQ(read.entries.count(OtherHash), 1u);
+    EXPECT_EQ(read.entries.at(OtherHash).data, other.stored);
+    for (const auto& [hash, entry] : read.entries) {
+      EXPECT_TRUE(entry.adlerMatches) << std::hex << hash;
+    }
+  }
+}
+
+TEST_P(CopyStages, ACompressedDestinationContainerIsRewrittenInMemoryAndRefusedInPlace) {
+  ContainerSpec layout;
+  layout.capacity = 4;
+  layout.entries = {MapEntryOf(3, 0, destMap, true)};
+  const std::vector<std::byte> compressed = BuildContainer(layout).bytes;
+  WriteBytes(destMapPath, compressed);
+  RecordingProgress progress;
+  if (!GetParam()) {
+    // Changing the cells in place would mean packing the entry anew.
+    EXPECT_THROW(RunCopy(Request(true, true), progress), InputRefused);
+    EXPECT_EQ(progress.WindowsOpened(), 0);
+    EXPECT_EQ(ReadBytes(destMapPath), compressed);
+    EXPECT_EQ(ReadBytes(destIndexPath), destStatics.index);
+    return;
+  }
+  RunCopy(Request(true, false), progress);
+  const ReadContainer read = ReadContainerStrictly(ReadBytes(destMapPath));
+  EXPECT_EQ(MulOf(read, 3), ExpectedCopy(sourceMap, destMap, {0, 0, 15, 15, 16, 16, 4, 6}));
+  for (const auto& [hash, entry] : read.entries) {
+    EXPECT_EQ(entry.compression, 0) << "written uncompressed";
+    EXPECT_TRUE(entry.adlerMatches);
+  }
+}
+
+TEST_P(CopyStages, AFileWithTheMagicButNoContainerIsRefusedAndLeftAsItWas) {
+  std::vector<std::byte> damaged = destMap;
   for (const auto& [at, value] : {std::pair{0, 0x4D}, {1, 0x59}, {2, 0x50}, {3, 0x00}}) {
-    container[static_cast<std::size_t>(at)] = std::byte{static_cast<unsigned char>(value)};
+    damaged[static_cast<std::size_t>(at)] = std::byte{static_cast<unsigned char>(value)};
   }
   for (const std::string* path : {&sourceMapPath, &destMapPath}) {
     SCOPED_TRACE(*path);
     SetUp();
-    WriteBytes(*path, container);
+    WriteBytes(*path, damaged);
     RecordingProgress progress;
     try {
       RunCopy(Request(true, true), progress);
-      ADD_FAILURE() << "a container was copied as a MUL file";
+      ADD_FAILURE() << "a damaged container was copied";
     } catch (const InputRefused& e) {
       EXPECT_NE(std::string(e.what()).find(Quoted(*path)), std::string::npos) << e.what();
     }
-    EXPECT_EQ(ReadBytes(*path), container);
+    EXPECT_EQ(progress.WindowsOpened(), 0);
+    EXPECT_EQ(ReadBytes(*path), damaged);
     EXPECT_EQ(ReadBytes(destIndexPath), destStatics.index);
     EXPECT_EQ(ReadBytes(destStaticsPath), destStatics.statics);
   }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/filelock.hpp"
 #include "core/layout.hpp"
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
@@ -417,20 +418,70 @@ class CopyWindowTest : public QObject {
     QCOMPARE(outcome->toolTip(), fits ? QString() : outcome->text());
   }
 
-  // A stage that cannot open its file ends the program through the main window's close.
+  // A file that cannot be opened ends the command, not the program: the report names the
+  // operation, the file and the system's reason, and the window keeps everything typed.
   void fileThatCannotBeOpened() {
+    struct Case {
+      const char* what;
+      std::function<void(const CopySetup&)> spoil;
+      QString reason;
+    };
+    const Case cases[] = {
+        {"missing",
+         [](const CopySetup& s) { QFile::remove(s.folder.File("dst.mul")); },  // still green
+         QString::fromStdString(MissingFileReason())},
+        {"write-protected",
+         [](const CopySetup& s) {
+           QFile::setPermissions(s.folder.File("dst.mul"),
+                                 QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+         },
+         QStringLiteral("Permission denied")},
+    };
+    for (const Case& c : cases) {
+      CopySetup s;
+      s.form->show();
+      s.Tick("CheckBox3");  // directly in the files
+      s.Mode(0);
+      s.Region(0, 0, 7, 7, 0, 0);
+      c.spoil(s);
+      s.PressCopy();
+      QCOMPARE(s.sink.Shown().size(), 1);
+      // Root is refused only by the write protection itself, and told so.
+      QVERIFY2(s.sink.Shown()[0].startsWith(
+                   "message: Error detected :\r\nRead destination map\r\nFile : " +
+                   s.folder.File("dst.mul") + "\r\n" + c.reason),
+               qPrintable(s.sink.Shown()[0]));
+      QVERIFY2(s.form->isVisible(), c.what);
+      QVERIFY(s.Copy()->isEnabled());
+      QCOMPARE(s.Field("CilCesta")->text(), s.folder.File("dst.mul"));
+      QCOMPARE(s.Field("ZBX")->text(), QStringLiteral("7"));
+      QCOMPARE(ReadBytes(s.Path("src.mul")), s.source);
+    }
+  }
+
+  // The window's COPY takes the same locks as the command line: while another command holds
+  // the destination's folder, it is refused, changes nothing, and can be pressed again.
+  void filesAnotherCommandHolds() {
     CopySetup s;
     s.form->show();
-    s.Tick("CheckBox3");  // directly in the files
     s.Mode(0);
     s.Region(0, 0, 7, 7, 0, 0);
-    QFile::remove(s.folder.File("dst.mul"));  // still shown green
+    {
+      CommandLocks other;
+      other.ForWriting(s.Path("dst.mul"));
+      s.PressCopy();
+    }
+    QCOMPARE(s.sink.Shown().size(), 1);
+    QVERIFY2(s.sink.Shown()[0].startsWith("error: \"" + s.folder.File("dst.mul") +
+                                          "\" is in use by another command"),
+             qPrintable(s.sink.Shown()[0]));
+    QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
+    QVERIFY(s.Copy()->isEnabled());
+
     s.PressCopy();
-    QCOMPARE(s.sink.Shown(),
-             QStringList("message: Error detected :\r\nRead destination map\r\nFile : " +
-                         s.folder.File("dst.mul")));
-    QVERIFY(!s.form->isVisible());
-    QVERIFY(QFile::exists(s.folder.Places().settingsBesideProgram));
+    QCOMPARE(s.sink.Shown().size(), 1);
+    QVERIFY(ReadBytes(s.Path("dst.mul")) ==
+            Expected(s, 0, 0, 7, 7, 0, 0, [](Cell c) { return c; }));
   }
 
   // In memory a failed load is the platform's error: reported, and the window goes on.
