@@ -228,6 +228,7 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
   const bool alpha = view_.format == PixelFormat::Rgba;
   const std::int64_t blocksPerColumn = sources_.shape.blocksPerColumn;
   std::vector<std::byte> blockScratch;
+  const bool inPlace = !sources_.map->InMemory().empty();
   std::vector<TopStatic> tops(withStatics ? blockRows * CellsPerBlock : 0);
   StaticsScratch scratch;
 
@@ -238,6 +239,18 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
         BytesAt(*sources_.map, static_cast<std::uint64_t>(firstBlock) * BlockBytes,
                 blockRows * BlockBytes, blockScratch);
     const std::size_t got = blocks.size();
+    if (inPlace) {
+      // Far apart, the cells a run shows each lie in a line of memory of their own: asked for
+      // before the statics are looked at, they arrive meanwhile.
+      const auto firstCellColumn = static_cast<std::size_t>(std::countr_zero(run.cellColumns));
+      for (const CellRow& row : cellRows) {
+        const std::size_t at =
+            static_cast<std::size_t>(row.y / 8 - firstBlockRow) * BlockBytes +
+            MapBlockLayout::CellsOffset +
+            (static_cast<std::size_t>(row.y % 8) * 8 + firstCellColumn) * MapCellLayout::Size;
+        if (at < got) __builtin_prefetch(blocks.data() + at);
+      }
+    }
     if (withStatics) {
       FindTopStatics(*sources_.staticIndex, *sources_.statics, firstBlock, rowsShown,
                      run.cellColumns, tops, scratch);
