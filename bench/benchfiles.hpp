@@ -22,11 +22,20 @@ inline constexpr const char* CreatedFolder = "created";      // the empty facet 
 inline constexpr const char* LooseFolder = "loose";          // staidx0.mul and statics0.mul with
                                                              // dead bytes among the records
 inline constexpr const char* CompactedFolder = "compacted";  // the compaction works here
+inline constexpr const char* UopFolder = "uop";              // the source map as a container
+inline constexpr const char* ConvertedFolder = "converted";  // the conversions write here
+inline constexpr const char* RenderedFolder = "rendered";    // the pictures are drawn here
 inline constexpr const char* FloorFile = "floor.out";        // the floor's output
 
 inline constexpr const char* MapName = "map0.mul";
 inline constexpr const char* IndexName = "staidx0.mul";
 inline constexpr const char* StaticsName = "statics0.mul";
+inline constexpr const char* UopMapName = "map0LegacyMUL.uop";
+inline constexpr const char* PictureName = "radar.png";
+
+// 64-bit little-endian fields of a container, built from the 32-bit ones of core/layout.hpp.
+std::uint64_t ReadU64LE(const std::byte* p);
+void WriteU64LE(std::byte* p, std::uint64_t v);
 
 std::string Join(const std::string& folder, const std::string& name);
 

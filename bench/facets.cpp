@@ -4,10 +4,14 @@
 //   felucca/   map0.mul of 6144x4096, the enlargement's source
 //   loose/     staidx0.mul and statics0.mul of 7168x4096 with about 40 % dead bytes, as repeated
 //              copies leave them: the compaction's pristine files
+//   uop/       map0LegacyMUL.uop: the source map0.mul as a container, the conversion's source
 // Fixed seeds: every run writes the same bytes.
+
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -15,7 +19,9 @@
 
 #include "benchfiles.hpp"
 #include "core/geometry.hpp"
+#include "core/jenkinshash.hpp"
 #include "core/layout.hpp"
+#include "core/uop.hpp"
 
 namespace quorvane::bench {
 namespace {
@@ -130,14 +136,68 @@ Statics MakeLooseStatics(const MapGeometry& geometry, std::uint64_t seed) {
   return statics;
 }
 
-void WriteFacet(const std::string& folder, const MapGeometry& geometry, std::uint64_t seed,
-                bool withStatics) {
+// The map as shipped containers hold it, written here from the public format rather than by
+// the program under test: tables of 100 rows as in the client's files, so that 112 entries need
+// a second table in the chain, and each table lists its rows last entry first, so that a reader
+// that goes by the order of the rows instead of their hashes reads the wrong bytes.
+std::vector<std::byte> MakeContainer(std::span<const std::byte> map, int facet) {
+  namespace H = UopHeaderLayout;
+  namespace T = UopTableLayout;
+  namespace E = UopEntryLayout;
+  constexpr std::uint64_t Capacity = 100;
+  const std::uint64_t entries =
+      (map.size() + UopMapLayout::EntryBytes - 1) / UopMapLayout::EntryBytes;
+  std::vector<std::byte> file(H::PaddedSize);
+  WriteU32LE(file.data() + H::MagicOffset, H::Magic);
+  WriteU32LE(file.data() + H::VersionOffset, H::Version);
+  WriteU32LE(file.data() + H::SignatureOffset, H::Signature);
+  WriteU64LE(file.data() + H::FirstTableOffset, H::PaddedSize);
+  WriteU32LE(file.data() + H::CapacityOffset, static_cast<std::uint32_t>(Capacity));
+  WriteU32LE(file.data() + H::FileCountOffset, static_cast<std::uint32_t>(entries));
+  for (std::uint64_t first = 0; first < entries; first += Capacity) {
+    const std::uint64_t used = std::min(Capacity, entries - first);
+    const std::size_t table = file.size();
+    file.resize(table + T::HeaderSize + Capacity * E::Size);
+    WriteU32LE(file.data() + table + T::UsedOffset, static_cast<std::uint32_t>(used));
+    for (std::uint64_t n = 0; n < used; ++n) {
+      const std::uint64_t i = first + used - 1 - n;
+      const std::size_t at = static_cast<std::size_t>(i * UopMapLayout::EntryBytes);
+      const std::size_t size = std::min<std::size_t>(
+          static_cast<std::size_t>(UopMapLayout::EntryBytes), map.size() - at);
+      char name[64];
+      std::snprintf(name, sizeof name, "build/map%dlegacymul/%08llu.dat", facet,
+                    static_cast<unsigned long long>(i));
+      const auto adler = static_cast<std::uint32_t>(
+          adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(map.data() + at),
+                  static_cast<uInt>(size)));
+      std::byte* row = file.data() + table + T::HeaderSize + n * E::Size;
+      WriteU64LE(row + E::DataOffset, file.size());
+      WriteU32LE(row + E::DataHeaderLengthOffset, 0);
+      WriteU32LE(row + E::StoredSizeOffset, static_cast<std::uint32_t>(size));
+      WriteU32LE(row + E::UnpackedSizeOffset, static_cast<std::uint32_t>(size));
+      WriteU64LE(row + E::HashOffset, HashLittle2(std::string_view(name)));
+      WriteU32LE(row + E::AdlerOffset, adler);
+      WriteU16LE(row + E::CompressionOffset, E::Uncompressed);
+      file.insert(file.end(), map.begin() + static_cast<std::ptrdiff_t>(at),
+                  map.begin() + static_cast<std::ptrdiff_t>(at + size));
+    }
+    if (first + Capacity < entries) {
+      WriteU64LE(file.data() + table + T::NextOffset, file.size());
+    }
+  }
+  return file;
+}
+
+std::vector<std::byte> WriteFacet(const std::string& folder, const MapGeometry& geometry,
+                                  std::uint64_t seed, bool withStatics) {
   MakeFolder(folder);
-  WriteFile(Join(folder, MapName), MakeMap(geometry, seed));
-  if (!withStatics) return;
+  std::vector<std::byte> map = MakeMap(geometry, seed);
+  WriteFile(Join(folder, MapName), map);
+  if (!withStatics) return map;
   const Statics statics = MakeStatics(geometry, seed + 1);
   WriteFile(Join(folder, IndexName), statics.index);
   WriteFile(Join(folder, StaticsName), statics.data);
+  return map;
 }
 
 int Run(const std::string& dataFolder) {
@@ -145,7 +205,12 @@ int Run(const std::string& dataFolder) {
   const MapGeometry& full = *FindGeometry("7168x4096");
   const MapGeometry& felucca = *FindGeometry("6144x4096");
   MakeFolder(dataFolder);
-  WriteFacet(Join(dataFolder, SourceFolder), full, 0x51ull, true);
+  {
+    const std::vector<std::byte> map =
+        WriteFacet(Join(dataFolder, SourceFolder), full, 0x51ull, true);
+    MakeFolder(Join(dataFolder, UopFolder));
+    WriteFile(Join(Join(dataFolder, UopFolder), UopMapName), MakeContainer(map, 0));
+  }
   WriteFacet(Join(dataFolder, PristineFolder), full, 0xD5ull, true);
   WriteFacet(Join(dataFolder, SmallFolder), felucca, 0xFEull, false);
   const Statics loose = MakeLooseStatics(full, 0x10ull);

@@ -34,4 +34,20 @@ std::string CheckCompacted(const std::string& dataFolder);
 // The bytes the compaction writes: the index and the records the entries point at.
 std::uint64_t CompactedOutputBytes(const std::string& dataFolder);
 
+// MUL to UOP: a container a strict reader takes (magic, tables chained to their end, the header's
+// file count equal to the used rows, every entry stored as it unpacks) whose entries, found by
+// the hashes of their names, hold the source map's bytes with their Adler-32.
+std::string CheckConvertedToUop(const std::string& dataFolder);
+// UOP to MUL: exactly the source map0.mul the container was made from.
+std::string CheckConvertedToMul(const std::string& dataFolder);
+
+// The radar picture of the whole source facet with its statics at the scale, without radar
+// colours: each pixel shows the cell at (px * scale, py * scale), the highest static there (the
+// later record on a tie) or else the land, grey by z + 128 in every channel.
+std::string CheckRendered(const std::string& dataFolder, int scale);
+
+// Verify of the source map with the loose statics: the job's printed report names no error and
+// no warning and counts exactly the bytes no entry points at.
+std::string CheckVerified(const std::string& dataFolder, const std::string& report);
+
 }  // namespace quorvane::bench

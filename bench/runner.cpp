@@ -52,6 +52,7 @@ constexpr int CreatedZ = 5;
 // direct mode changes them in place.
 constexpr double WholeFileGoal = 2.0;
 constexpr double DirectGoal = 1.5;
+constexpr const char* JobLogName = "job.log";  // what the job printed, for the checks that read it
 
 struct Options {
   std::string cli;
@@ -246,8 +247,12 @@ struct Job {
   std::function<void()> reset;
   std::vector<std::string> floorInputs;
   std::uint64_t floorOutputBytes = 0;
+  // The bytes the floor writes when only the job's first run shows them (a compressed picture).
+  std::function<std::uint64_t()> floorOutputAfterRun;
   std::function<std::string()> check;
-  double ratioGoal = 0;
+  double ratioGoal = 0;  // 0: no goal for the ratio
+  // A goal for the job's time beyond its floor instead of a ratio.
+  std::optional<double> excessGoalSeconds;
   std::optional<std::uint64_t> memoryGoal;
 };
 
@@ -373,6 +378,72 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.ratioGoal = WholeFileGoal;
     jobs.push_back(job);
   }
+  {
+    const std::string uop = Join(o.data, UopFolder);
+    const std::string converted = Join(o.data, ConvertedFolder);
+    for (const bool toUop : {true, false}) {
+      Job job;
+      job.name = toUop ? "convert 7168x4096 MUL -> UOP" : "convert 7168x4096 UOP -> MUL";
+      job.subcommand = "convert";
+      const std::string in = toUop ? Join(source, MapName) : Join(uop, UopMapName);
+      const std::string out = Join(converted, toUop ? UopMapName : MapName);
+      job.args = {"convert", in, out, "--quiet"};
+      job.reset = [=] { ResetFolder(converted); };
+      job.floorInputs = {in};
+      job.floorOutputAfterRun = [out] { return FileSize(out); };
+      job.check = toUop ? std::function<std::string()>([=] { return CheckConvertedToUop(data); })
+                        : std::function<std::string()>([=] { return CheckConvertedToMul(data); });
+      job.ratioGoal = WholeFileGoal;
+      jobs.push_back(job);
+    }
+  }
+  // The map copy into a container, in both modes, belongs here once `copy` takes a .uop
+  // destination: a pristine container of the destination map beside pristine/, and a check that
+  // reads the copied container's entries back into a MUL image for CheckMapCopy's comparison.
+  for (const int scale : {8, 1}) {
+    const std::string rendered = Join(o.data, RenderedFolder);
+    const std::string picture = Join(rendered, PictureName);
+    Job job;
+    job.name = "render 7168x4096 + statics, scale " + std::to_string(scale);
+    job.subcommand = "render";
+    job.neededOptions = {"--staidx", "--statics", "--scale"};
+    job.args = {"render",   Join(source, MapName),   "--out",     picture,
+                "--staidx", Join(source, IndexName), "--statics", Join(source, StaticsName),
+                "--scale",  std::to_string(scale),   "--quiet"};
+    job.reset = [=] { ResetFolder(rendered); };
+    job.floorInputs = {Join(source, MapName), Join(source, IndexName), Join(source, StaticsName)};
+    job.floorOutputAfterRun = [picture] { return FileSize(picture); };
+    job.check = [=] { return CheckRendered(data, scale); };
+    // The overview reads a cell in 64 and writes a small picture; the full picture has no goal.
+    job.ratioGoal = scale == 8 ? 3.0 : 0.0;
+    jobs.push_back(job);
+  }
+  {
+    // The loose statics, so that the report has something to count: the bytes no entry uses.
+    const std::string loose = Join(o.data, LooseFolder);
+    const std::string log = Join(o.data, JobLogName);
+    Job job;
+    job.name = "verify 7168x4096 map+statics, 40 % dead";
+    job.subcommand = "verify";
+    job.neededOptions = {"--map", "--staidx", "--statics"};
+    job.args = {"verify",
+                "--map",
+                Join(source, MapName),
+                "--staidx",
+                Join(loose, IndexName),
+                "--statics",
+                Join(loose, StaticsName),
+                "--quiet"};
+    job.reset = [] {};
+    job.floorInputs = {Join(loose, IndexName), Join(loose, StaticsName)};
+    job.check = [=] {
+      const auto bytes = ReadFile(log);
+      return CheckVerified(data,
+                           std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    };
+    job.excessGoalSeconds = 1.0;
+    jobs.push_back(job);
+  }
   return jobs;
 }
 
@@ -426,7 +497,7 @@ void PrintHeader(const Options& o) {
                     : "The floor does not flush its output: it is faster than a durable "
                       "save, so ratios against it run higher.\n");
   std::cout << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
-            << Pad("ratio", 9, true) << "  " << Pad("goal", 16) << "peak memory\n";
+            << Pad("ratio", 9, true) << "  " << Pad("goal", 18) << "peak memory\n";
 }
 
 void Report(const std::string& text) { std::cout << text << std::endl; }
@@ -442,9 +513,10 @@ void RunJob(const Options& o, const Job& job) {
   std::vector<std::string> floorArgs = {o.floor};
   if (o.floorSync) floorArgs.emplace_back("--sync");
   floorArgs.push_back(Join(o.data, FloorFile));
+  const std::size_t outputBytesArg = floorArgs.size();
   floorArgs.push_back(std::to_string(job.floorOutputBytes));
   floorArgs.insert(floorArgs.end(), job.floorInputs.begin(), job.floorInputs.end());
-  const std::string jobLog = Join(o.data, "job.log");
+  const std::string jobLog = Join(o.data, JobLogName);
   const std::string floorLog = Join(o.data, "floor.log");
 
   auto runFloor = [&] {
@@ -479,6 +551,9 @@ void RunJob(const Options& o, const Job& job) {
         return;
       }
       if (run.seconds > SlowRunSeconds) pairs = std::min(pairs, MinimumPairs);
+      if (job.floorOutputAfterRun) {
+        floorArgs[outputBytesArg] = std::to_string(job.floorOutputAfterRun());
+      }
     }
     jobTimes.push_back(run.seconds);
     floorTimes.push_back(runFloor());
@@ -491,13 +566,20 @@ void RunJob(const Options& o, const Job& job) {
   const double floorMedian = Median(floorTimes);
   const double jobSeconds = timedOut ? o.timeoutSeconds : Median(jobTimes);
   const double ratio = jobSeconds / floorMedian;
-  const bool ratioMet = !timedOut && ratio <= job.ratioGoal;
   const std::string bound = timedOut ? "> " : "";
-  std::string line =
-      name + Pad(bound + Fixed(jobSeconds, 3) + " s", 10, true) +
-      Pad(Fixed(floorMedian, 3) + " s", 10, true) + Pad(bound + Fixed(ratio, 2) + "x", 9, true) +
-      "  " + Pad("<= " + Fixed(job.ratioGoal, 1) + "x " + (ratioMet ? "ok" : "MISSED"), 16) +
-      Fixed(static_cast<double>(peak) / MiB, 1) + " MiB";
+  std::string goal = "no goal";
+  if (job.excessGoalSeconds) {
+    const double excess = jobSeconds - floorMedian;
+    goal = "+" + Fixed(excess, 2) + " s < " + Fixed(*job.excessGoalSeconds, 0) + " s " +
+           (!timedOut && excess < *job.excessGoalSeconds ? "ok" : "MISSED");
+  } else if (job.ratioGoal > 0) {
+    goal = "<= " + Fixed(job.ratioGoal, 1) + "x " +
+           (!timedOut && ratio <= job.ratioGoal ? "ok" : "MISSED");
+  }
+  std::string line = name + Pad(bound + Fixed(jobSeconds, 3) + " s", 10, true) +
+                     Pad(Fixed(floorMedian, 3) + " s", 10, true) +
+                     Pad(bound + Fixed(ratio, 2) + "x", 9, true) + "  " + Pad(goal, 18) +
+                     Fixed(static_cast<double>(peak) / MiB, 1) + " MiB";
   if (job.memoryGoal) {
     line += " (goal <= " + Fixed(static_cast<double>(*job.memoryGoal) / MiB, 1) + " MiB " +
             (peak <= *job.memoryGoal ? "ok" : "MISSED") + ")";

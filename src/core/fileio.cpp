@@ -170,6 +170,10 @@ void DirectFile::Truncate(std::uint64_t size) {
   if (const auto error = platform::Resize(handle_, size)) Fail("Resizing", error);
 }
 
+void DirectFile::StartSync(std::uint64_t offset, std::uint64_t size) noexcept {
+  if (IsOpen()) platform::StartFlush(handle_, offset, size);
+}
+
 void DirectFile::Sync() {
   if (const auto error = platform::Flush(handle_)) Fail("Flushing", error);
 }

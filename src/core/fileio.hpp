@@ -64,6 +64,9 @@ class DirectFile {
   std::size_t ReadUpToAt(std::uint64_t offset, std::span<std::byte> out) const;
   void WriteAt(std::uint64_t offset, std::span<const std::byte> data);
   void Truncate(std::uint64_t size);
+  // Starts putting the bytes written at [offset, offset + size) on the disk, so that Sync finds
+  // them written or on their way; only a hint, never an error.
+  void StartSync(std::uint64_t offset, std::uint64_t size) noexcept;
   void Sync();
   // Closes and reports a failed close; the destructor closes silently.
   void Close();
@@ -73,6 +76,7 @@ class DirectFile {
 
  private:
   friend class Output;
+  friend class FileView;
   DirectFile() = default;
   DirectFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   [[noreturn]] void Fail(const char* what, const std::error_code& error) const;

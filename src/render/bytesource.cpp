@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "core/mapfile.hpp"
 
@@ -34,6 +36,22 @@ std::size_t MemoryByteSource::ReadUpTo(std::uint64_t offset, std::span<std::byte
 }
 
 namespace {
+
+// A file shown whole from the system's cache.
+class ViewByteSource final : public ByteSource {
+ public:
+  explicit ViewByteSource(FileView view) : view_(std::move(view)), bytes_(view_.Bytes()) {}
+
+  std::uint64_t Size() const override { return bytes_.Size(); }
+  std::size_t ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const override {
+    return bytes_.ReadUpTo(offset, out);
+  }
+  std::span<const std::byte> InMemory() const override { return bytes_.InMemory(); }
+
+ private:
+  FileView view_;
+  MemoryByteSource bytes_;
+};
 
 // A map in a container, its entries stored as they are: each read goes to the entries it
 // touches with positional reads, which need no lock between threads.
@@ -72,11 +90,22 @@ class ImageByteSource final : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenMapBytes(const std::string& path) {
+std::unique_ptr<ByteSource> OpenFileBytes(const std::string& path, const std::string& operation,
+                                          ReadAccess access) {
+  DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, operation);
+  if (access == ReadAccess::View) {
+    if (std::optional<FileView> view = FileView::Mapped(file)) {
+      return std::make_unique<ViewByteSource>(std::move(*view));
+    }
+  }
+  return std::make_unique<FileByteSource>(std::move(file));
+}
+
+std::unique_ptr<ByteSource> OpenMapBytes(const std::string& path, ReadAccess access) {
   DirectMapFile map = DirectMapFile::Open(path, OpenMode::ReadOnly, "Read map");
   if (map.Kind() == MapFileKind::Mul) {
     map.Close();
-    return FileByteSource::Open(path, "Read map");
+    return OpenFileBytes(path, "Read map", access);
   }
   if (map.Container()->AnyMapEntryCompressed()) {
     map.Close();

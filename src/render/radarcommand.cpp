@@ -42,7 +42,9 @@ struct RenderPlan {
 
 RenderPlan OpenAndCheck(const RenderPictureInput& input) {
   RenderPlan plan;
-  plan.map = OpenMapBytes(input.mapPath);
+  // Drawn once, then the command ends: the files are shown rather than read, so that an
+  // overview touches only the cells it shows.
+  plan.map = OpenMapBytes(input.mapPath, ReadAccess::View);
   // A container is known by the map it holds, the bytes it shows as a MUL file.
   FileIdentity identity{NameOf(input.mapPath), plan.map->Size()};
   if (const MapFileSummary summary = ExamineMapFile(input.mapPath);
@@ -60,8 +62,8 @@ RenderPlan OpenAndCheck(const RenderPictureInput& input) {
   }
   std::vector<std::string> inputs{input.mapPath};
   if (!input.staticIndexPath.empty()) {
-    plan.staticIndex = FileByteSource::Open(input.staticIndexPath, "Read static index");
-    plan.statics = FileByteSource::Open(input.staticsPath, "Read statics");
+    plan.staticIndex = OpenFileBytes(input.staticIndexPath, "Read static index", ReadAccess::View);
+    plan.statics = OpenFileBytes(input.staticsPath, "Read statics", ReadAccess::View);
     inputs.push_back(input.staticIndexPath);
     inputs.push_back(input.staticsPath);
   }

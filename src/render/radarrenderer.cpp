@@ -44,6 +44,20 @@ struct StaticsRun {
   std::size_t blockRow;
 };
 
+// The bytes [offset, offset + size) of a source, fewer where it ends: in place when the source
+// holds them in memory, otherwise read into the scratch buffer.
+std::span<const std::byte> BytesAt(const ByteSource& source, std::uint64_t offset, std::size_t size,
+                                   std::vector<std::byte>& scratch) {
+  if (const std::span<const std::byte> whole = source.InMemory(); !whole.empty()) {
+    if (offset >= whole.size()) return {};
+    return whole.subspan(
+        static_cast<std::size_t>(offset),
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, whole.size() - offset)));
+  }
+  scratch.resize(size);
+  return std::span<const std::byte>(scratch).first(source.ReadUpTo(offset, scratch));
+}
+
 bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
@@ -84,10 +98,10 @@ void KeepHighest(const std::byte* records, std::uint64_t bytes, ShownCells shown
 void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int64_t firstEntry,
                     const std::vector<unsigned>& rowsShown, unsigned columnsShown,
                     std::vector<TopStatic>& tops, StaticsScratch& scratch) {
-  std::vector<std::byte>& entries = scratch.entries;
-  entries.resize(rowsShown.size() * EntryBytes);
-  const std::size_t entryBytes =
-      index.ReadUpTo(static_cast<std::uint64_t>(firstEntry) * EntryBytes, entries);
+  const std::span<const std::byte> entries =
+      BytesAt(index, static_cast<std::uint64_t>(firstEntry) * EntryBytes,
+              rowsShown.size() * EntryBytes, scratch.entries);
+  const std::size_t entryBytes = entries.size();
   const std::uint64_t staticsSize = statics.Size();
 
   std::vector<StaticsRun>& runs = scratch.runs;
@@ -115,7 +129,6 @@ void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int
   std::sort(runs.begin(), runs.end(),
             [](const StaticsRun& a, const StaticsRun& b) { return a.offset < b.offset; });
 
-  std::vector<std::byte>& data = scratch.data;
   for (std::size_t first = 0; first < runs.size();) {
     const std::uint64_t start = runs[first].offset;
     std::uint64_t end = start + runs[first].bytes;
@@ -123,8 +136,9 @@ void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int
     for (; last < runs.size() && runs[last].offset <= end + ReadThroughGap; ++last) {
       end = std::max(end, runs[last].offset + runs[last].bytes);
     }
-    data.resize(static_cast<std::size_t>(end - start));
-    const std::size_t got = statics.ReadUpTo(start, data);
+    const std::span<const std::byte> data =
+        BytesAt(statics, start, static_cast<std::size_t>(end - start), scratch.data);
+    const std::size_t got = data.size();
     for (std::size_t i = first; i < last; ++i) {
       const std::uint64_t from = runs[i].offset - start;
       const std::uint64_t bytes =
@@ -213,15 +227,30 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
   const std::size_t pixelBytes = PixelBytes();
   const bool alpha = view_.format == PixelFormat::Rgba;
   const std::int64_t blocksPerColumn = sources_.shape.blocksPerColumn;
-  std::vector<std::byte> blocks(blockRows * BlockBytes);
+  std::vector<std::byte> blockScratch;
+  const bool inPlace = !sources_.map->InMemory().empty();
   std::vector<TopStatic> tops(withStatics ? blockRows * CellsPerBlock : 0);
   StaticsScratch scratch;
 
   for (const ColumnRun& run : runs_) {
     if (Cancelled(cancel)) return false;
     const std::int64_t firstBlock = run.blockColumn * blocksPerColumn + firstBlockRow;
-    const std::size_t got =
-        sources_.map->ReadUpTo(static_cast<std::uint64_t>(firstBlock) * BlockBytes, blocks);
+    const std::span<const std::byte> blocks =
+        BytesAt(*sources_.map, static_cast<std::uint64_t>(firstBlock) * BlockBytes,
+                blockRows * BlockBytes, blockScratch);
+    const std::size_t got = blocks.size();
+    if (inPlace) {
+      // Far apart, the cells a run shows each lie in a line of memory of their own: asked for
+      // before the statics are looked at, they arrive meanwhile.
+      const auto firstCellColumn = static_cast<std::size_t>(std::countr_zero(run.cellColumns));
+      for (const CellRow& row : cellRows) {
+        const std::size_t at =
+            static_cast<std::size_t>(row.y / 8 - firstBlockRow) * BlockBytes +
+            MapBlockLayout::CellsOffset +
+            (static_cast<std::size_t>(row.y % 8) * 8 + firstCellColumn) * MapCellLayout::Size;
+        if (at < got) __builtin_prefetch(blocks.data() + at);
+      }
+    }
     if (withStatics) {
       FindTopStatics(*sources_.staticIndex, *sources_.statics, firstBlock, rowsShown,
                      run.cellColumns, tops, scratch);

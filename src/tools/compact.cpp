@@ -4,11 +4,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/filelock.hpp"
+#include "core/fileview.hpp"
 #include "core/largebuffer.hpp"
 #include "core/layout.hpp"
 #include "core/outputs.hpp"
@@ -18,19 +21,39 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t EntrySize = StaticIndexEntryLayout::Size;
+constexpr std::uint32_t RecordSize = TStaticRecLayout::Size;
 // Lookup is a signed 32-bit field: records cannot start past this byte.
 constexpr std::uint64_t LargestLookup = std::numeric_limits<std::int32_t>::max();
 // The new statics are gathered and written in pieces of about this size.
 constexpr std::size_t WriteBatch = 4 << 20;
 
-LargeBuffer ReadWhole(const std::string& path, const std::string& operation) {
+// The files are read straight from the system's cache where it can show them: they are replaced
+// as a whole, so a private copy of them would only cost the time to make it.
+FileView ReadWhole(const std::string& path, const std::string& operation) {
   // Opened for writing although the new file replaces it by a rename: a file the user has
   // protected is refused, as every command that changes a file refuses it.
   DirectFile file = DirectFile::Open(path, OpenMode::ReadWrite, operation);
-  LargeBuffer whole(static_cast<std::size_t>(file.Size()));
-  file.ReadAt(0, whole.Bytes());
+  FileView whole = FileView::Of(file);
   file.Close();
   return whole;
+}
+
+// The records an entry points at, for an entry already known to be sound; empty for an entry
+// without any.
+std::span<const std::byte> RecordsOf(const std::byte* entry, std::span<const std::byte> statics) {
+  const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
+  const std::uint32_t length = ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset);
+  if (lookup == StaticIndexEntryLayout::NoStatics || length == 0) return {};
+  return statics.subspan(static_cast<std::uint32_t>(lookup), length);
+}
+
+// False when a record names a cell outside its block, which verify calls an error.
+bool RecordsInTheirBlock(std::span<const std::byte> records) {
+  std::byte outside{0};
+  for (std::size_t at = 0; at < records.size(); at += RecordSize) {
+    outside |= (records[at + TStaticRecLayout::XOffset] | records[at + TStaticRecLayout::YOffset]);
+  }
+  return std::to_integer<unsigned>(outside) < MapBlockLayout::CellsAcross;
 }
 
 [[noreturn]] void RefuseFirstError(const FindingList& findings) {
@@ -45,6 +68,22 @@ LargeBuffer ReadWhole(const std::string& path, const std::string& operation) {
   throw InputRefused(text);
 }
 
+// Runs verify's own check of the entries, so that a refusal names the same block and fault as
+// verify does, and refuses when it finds an error.
+void RefuseIfBroken(std::span<const std::byte> index, std::span<const std::byte> statics) {
+  FindingList findings(1);
+  CheckStatics(index, statics, BlockGrid{}, findings);
+  findings.Finish();
+  if (findings.HasErrors()) RefuseFirstError(findings);
+}
+
+// For an entry found broken on the way: verify names it.
+[[noreturn]] void RefuseBroken(std::span<const std::byte> index,
+                               std::span<const std::byte> statics) {
+  RefuseIfBroken(index, statics);
+  throw std::logic_error("compact found a broken entry that verify does not call an error");
+}
+
 class BatchWriter {
  public:
   explicit BatchWriter(DirectFile& file) : file_(file), batch_(WriteBatch) {}
@@ -53,6 +92,7 @@ class BatchWriter {
     if (used_ + bytes.size() > batch_.Size()) Flush();
     if (bytes.size() >= batch_.Size()) {
       file_.WriteAt(written_, bytes);
+      file_.StartSync(written_, bytes.size());
       written_ += bytes.size();
       return;
     }
@@ -63,6 +103,9 @@ class BatchWriter {
   void Flush() {
     if (used_ == 0) return;
     file_.WriteAt(written_, batch_.Bytes().first(used_));
+    // The disk writes each batch while the next one is gathered, so that the flush at the
+    // commit has almost nothing left to wait for.
+    file_.StartSync(written_, used_);
     written_ += used_;
     used_ = 0;
   }
@@ -89,23 +132,23 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   CommandLocks locks;
   locks.ForWriting(request.staidxPath);
   locks.ForWriting(request.staticsPath);
-  const LargeBuffer index = ReadWhole(request.staidxPath, "Read static index");
-  const LargeBuffer statics = ReadWhole(request.staticsPath, "Read statics");
+  const FileView index = ReadWhole(request.staidxPath, "Read static index");
+  const FileView statics = ReadWhole(request.staticsPath, "Read statics");
 
   window->SetInfo("Checking the static index");
   window->SetPercent(20);
   window->ProcessMessages();
-  FindingList findings(1);
-  CheckStatics(index.Bytes(), statics.Bytes(), BlockGrid{}, findings);
-  findings.Finish();
-  if (findings.HasErrors()) RefuseFirstError(findings);
-
-  // The new entries: every block with records gets the next bytes of the new file.
+  // The new entries: every block with records gets the next bytes of the new file. The same
+  // pass looks for what verify calls an error in an entry; the records themselves are looked at
+  // while they are copied, so that the statics are gone through once.
   CompactResult result;
   result.entries = index.Size() / EntrySize;
   result.bytesBefore = statics.Size();
   std::vector<std::byte> newIndex(index.Bytes().begin(), index.Bytes().end());
   std::uint64_t end = 0;
+  bool broken = false;
+  std::optional<std::uint64_t> unreachable;  // the first block a Lookup could not point at
+  std::uint64_t unreachableStart = 0;
   for (std::uint64_t i = 0; i < result.entries; ++i) {
     std::byte* entry = newIndex.data() + i * EntrySize;
     const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
@@ -115,21 +158,41 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
       WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
       continue;
     }
-    if (end > LargestLookup) {
-      throw InputRefused(
-          "Cannot compact the statics: with every block holding its own copy of "
-          "its records, block " +
-          std::to_string(i) + " would start at byte " + std::to_string(end) + ", past the " +
-          std::to_string(LargestLookup) + " bytes a static index entry can point at.");
+    if (lookup < 0 || length % RecordSize != 0 ||
+        std::uint64_t{static_cast<std::uint32_t>(lookup)} + length > statics.Size()) {
+      broken = true;
+      break;
     }
-    WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, static_cast<std::int32_t>(end));
+    if (end > LargestLookup && !unreachable) {
+      unreachable = i;
+      unreachableStart = end;
+    }
+    WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset,
+               static_cast<std::int32_t>(std::min(end, LargestLookup)));
     end += length;
     ++result.blocksWithStatics;
+  }
+  // A broken entry is named as verify names it, first of all; a result that no entry could
+  // point into is refused once the entries are known to be sound.
+  if (broken) RefuseBroken(index.Bytes(), statics.Bytes());
+  if (unreachable) RefuseIfBroken(index.Bytes(), statics.Bytes());
+  if (unreachable) {
+    throw InputRefused(
+        "Cannot compact the statics: with every block holding its own copy of "
+        "its records, block " +
+        std::to_string(*unreachable) + " would start at byte " + std::to_string(unreachableStart) +
+        ", past the " + std::to_string(LargestLookup) +
+        " bytes a static index entry can point at.");
   }
   result.bytesAfter = end;
   // Every entry already points where it would, and nothing else is in the file.
   if (end == statics.Size() &&
       std::equal(newIndex.begin(), newIndex.end(), index.Bytes().begin())) {
+    for (std::uint64_t i = 0; i < result.entries; ++i) {
+      if (!RecordsInTheirBlock(RecordsOf(index.Data() + i * EntrySize, statics.Bytes()))) {
+        RefuseBroken(index.Bytes(), statics.Bytes());
+      }
+    }
     return result;
   }
 
@@ -143,11 +206,12 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   int shown = 40;
   for (std::uint64_t i = 0; i < result.entries; ++i) {
     // The old entry says where the records are now.
-    const std::byte* entry = index.Data() + i * EntrySize;
-    const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
-    const std::uint32_t length = ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset);
-    if (lookup == StaticIndexEntryLayout::NoStatics || length == 0) continue;
-    writer.Append(statics.Bytes().subspan(static_cast<std::size_t>(lookup), length));
+    const std::span<const std::byte> records =
+        RecordsOf(index.Data() + i * EntrySize, statics.Bytes());
+    if (records.empty()) continue;
+    // Refused here, the new files are removed unseen.
+    if (!RecordsInTheirBlock(records)) RefuseBroken(index.Bytes(), statics.Bytes());
+    writer.Append(records);
     if (const int percent = 40 + static_cast<int>(i * 50 / result.entries); percent != shown) {
       window->SetPercent(percent);
       window->ProcessMessages();
@@ -156,6 +220,9 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   }
   writer.Flush();
   indexOut.File().WriteAt(0, newIndex);
+  // Both files on their way to the disk before either is flushed: the first flush then commits
+  // the new blocks of both at once, and the second finds its work done.
+  indexOut.File().StartSync(0, newIndex.size());
 
   // Both are complete and flushed before either goes in place, so that the index and the statics
   // it points into disagree only for as long as two renames take.

@@ -27,12 +27,13 @@ struct CompactResult {
 // the start of the file; entries keep their Length and Extra, so that every block holds the same
 // records in the same order as before. An entry without records gets the form the copy's repair
 // pass gives it (Lookup -1 where Length is 0). Trailing bytes of a part entry stay as they were.
-// Works entry by entry and needs no geometry. Refuses (InputRefused, naming the block) anything
-// that verify calls an error, and a result an entry could not point into, before writing
-// anything. Both files are written in full under temporary names and then put in place together
-// (CommandOutputs), their folders locked for writing from before the reading. Throws
-// FileOpenError and IoError for files it cannot open, read or write, or that another command
-// holds.
+// Works entry by entry and needs no geometry. Refuses (InputRefused, naming the block as verify
+// does) anything that verify calls an error, and a result an entry could not point into, before
+// either file changes: the records are checked as they are copied, and a refusal found on the
+// way removes the new files unseen. Both files are written in full under temporary names and
+// then put in place together (CommandOutputs), their folders locked for writing from before the
+// reading. Throws FileOpenError and IoError for files it cannot open, read or write, or that
+// another command holds.
 CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress);
 
 }  // namespace quorvane

@@ -61,6 +61,19 @@ const Case Cases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// Bytes that can only be read, as those of a file are.
+class ReadOnlySource final : public ByteSource {
+ public:
+  explicit ReadOnlySource(const ByteSource& inner) : inner_(inner) {}
+  std::uint64_t Size() const override { return inner_.Size(); }
+  std::size_t ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const override {
+    return inner_.ReadUpTo(offset, out);
+  }
+
+ private:
+  const ByteSource& inner_;
+};
+
 class RadarRendererReference : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RadarRendererReference, DrawsWhatTheCellByCellRuleDraws) {
@@ -85,26 +98,36 @@ TEST_P(RadarRendererReference, DrawsWhatTheCellByCellRuleDraws) {
   }
   const bool coloured = c.colours != Colours::Grey;
 
-  const MemoryByteSource mapSource(map), indexSource(statics.index), staticsSource(statics.statics);
-  const RadarPalette palette(radarcol);
-  const RadarRenderer renderer(
-      {&mapSource, Shape, c.statics ? &indexSource : nullptr, c.statics ? &staticsSource : nullptr,
-       coloured ? &palette : nullptr},
-      {c.region, c.scale, c.format, c.bandRows});
-  std::vector<std::uint8_t> picture(renderer.PictureBytes(), 0xEE);
-  RenderOptions options;
-  options.threads = c.threads;
-  ASSERT_TRUE(RenderRadar(renderer, picture, options));
-
   ReferenceInput reference{&map,     Shape,   nullptr, nullptr, coloured ? &radarcol : nullptr,
                            c.region, c.scale, c.format};
   if (c.statics) {
     reference.index = &statics.index;
     reference.statics = &statics.statics;
   }
-  EXPECT_EQ(renderer.Width(), (c.region.x2 - c.region.x1) / c.scale + 1);
-  EXPECT_EQ(renderer.Height(), (c.region.y2 - c.region.y1) / c.scale + 1);
-  EXPECT_EQ(picture, ReferencePicture(reference));
+  const std::vector<std::uint8_t> expected = ReferencePicture(reference);
+
+  // Sources in memory are looked at in place; others are read run by run.
+  const MemoryByteSource inMap(map), inIndex(statics.index), inStatics(statics.statics);
+  const ReadOnlySource readMap(inMap), readIndex(inIndex), readStatics(inStatics);
+  for (const bool inMemory : {true, false}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "read");
+    const ByteSource& mapSource = inMemory ? static_cast<const ByteSource&>(inMap) : readMap;
+    const ByteSource& indexSource = inMemory ? static_cast<const ByteSource&>(inIndex) : readIndex;
+    const ByteSource& staticsSource =
+        inMemory ? static_cast<const ByteSource&>(inStatics) : readStatics;
+    const RadarPalette palette(radarcol);
+    const RadarRenderer renderer(
+        {&mapSource, Shape, c.statics ? &indexSource : nullptr,
+         c.statics ? &staticsSource : nullptr, coloured ? &palette : nullptr},
+        {c.region, c.scale, c.format, c.bandRows});
+    std::vector<std::uint8_t> picture(renderer.PictureBytes(), 0xEE);
+    RenderOptions options;
+    options.threads = c.threads;
+    ASSERT_TRUE(RenderRadar(renderer, picture, options));
+    EXPECT_EQ(renderer.Width(), (c.region.x2 - c.region.x1) / c.scale + 1);
+    EXPECT_EQ(renderer.Height(), (c.region.y2 - c.region.y1) / c.scale + 1);
+    EXPECT_EQ(picture, expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RadarRendererReference, ::testing::ValuesIn(Cases),

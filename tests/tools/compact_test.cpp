@@ -216,6 +216,44 @@ TEST_F(Compact, RefusesCopiesThatALookupCouldNotReach) {
   EXPECT_EQ(after.statics.size(), files.statics.size());
 }
 
+TEST_F(Compact, RefusesABrokenEntryAheadOfCopiesALookupCouldNotReach) {
+  // Block 2046 is the first whose copy no Lookup could reach; block 2047 after it is broken,
+  // which is what the user must hear of first. The already compact file has a bad record in
+  // a block that nothing else would make it look at.
+  IndexedStatics unreachable(2048);
+  unreachable.Fill(0, 150'000, 1);
+  for (std::uint64_t b = 1; b < 2047; ++b) unreachable.Set(b, 0, unreachable.Length(0));
+  unreachable.Set(2047, -2, 7);
+  IndexedStatics compact(6);
+  compact.Fill(1, 2, 1);
+  compact.Fill(4, 3, 2);
+  compact.statics[static_cast<std::size_t>(compact.Lookup(4)) + 2 * TStaticRecLayout::Size +
+                  TStaticRecLayout::XOffset] = std::byte{9};
+  struct Case {
+    const char* name;
+    IndexedStatics* files;
+    std::string message;
+  };
+  for (const Case& c : {Case{"unreachable copies", &unreachable,
+                             "Cannot compact the statics: block 2047: Lookup -2 is negative"},
+                        Case{"already compact", &compact,
+                             "Cannot compact the statics: block 4: Its record 2 of 3 at (9, "}}) {
+    SCOPED_TRACE(c.name);
+    c.files->Write(indexPath, staticsPath);
+    try {
+      Run();
+      ADD_FAILURE() << "not refused";
+    } catch (const InputRefused& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
+    const auto after = IndexedStatics::Read(indexPath, staticsPath);
+    EXPECT_EQ(after.index, c.files->index);
+    EXPECT_EQ(after.statics, c.files->statics);
+    EXPECT_EQ(FolderEntries(dir.Path().string()),
+              (std::vector<std::string>{"staidx.mul", "statics.mul"}));
+  }
+}
+
 TEST_F(Compact, RefusesFilesItCannotReplaceOrThatAreOne) {
   IndexedStatics files(4);
   files.Fill(1, 2, 1);

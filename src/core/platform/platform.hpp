@@ -64,6 +64,22 @@ Opened OpenFile(const std::string& path, Access access, Creation creation);
 [[nodiscard]] std::error_code Resize(FileHandle file, std::uint64_t size) noexcept;
 // Puts the file's data on the disk.
 [[nodiscard]] std::error_code Flush(FileHandle file) noexcept;
+// Starts putting the bytes [offset, offset + size) on the disk without waiting for them, so that
+// the disk works while the program goes on and a later Flush has little left to wait for. Only
+// a hint: where the system has no such call it does nothing, and Flush does all the work.
+void StartFlush(FileHandle file, std::uint64_t offset, std::uint64_t size) noexcept;
+
+// The first `size` bytes of an open file, shown in memory straight from the system's cache of
+// the file rather than copied out of it, and read ahead as a whole. nullptr with the reason
+// where the system cannot (or, as on Windows, where a file in view could not then be replaced
+// by a rename). The view stays valid after the file is closed, until UnmapFile; another
+// process that cuts the file short meanwhile makes reading the lost bytes end the program.
+struct MappedView {
+  const std::byte* data = nullptr;
+  std::error_code error;
+};
+MappedView MapForReading(FileHandle file, std::uint64_t size) noexcept;
+void UnmapFile(const std::byte* data, std::uint64_t size) noexcept;
 
 // ---- Paths
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -152,6 +153,36 @@ std::error_code Resize(FileHandle file, std::uint64_t size) noexcept {
 
 std::error_code Flush(FileHandle file) noexcept {
   return Result(::fdatasync(Descriptor(file)) == 0);
+}
+
+void StartFlush(FileHandle file, std::uint64_t offset, std::uint64_t size) noexcept {
+#ifdef SYNC_FILE_RANGE_WRITE
+  [[maybe_unused]] const int ignored =
+      ::sync_file_range(Descriptor(file), static_cast<off64_t>(offset), static_cast<off64_t>(size),
+                        SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(file);
+  static_cast<void>(offset);
+  static_cast<void>(size);
+#endif
+}
+
+MappedView MapForReading(FileHandle file, std::uint64_t size) noexcept {
+  if (size == 0 || size > SIZE_MAX)
+    return {nullptr, std::make_error_code(std::errc::invalid_argument)};
+  // Populated at once: one call sets up every page instead of a fault for each run of them.
+  void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED | MAP_POPULATE,
+                   Descriptor(file), 0);
+  if (p == MAP_FAILED) return {nullptr, LastError()};
+  [[maybe_unused]] const int ignored =
+      ::madvise(p, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+  return {static_cast<const std::byte*>(p), {}};
+}
+
+void UnmapFile(const std::byte* data, std::uint64_t size) noexcept {
+  if (data != nullptr) {
+    ::munmap(const_cast<std::byte*>(data), static_cast<std::size_t>(size));
+  }
 }
 
 PathInfo Inspect(const std::string& path) {

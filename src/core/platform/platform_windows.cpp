@@ -352,6 +352,26 @@ std::error_code Resize(FileHandle file, std::uint64_t size) noexcept {
 
 std::error_code Flush(FileHandle file) noexcept { return Result(::FlushFileBuffers(Native(file))); }
 
+void StartFlush(FileHandle file, std::uint64_t offset, std::uint64_t size) noexcept {
+  // Windows writes its cache back on its own; FlushFileBuffers at the end does the rest.
+  static_cast<void>(file);
+  static_cast<void>(offset);
+  static_cast<void>(size);
+}
+
+MappedView MapForReading(FileHandle file, std::uint64_t size) noexcept {
+  // A file with a view open cannot be replaced by a rename here, and the commands replace the
+  // files they read: they read them into memory instead.
+  static_cast<void>(file);
+  static_cast<void>(size);
+  return {nullptr, std::make_error_code(std::errc::not_supported)};
+}
+
+void UnmapFile(const std::byte* data, std::uint64_t size) noexcept {
+  static_cast<void>(data);
+  static_cast<void>(size);
+}
+
 PathInfo Inspect(const std::string& path) {
   PathInfo info;
   const Probe probe(path);
