@@ -24,8 +24,11 @@ inline constexpr const char* LooseFolder = "loose";          // staidx0.mul and 
 inline constexpr const char* CompactedFolder = "compacted";  // the compaction works here
 inline constexpr const char* UopFolder = "uop";              // the source map as a container
 inline constexpr const char* ConvertedFolder = "converted";  // the conversions write here
-inline constexpr const char* RenderedFolder = "rendered";    // the pictures are drawn here
-inline constexpr const char* FloorFile = "floor.out";        // the floor's output
+inline constexpr const char* UopPristineFolder = "uoppristine";  // the destination map as a
+                                                                 // container, as made
+inline constexpr const char* UopWorkFolder = "uopdestination";   // the copies into a container
+inline constexpr const char* RenderedFolder = "rendered";        // the pictures are drawn here
+inline constexpr const char* FloorFile = "floor.out";            // the floor's output
 
 inline constexpr const char* MapName = "map0.mul";
 inline constexpr const char* IndexName = "staidx0.mul";

@@ -211,7 +211,12 @@ int Run(const std::string& dataFolder) {
     MakeFolder(Join(dataFolder, UopFolder));
     WriteFile(Join(Join(dataFolder, UopFolder), UopMapName), MakeContainer(map, 0));
   }
-  WriteFacet(Join(dataFolder, PristineFolder), full, 0xD5ull, true);
+  {
+    const std::vector<std::byte> map =
+        WriteFacet(Join(dataFolder, PristineFolder), full, 0xD5ull, true);
+    MakeFolder(Join(dataFolder, UopPristineFolder));
+    WriteFile(Join(Join(dataFolder, UopPristineFolder), UopMapName), MakeContainer(map, 0));
+  }
   WriteFacet(Join(dataFolder, SmallFolder), felucca, 0xFEull, false);
   const Statics loose = MakeLooseStatics(full, 0x10ull);
   MakeFolder(Join(dataFolder, LooseFolder));

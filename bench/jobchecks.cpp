@@ -335,12 +335,14 @@ std::string CheckCompacted(const std::string& dataFolder) {
   return {};
 }
 
-std::string CheckConvertedToUop(const std::string& dataFolder) {
+namespace {
+
+// A container a strict reader takes, holding exactly `map`, its entries plain and their Adler-32
+// right; empty when it does, else what is wrong.
+std::string CheckContainerHolds(const std::string& path, const std::vector<std::byte>& map) {
   namespace H = UopHeaderLayout;
   namespace T = UopTableLayout;
   namespace E = UopEntryLayout;
-  const std::string path = Join(Join(dataFolder, ConvertedFolder), UopMapName);
-  const auto map = ReadFile(Join(Join(dataFolder, SourceFolder), MapName));
   const auto file = ReadFile(path);
   const std::string in = path + ": ";
   if (file.size() < H::Size || ReadU32LE(file.data() + H::MagicOffset) != H::Magic ||
@@ -397,6 +399,27 @@ std::string CheckConvertedToUop(const std::string& dataFolder) {
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::string CheckConvertedToUop(const std::string& dataFolder) {
+  return CheckContainerHolds(Join(Join(dataFolder, ConvertedFolder), UopMapName),
+                             ReadFile(Join(Join(dataFolder, SourceFolder), MapName)));
+}
+
+std::string CheckMapCopyIntoContainer(const std::string& dataFolder) {
+  const auto source = ReadFile(Join(Join(dataFolder, SourceFolder), MapName));
+  auto expected = ReadFile(Join(Join(dataFolder, PristineFolder), MapName));
+  if (expected.size() != source.size()) {
+    return "the source and destination facets differ in size";
+  }
+  for (std::size_t block = 0; block < static_cast<std::size_t>(Full().blocks); ++block) {
+    const std::size_t cells = block * BlockBytes + MapBlockLayout::CellsOffset;
+    std::memcpy(expected.data() + cells, source.data() + cells,
+                BlockBytes - MapBlockLayout::CellsOffset);
+  }
+  return CheckContainerHolds(Join(Join(dataFolder, UopWorkFolder), UopMapName), expected);
 }
 
 std::string CheckConvertedToMul(const std::string& dataFolder) {

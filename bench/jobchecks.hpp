@@ -38,6 +38,9 @@ std::uint64_t CompactedOutputBytes(const std::string& dataFolder);
 // file count equal to the used rows, every entry stored as it unpacks) whose entries, found by
 // the hashes of their names, hold the source map's bytes with their Adler-32.
 std::string CheckConvertedToUop(const std::string& dataFolder);
+// The map copy into a container: the same strict reading, and the map it holds is what
+// CheckMapCopy expects of the MUL copy (the destination's block headers, the source's cells).
+std::string CheckMapCopyIntoContainer(const std::string& dataFolder);
 // UOP to MUL: exactly the source map0.mul the container was made from.
 std::string CheckConvertedToMul(const std::string& dataFolder);
 

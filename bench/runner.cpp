@@ -397,9 +397,23 @@ std::vector<Job> MakeJobs(const Options& o) {
       jobs.push_back(job);
     }
   }
-  // The map copy into a container, in both modes, belongs here once `copy` takes a .uop
-  // destination: a pristine container of the destination map beside pristine/, and a check that
-  // reads the copied container's entries back into a MUL image for CheckMapCopy's comparison.
+  for (const bool direct : {false, true}) {
+    const std::string uopPristine = Join(o.data, UopPristineFolder);
+    const std::string uopWork = Join(o.data, UopWorkFolder);
+    Job job;
+    job.name = "map copy into UOP 7168x4096" + modeName(direct);
+    job.subcommand = "copy";
+    job.neededOptions = withMode(direct, {"--map"});
+    job.args = withMode(direct, {"copy", "--src-map", Join(source, MapName), "--dst-map",
+                                 Join(uopWork, UopMapName), "--region", "0,0,7167,4095", "--to",
+                                 "0,0", "--map", "--altitude", "keep", "--z", "0,0", "--quiet"});
+    job.reset = [=] { ResetFolder(uopWork, uopPristine, {UopMapName}); };
+    job.floorInputs = {Join(source, MapName), Join(uopWork, UopMapName)};
+    job.floorOutputAfterRun = [=] { return FileSize(Join(uopWork, UopMapName)); };
+    job.check = [=] { return CheckMapCopyIntoContainer(data); };
+    job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
+    jobs.push_back(job);
+  }
   for (const int scale : {8, 1}) {
     const std::string rendered = Join(o.data, RenderedFolder);
     const std::string picture = Join(rendered, PictureName);
