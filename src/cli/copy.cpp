@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "core/filechecks.hpp"
 #include "core/fileio.hpp"
 #include "core/intparse.hpp"
+#include "core/outputs.hpp"
 #include "core/recognition.hpp"
 
 namespace quorvane::cli {
@@ -87,6 +89,7 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
     std::string definitions = DefinitionsBesideProgram();
     std::string sourceHeight = "0", destHeight = "0";
     bool direct = false;
+    bool backup = false;
     bool quiet = false;
   };
   auto o = std::make_shared<Options>();
@@ -126,6 +129,8 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_flag("--direct", o->direct, "Work in the files themselves instead of in memory");
   cmd->add_flag("--quiet", o->quiet, "No progress output");
+  cmd->add_flag("--backup", o->backup,
+                "Keep the version of each file from before the command as NAME.bak beside it");
 
   cmd->callback([o, &exitCode] {
     exitCode = RunGuarded([&] {
@@ -192,6 +197,8 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
 
       const CopyRequest request = CheckCopyRequest(state);
       TerminalProgress progress(o->quiet);
+      std::optional<BackupScope> backups;
+      if (o->backup) backups.emplace();
       RunCopy(request, progress);
     });
   });

@@ -709,7 +709,8 @@ void TQuorvaneForm::KopirovatClick() {
     PrubehProgress windows(this);
     OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
     const auto start = std::chrono::steady_clock::now();
-    RunCopy(request, progress);
+    // Through the history, so that Edit -> "Undo last command" can take the copy back.
+    Commands().Run([&] { RunCopy(request, progress); });
     const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
     ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
   });

@@ -1,7 +1,9 @@
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -313,6 +315,50 @@ class CopyWindowTest : public QObject {
     // 16 x 24 cells; block columns 1 and 2, rows 0 to 2.
     QCOMPARE(Outcome(*s.form),
              QStringLiteral("Copied 384 cells and 6 statics blocks into dst.mul in # s"));
+  }
+
+  // Edit -> "Undo last command" takes a COPY back: every destination file it changed comes back
+  // from its backup, whether it was replaced whole or changed in place.
+  void copyIsUndone_data() {
+    QTest::addColumn<bool>("wholeFile");
+    QTest::newRow("files in memory") << true;
+    QTest::newRow("directly in the files") << false;
+  }
+
+  void copyIsUndone() {
+    QFETCH(bool, wholeFile);
+    CopySetup s;
+    BlockStatics(0x100).Write(s.Path("srcidx.mul"), s.Path("srcstatics.mul"));
+    BlockStatics(0x800, 5).Write(s.Path("dstidx.mul"), s.Path("dststatics.mul"));
+    s.Edit("ZCestaStaidx", s.folder.File("srcidx.mul"));
+    s.Edit("ZCestaStatics", s.folder.File("srcstatics.mul"));
+    s.Edit("CCestaStaidx", s.folder.File("dstidx.mul"));
+    s.Edit("CCestaStatics", s.folder.File("dststatics.mul"));
+    s.Tick("CheckBox1");
+    if (!wholeFile) s.Tick("CheckBox3");
+    s.Mode(0);
+    s.Region(8, 0, 23, 23, 8, 8);
+    QVERIFY(Child<QAction>(*s.form, "Zalohovat")->isChecked());
+    const char* const changed[] = {"dst.mul", "dstidx.mul", "dststatics.mul"};
+    std::vector<std::vector<std::byte>> before;
+    for (const char* name : changed) before.push_back(ReadBytes(s.Path(name)));
+    s.PressCopy();
+    QCOMPARE(s.sink.Shown(), QStringList());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      QVERIFY2(ReadBytes(s.Path(changed[i])) != before[i], changed[i]);
+      QVERIFY2(ReadBytes(s.Path(changed[i]) + ".bak") == before[i], changed[i]);
+    }
+
+    Child<QAction>(*s.form, "VratitPrikaz")->trigger();
+    QCOMPARE(s.sink.Shown().size(), 2);
+    for (const char* name : changed)
+      QVERIFY2(s.sink.Shown()[0].contains(s.folder.File(name)), name);
+    QCOMPARE(s.sink.Shown()[1],
+             QStringLiteral("message: The files of the last command were put back."));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      QVERIFY2(ReadBytes(s.Path(changed[i])) == before[i], changed[i]);
+      QVERIFY2(!QFileInfo::exists(s.folder.File(changed[i]) + ".bak"), changed[i]);
+    }
   }
 
   // Statics alone are told by the statics file they went into; a region that starts inside a
