@@ -14,38 +14,12 @@
 #include "tools/compact.hpp"
 #include "ui/commandhistory.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
 namespace {
-
-// A row label whose letter leads to its field, which addRow gives only a field, not a row.
-QLabel* LabelOf(QWidget* owner, const QString& text, QWidget* field) {
-  auto* label = new QLabel(text, owner);
-  label->setBuddy(field);
-  return label;
-}
-
-QLineEdit* Field(QWidget* owner, const char* name) {
-  auto* field = new QLineEdit(owner);
-  field->setObjectName(QString::fromLatin1(name));
-  return field;
-}
-
-// A path field with its "..." button, which answers with an open dialog of the filter.
-QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
-                     const QString& filter) {
-  auto* button = new QPushButton(QStringLiteral("..."), owner);
-  button->setObjectName(QString::fromLatin1(buttonName));
-  QObject::connect(button, &QPushButton::clicked, owner, [owner, field, filter] {
-    if (const auto chosen = Dialogs().ChooseOpenFile(owner, filter)) field->setText(*chosen);
-  });
-  auto* row = new QHBoxLayout;
-  row->addWidget(field, 1);
-  row->addWidget(button);
-  return row;
-}
 
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 

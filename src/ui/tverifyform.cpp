@@ -15,6 +15,7 @@
 #include "core/errorreport.hpp"
 #include "tools/verify.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/siblings.hpp"
 #include "ui/windowfit.hpp"
@@ -22,34 +23,7 @@
 namespace quorvane::ui {
 namespace {
 
-// A row label whose letter leads to its field, which addRow gives only a field, not a row.
-QLabel* LabelOf(QWidget* owner, const QString& text, QWidget* field) {
-  auto* label = new QLabel(text, owner);
-  label->setBuddy(field);
-  return label;
-}
-
-QLineEdit* Field(QWidget* owner, const char* name) {
-  auto* field = new QLineEdit(owner);
-  field->setObjectName(QString::fromLatin1(name));
-  return field;
-}
-
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-// A path field with its "..." button, which answers with an open dialog of the filter.
-QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
-                     const QString& filter) {
-  auto* button = new QPushButton(QStringLiteral("..."), owner);
-  button->setObjectName(QString::fromLatin1(buttonName));
-  QObject::connect(button, &QPushButton::clicked, owner, [owner, field, filter] {
-    if (const auto chosen = Dialogs().ChooseOpenFile(owner, filter)) field->setText(*chosen);
-  });
-  auto* row = new QHBoxLayout;
-  row->addWidget(field, 1);
-  row->addWidget(button);
-  return row;
-}
 
 QString Count(std::uint64_t n, const char* one, const char* many) {
   return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);

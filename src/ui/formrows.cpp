@@ -1,0 +1,37 @@
+#include "ui/formrows.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/dialogchooser.hpp"
+
+namespace quorvane::ui {
+
+QLabel* LabelOf(QWidget* owner, const QString& text, QWidget* field) {
+  auto* label = new QLabel(text, owner);
+  label->setBuddy(field);
+  return label;
+}
+
+QLineEdit* Field(QWidget* owner, const char* name) {
+  auto* field = new QLineEdit(owner);
+  field->setObjectName(QString::fromLatin1(name));
+  return field;
+}
+
+QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
+                     const QString& filter) {
+  auto* button = new QPushButton(QStringLiteral("..."), owner);
+  button->setObjectName(QString::fromLatin1(buttonName));
+  QObject::connect(button, &QPushButton::clicked, owner, [owner, field, filter] {
+    if (const auto chosen = Dialogs().ChooseOpenFile(owner, filter)) field->setText(*chosen);
+  });
+  auto* row = new QHBoxLayout;
+  row->addWidget(field, 1);
+  row->addWidget(button);
+  return row;
+}
+
+}  // namespace quorvane::ui

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace quorvane::ui {
+
+// Rows of the small tool windows built in code rather than from a .ui file.
+
+// A row label whose letter leads to its field, which QFormLayout::addRow gives only a field, not
+// a row.
+QLabel* LabelOf(QWidget* owner, const QString& text, QWidget* field);
+
+// A line edit the tests find by its object name.
+QLineEdit* Field(QWidget* owner, const char* name);
+
+// A path field with its "..." button, which answers with an open dialog of the filter.
+QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
+                     const QString& filter);
+
+}  // namespace quorvane::ui
