@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
 
   // Zooming: one wheel notch at a time, all the way out to the coarsest overview and back in.
   std::vector<double> zooms;
+  std::map<int, std::vector<double>> zoomsByLevel;
   int direction = -1;
   for (int step = 0; step < options.steps; ++step) {
     if (pane.ZoomLevel() + direction < MapPane::MinZoomLevel ||
@@ -208,6 +210,7 @@ int main(int argc, char** argv) {
     clock.restart();
     pane.SetZoomLevel(pane.ZoomLevel() + direction);
     zooms.push_back(WaitForPicture(pane, clock));
+    zoomsByLevel[pane.ZoomLevel()].push_back(zooms.back());
   }
 
   const Summary pan = Summarise(pans);
@@ -216,5 +219,10 @@ int main(int argc, char** argv) {
               pan.median, pan.max);
   std::printf("zoom: %d steps, complete frame median %.1f ms, max %.1f ms\n", options.steps,
               zoom.median, zoom.max);
+  for (const auto& [level, times] : zoomsByLevel) {
+    const Summary at = Summarise(times);
+    std::printf("  zoom level %3d: %2zu frames, median %.1f ms, max %.1f ms\n", level, times.size(),
+                at.median, at.max);
+  }
   return 0;
 }
