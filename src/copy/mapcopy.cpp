@@ -1,11 +1,13 @@
 #include "copy/mapcopy.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
-#include <new>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "copy/altitude.hpp"
@@ -126,14 +128,90 @@ struct CellCopier {
   }
 };
 
-// The MUL image of a map file, loaded whole; when its memory cannot be had, the refusal names
-// the file.
-MapImage LoadImage(const std::string& path) {
+// Whole-file mode streams the destination: the new file is written a window at a time, each
+// window read from the old file and given the region's cells that fall in it. Neither map is
+// ever held whole, so the copy costs little more than reading both and writing one.
+class WindowPatcher {
+ public:
+  WindowPatcher(const CopyRequest& r, CellCopier& copier, const DirectMapFile& source,
+                std::function<void(std::int64_t x)> columnDone)
+      : s_(SourceArea(r)),
+        d_(DestArea(r)),
+        copier_(copier),
+        source_(source),
+        sourceBytes_(source.Size()),
+        columnDone_(std::move(columnDone)) {}
+
+  // Gives the destination's image bytes [offset, offset + window.size()) their cells of the
+  // region; the window starts on a block boundary, as the writer's windows do.
+  void Patch(std::uint64_t offset, std::span<std::byte> window) {
+    const std::int64_t bpc = d_.blocksPerColumn;
+    const auto first = static_cast<std::int64_t>(offset) / BlockBytes;
+    const auto last =
+        (static_cast<std::int64_t>(offset + window.size()) + BlockBytes - 1) / BlockBytes - 1;
+    for (std::int64_t bx = std::max(first / bpc, d_.x0 / 8); bx <= std::min(last / bpc, d_.x1 / 8);
+         ++bx) {
+      // The area's block rows of column bx that lie in the window.
+      const std::int64_t rowLo = std::max(first - bx * bpc, d_.FirstBlockRow());
+      const std::int64_t rowHi = std::min(last - bx * bpc, d_.LastBlockRow());
+      if (rowLo > rowHi) continue;
+      Area d = d_, s = s_;
+      d.y0 = std::max(d_.y0, rowLo * 8);
+      d.y1 = std::min(d_.y1, rowHi * 8 + 7);
+      s.y0 = s_.y0 + (d.y0 - d_.y0);
+      s.y1 = s.y0 + (d.y1 - d.y0);
+      std::byte* const dst = window.data() + (d.SpanOffset(bx) - static_cast<std::int64_t>(offset));
+      for (std::int64_t dx = std::max(d_.x0, bx * 8); dx <= std::min(d_.x1, bx * 8 + 7); ++dx) {
+        const std::int64_t x = s_.x0 + (dx - d_.x0);
+        const std::byte* src =
+            SourceColumn(x / 8) + (s.FirstBlockRow() - s_.FirstBlockRow()) * BlockBytes;
+        copier_.Column(s, src, x, d, dst, dx);
+        // Progress counts columns, as in direct mode: a column is done with its last block row.
+        if (rowHi == d_.LastBlockRow() && x > reported_) {
+          reported_ = x;
+          columnDone_(x);
+        }
+      }
+    }
+  }
+
+ private:
+  // The source area's block rows of block column bx. A destination block column takes its cells
+  // from at most two source columns, and a window boundary splits a column into two visits in a
+  // row, so the last two columns read are kept.
+  const std::byte* SourceColumn(std::int64_t bx) {
+    for (Column& c : columns_) {
+      if (c.bx == bx) return c.bytes.data();
+    }
+    Column& c = columns_[next_];
+    next_ = 1 - next_;
+    c.bx = -1;
+    c.bytes.resize(static_cast<std::size_t>(s_.SpanBlocks() * BlockBytes));
+    ReadSpan(source_, sourceBytes_, s_.SpanOffset(bx), c.bytes);
+    c.bx = bx;
+    return c.bytes.data();
+  }
+
+  struct Column {
+    std::int64_t bx = -1;
+    std::vector<std::byte> bytes;
+  };
+
+  const Area s_, d_;
+  CellCopier& copier_;
+  const DirectMapFile& source_;
+  const std::uint64_t sourceBytes_;
+  const std::function<void(std::int64_t x)> columnDone_;
+  std::int64_t reported_ = -1;
+  std::array<Column, 2> columns_;
+  std::size_t next_ = 0;
+};
+
+DirectMapFile OpenToLoad(const std::string& path) {
   try {
-    return MapImage::Load(path);
-  } catch (const std::bad_alloc&) {
-    throw IoError("Out of memory: " + std::to_string(ExamineMapFile(path).mulBytes) +
-                  " bytes to load " + Quoted(path) + " cannot be had.");
+    return DirectMapFile::Open(path, OpenMode::ReadOnly, "Load");
+  } catch (const FileOpenError& e) {
+    ThrowAsIoError(e, "Cannot open file");
   }
 }
 
@@ -141,27 +219,28 @@ void CopyWholeFile(MapCopyPlan& plan, CellCopier& copier, ProgressWindow& window
   const CopyRequest& r = plan.request;
   window.SetInfo("Loading source map into memory ...");
   window.ProcessMessages();
-  MapImage source = LoadImage(r.sourceMapPath);
+  const DirectMapFile source = OpenToLoad(r.sourceMapPath);
   window.SetInfo("Loading destination map into memory ...");
   window.ProcessMessages();
-  MapImage dest = LoadImage(r.destMapPath);
+  const DirectMapFile dest = OpenToLoad(r.destMapPath);
   CheckMapRegionFits(r, source.Size(), dest.Size());
 
   window.SetInfo("Copying map ...");
-  const Area s = SourceArea(r), d = DestArea(r);
-  const std::byte* const sourceBytes = source.Bytes().data();
-  std::byte* const destBytes = dest.Bytes().data();
-  for (std::int64_t x = s.x0, dx = d.x0; x <= s.x1; ++x, ++dx) {
-    copier.Column(s, sourceBytes + s.SpanOffset(x / 8), x, d, destBytes + d.SpanOffset(dx / 8), dx);
-    copier.Progress(window, x, r.x2);
-  }
+  WindowPatcher patcher(r, copier, source,
+                        [&](std::int64_t x) { copier.Progress(window, x, r.x2); });
+  DirectFile& out = plan.output->File();
+  // In the file's own form: a container stays a container. The command puts it in place with
+  // its other outputs.
+  dest.Form().Write(
+      dest.Size(),
+      [&](std::uint64_t offset, std::span<std::byte> bytes) {
+        dest.ReadAt(offset, bytes);
+        patcher.Patch(offset, bytes);
+      },
+      [&](std::uint64_t offset, std::span<const std::byte> bytes) { out.WriteAt(offset, bytes); });
 
   window.SetInfo("Saving destination map ...");
   window.ProcessMessages();
-  source = MapImage();
-  // In the file's own kind: a container stays a container. The command puts it in place with
-  // its other outputs.
-  dest.WriteTo(plan.output->File());
   plan.output->Finish();
 }
 

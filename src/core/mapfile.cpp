@@ -68,6 +68,18 @@ DirectFile OpenToLoad(const std::string& path) {
   }
 }
 
+// What a container holds besides its map's stored data, to write a container like it.
+UopTemplate TemplateOf(const DirectFile& file, const UopContainer& layout) {
+  UopTemplate form;
+  form.layout = layout;
+  for (const auto& [from, to] : UopKeptRanges(layout)) {
+    UopKeptBytes kept{from, std::vector<std::byte>(static_cast<std::size_t>(to - from))};
+    file.ReadAt(from, kept.bytes);
+    form.kept.push_back(std::move(kept));
+  }
+  return form;
+}
+
 }  // namespace
 
 bool HasUopName(std::string_view path) {
@@ -115,6 +127,71 @@ MapFileSummary ExamineMapFile(const std::string& path, std::optional<int> facet)
 
 // ---------------------------------------------------------------------------------------------
 
+MapForm MapForm::NewContainer(int facet) {
+  MapForm form;
+  form.container_ = FreshUopTemplate(facet);
+  return form;
+}
+
+UopPlan MapForm::Plan(std::uint64_t mulBytes, const UopChecksum& checksum) const {
+  return PlanUopContainer(*container_, mulBytes, checksum);
+}
+
+std::uint64_t MapForm::FileBytes(std::uint64_t mulBytes) const {
+  if (!container_) return mulBytes;
+  return Plan(mulBytes, [](std::uint64_t, std::uint64_t) { return 0u; }).layout.fileBytes;
+}
+
+void MapForm::Write(std::span<const std::byte> image, const ByteSink& sink) const {
+  if (!container_) {
+    sink(0, image);
+    return;
+  }
+  const UopPlan plan = Plan(image.size(), [&](std::uint64_t offset, std::uint64_t size) {
+    return Adler32(image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+  });
+  for (const UopPiece& piece : plan.pieces) {
+    if (piece.mapData) {
+      sink(piece.offset, image.subspan(static_cast<std::size_t>(piece.mulOffset),
+                                       static_cast<std::size_t>(piece.size)));
+    } else {
+      sink(piece.offset, piece.bytes);
+    }
+  }
+}
+
+void MapForm::Write(std::uint64_t mulBytes, const MulSource& source, const ByteSink& sink) const {
+  // One entry's worth: a MUL file goes out in windows of the size a container's entries have.
+  std::vector<std::byte> window;
+  if (!container_) {
+    for (std::uint64_t at = 0; at < mulBytes; at += EntryBytes) {
+      window.resize(static_cast<std::size_t>(std::min(EntryBytes, mulBytes - at)));
+      source(at, window);
+      sink(at, window);
+    }
+    return;
+  }
+  // The tables hold the entries' checksums, which are known only once the entries are written:
+  // the data goes first, by a plan whose layout does not depend on the checksums.
+  const UopPlan layout = Plan(mulBytes, [](std::uint64_t, std::uint64_t) { return 0u; });
+  std::vector<std::uint32_t> checksums((mulBytes + EntryBytes - 1) / EntryBytes);
+  for (const UopPiece& piece : layout.pieces) {
+    if (!piece.mapData) continue;
+    window.resize(static_cast<std::size_t>(piece.size));
+    source(piece.mulOffset, window);
+    checksums[piece.mulOffset / EntryBytes] = Adler32(window);
+    sink(piece.offset, window);
+  }
+  const UopPlan plan = Plan(mulBytes, [&](std::uint64_t offset, std::uint64_t) {
+    return checksums[offset / EntryBytes];
+  });
+  for (const UopPiece& piece : plan.pieces) {
+    if (!piece.mapData) sink(piece.offset, piece.bytes);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
 MapImage MapImage::Load(const std::string& path, std::optional<int> facet) {
   DirectFile file = OpenToLoad(path);
   const std::uint64_t size = file.Size();
@@ -126,9 +203,7 @@ MapImage MapImage::Load(const std::string& path, std::optional<int> facet) {
     return image;
   }
 
-  UopTemplate source;
-  source.layout = ReadUopContainer(path, size, ReaderOf(file), facet);
-  const UopContainer& layout = source.layout;
+  const UopContainer layout = ReadUopContainer(path, size, ReaderOf(file), facet);
   image.image_ = LargeBuffer(static_cast<std::size_t>(layout.mulBytes));
   std::vector<std::byte> stored;
   for (std::size_t i = 0; i < layout.mapEntries.size(); ++i) {
@@ -142,13 +217,8 @@ MapImage MapImage::Load(const std::string& path, std::optional<int> facet) {
       Unpack(path, layout.facet, i, stored, out);
     }
   }
-  for (const auto& [from, to] : UopKeptRanges(layout)) {
-    UopKeptBytes kept{from, std::vector<std::byte>(static_cast<std::size_t>(to - from))};
-    file.ReadAt(from, kept.bytes);
-    source.kept.push_back(std::move(kept));
-  }
+  image.form_.container_ = TemplateOf(file, layout);
   file.Close();
-  image.container_ = std::move(source);
   return image;
 }
 
@@ -160,7 +230,7 @@ MapImage MapImage::Blank(std::uint64_t mulBytes) {
 
 MapImage MapImage::BlankContainer(int facet, std::uint64_t mulBytes) {
   MapImage image = Blank(mulBytes);
-  image.container_ = FreshUopTemplate(facet);
+  image.form_ = MapForm::NewContainer(facet);
   return image;
 }
 
@@ -168,39 +238,9 @@ void MapImage::Resize(std::uint64_t mulBytes) { image_.Resize(static_cast<std::s
 
 void MapImage::ConvertTo(MapFileKind kind, int facet) {
   if (kind == MapFileKind::Mul) {
-    container_.reset();
-  } else if (!container_ || container_->layout.facet != facet) {
-    container_ = FreshUopTemplate(facet);
-  }
-}
-
-UopPlan MapImage::Plan(bool withChecksums) const {
-  const auto image = Bytes();
-  return PlanUopContainer(
-      *container_, Size(), [&](std::uint64_t offset, std::uint64_t size) -> std::uint32_t {
-        if (!withChecksums) return 0;
-        return Adler32(
-            image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
-      });
-}
-
-std::uint64_t MapImage::FileBytes() const {
-  return container_ ? Plan(false).layout.fileBytes : Size();
-}
-
-void MapImage::WriteTo(const ByteSink& sink) const {
-  const auto image = Bytes();
-  if (!container_) {
-    sink(0, image);
-    return;
-  }
-  for (const UopPiece& piece : Plan(true).pieces) {
-    if (piece.mapData) {
-      sink(piece.offset, image.subspan(static_cast<std::size_t>(piece.mulOffset),
-                                       static_cast<std::size_t>(piece.size)));
-    } else {
-      sink(piece.offset, piece.bytes);
-    }
+    form_ = MapForm();
+  } else if (form_.Facet() != facet) {
+    form_ = MapForm::NewContainer(facet);
   }
 }
 
@@ -387,6 +427,12 @@ void DirectMapFile::UpdateChecksums() {
     container_->tables[place.table].rows[place.row].adler = ReadU32LE(field.data());
     written_[i] = false;
   }
+}
+
+MapForm DirectMapFile::Form() const {
+  MapForm form;
+  if (container_) form.container_ = TemplateOf(*file_, *container_);
+  return form;
 }
 
 void DirectMapFile::Close() {

@@ -47,10 +47,44 @@ struct MapFileSummary {
 // ".uop" name without the magic, is InputRefused.
 MapFileSummary ExamineMapFile(const std::string& path, std::optional<int> facet = std::nullopt);
 
-// Whole-file mode: the map's MUL image in memory, written back in the file's own kind. A
-// container is rebuilt around the image: its header, tables, their capacity and order, data
-// headers and unrelated entries stay; a table lists exactly its filled rows and the header
-// counts them all; the map's entries are stored uncompressed with their Adler-32.
+// Supplies the MUL bytes [offset, offset + out.size()) of a map being written.
+using MulSource = std::function<void(std::uint64_t offset, std::span<std::byte> out)>;
+
+// The form of a map file apart from its MUL image: a plain MUL file, or a container with
+// everything it holds besides the stored data of the map's entries. A container is written
+// around the image: its header, tables, their capacity and order, data headers and unrelated
+// entries stay; a table lists exactly its filled rows and the header counts them all; the map's
+// entries are stored uncompressed with their Adler-32.
+class MapForm {
+ public:
+  // A plain MUL file.
+  MapForm() = default;
+  // A new container of map n.
+  static MapForm NewContainer(int facet);
+
+  MapFileKind Kind() const { return container_ ? MapFileKind::Uop : MapFileKind::Mul; }
+  int Facet() const { return container_ ? container_->layout.facet : -1; }
+
+  // The length of the file written for an image of `mulBytes` bytes.
+  std::uint64_t FileBytes(std::uint64_t mulBytes) const;
+  // Writes the file of an image held whole. An empty image cannot be a container
+  // (InputRefused).
+  void Write(std::span<const std::byte> image, const ByteSink& sink) const;
+  // Writes the file of an image of `mulBytes` bytes that `source` supplies a window at a time,
+  // so that the image is never held whole. Each window is asked for once, in no set order; it
+  // starts on a block boundary and holds whole 196-byte blocks, except that the last one ends
+  // with the image. The sink gets every window's bytes once `source` has filled it.
+  void Write(std::uint64_t mulBytes, const MulSource& source, const ByteSink& sink) const;
+
+ private:
+  friend class MapImage;
+  friend class DirectMapFile;
+  UopPlan Plan(std::uint64_t mulBytes, const UopChecksum& checksum) const;
+
+  std::optional<UopTemplate> container_;
+};
+
+// Whole-file mode: the map's MUL image in memory, written back in the file's own form.
 class MapImage {
  public:
   MapImage() = default;
@@ -63,8 +97,8 @@ class MapImage {
   static MapImage Blank(std::uint64_t mulBytes);
   static MapImage BlankContainer(int facet, std::uint64_t mulBytes);
 
-  MapFileKind Kind() const { return container_ ? MapFileKind::Uop : MapFileKind::Mul; }
-  int Facet() const { return container_ ? container_->layout.facet : -1; }
+  MapFileKind Kind() const { return form_.Kind(); }
+  int Facet() const { return form_.Facet(); }
 
   std::span<std::byte> Bytes() noexcept { return image_.Bytes(); }
   std::span<const std::byte> Bytes() const noexcept { return image_.Bytes(); }
@@ -77,19 +111,17 @@ class MapImage {
   void ConvertTo(MapFileKind kind, int facet = -1);
 
   // The length of the file WriteTo writes.
-  std::uint64_t FileBytes() const;
-  // The file's bytes in its own kind. An empty image cannot be a container (InputRefused).
-  void WriteTo(const ByteSink& sink) const;
+  std::uint64_t FileBytes() const { return form_.FileBytes(Size()); }
+  // The file's bytes in its own form. An empty image cannot be a container (InputRefused).
+  void WriteTo(const ByteSink& sink) const { form_.Write(Bytes(), sink); }
   void WriteTo(DirectFile& file) const;
   std::vector<std::byte> Serialise() const;
   // Writes the file under a temporary name and puts it in place (IoError on failure).
   void Save(const std::string& path) const;
 
  private:
-  UopPlan Plan(bool withChecksums) const;
-
   LargeBuffer image_;
-  std::optional<UopTemplate> container_;
+  MapForm form_;
 };
 
 // Direct mode: reads and writes by MUL offset in the file itself. In a container an offset is
@@ -127,6 +159,8 @@ class DirectMapFile {
   // A MUL file grows as a file does; a container's image does not (IoError past its end).
   void WriteAt(std::uint64_t offset, std::span<const std::byte> data);
   void UpdateChecksums();
+  // The file's form, to write a file like it; reads what a container holds besides the map.
+  MapForm Form() const;
   // Brings the checksums up to date, then closes a file this opened.
   void Close();
 

@@ -283,29 +283,34 @@ TEST_F(CliCopyRefusals, CustomHeights) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// A copy in memory that cannot have the memory for a map names the map, in both roles.
-TEST_F(CliCopyRefusals, OutOfMemoryNamesTheMap) {
+// A copy in memory streams the destination instead of holding either map whole: in 60 MiB of
+// address space, less than the larger map needs, it copies in both roles, the larger map as
+// source and as destination, and the region's cells arrive.
+TEST_F(CliCopyRefusals, CopyInMemoryHoldsNoMapWhole) {
 #if defined(__SANITIZE_ADDRESS__) || QUORVANE_HAS_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
 #endif
 #ifdef _WIN32
   GTEST_SKIP() << "no address-space limit for one process here";
 #else
-  // 60 MiB hold the program but not the largest map; the roles swapped, the source is loaded
-  // and the destination cannot be.
-  const std::vector<std::string> region = {"--region", "0,0,7,7", "--to",
-                                           "0,0",      "--map",   "--quiet"};
-  std::vector<std::string> args = {"copy", "--src-map", source, "--dst-map", dest};
-  args.insert(args.end(), region.begin(), region.end());
-  auto r = RunCliWithAddressSpace(args, 60 * 1024);
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.err, "Out of memory: 89915392 bytes to load \"" + source + "\" cannot be had.\n");
-
-  args = {"copy", "--src-map", dest, "--dst-map", source};
-  args.insert(args.end(), region.begin(), region.end());
-  r = RunCliWithAddressSpace(args, 60 * 1024);
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.err, "Out of memory: 89915392 bytes to load \"" + source + "\" cannot be had.\n");
+  struct Case {
+    std::string from, to;
+    int fromBlocks, toBlocks;
+  };
+  const std::vector<Case> cases = {{source, dest, SourceBlocks, DestBlocks},
+                                   {dest, source, DestBlocks, SourceBlocks}};
+  const Cell cell{0x1234, 7};
+  for (const Case& c : cases) {
+    std::vector<std::byte> map = ReadBytes(c.from);
+    SetCell(map, 3, 5, c.fromBlocks, cell);
+    WriteBytes(c.from, map);
+    const auto r =
+        RunCliWithAddressSpace({"copy", "--src-map", c.from, "--dst-map", c.to, "--region",
+                                "0,0,7,7", "--to", "8,16", "--map", "--quiet"},
+                               60 * 1024);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(CellAt(ReadBytes(c.to), 11, 21, c.toBlocks), cell) << c.to;
+  }
 #endif
 }
 

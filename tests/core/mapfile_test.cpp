@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -130,6 +131,69 @@ TEST(MapImage, UnchangedContainersAreWrittenBackByteForByte) {
     EXPECT_EQ(image.Serialise(), built.bytes);
     image.Save(dir.File("copy.uop"));
     EXPECT_EQ(ReadBytes(dir.File("copy.uop")), built.bytes);
+  }
+}
+
+// Bytes written through a sink, at their offsets.
+struct CollectedFile {
+  Bytes bytes;
+  ByteSink Sink() {
+    return [this](std::uint64_t offset, std::span<const std::byte> part) {
+      if (bytes.size() < offset + part.size()) bytes.resize(offset + part.size());
+      if (!part.empty()) std::memcpy(bytes.data() + offset, part.data(), part.size());
+    };
+  }
+};
+
+// A map written a window at a time comes out as the one written from its whole image, and
+// every byte of the image is asked for once, in windows of whole blocks.
+TEST(MapForm, WritingWindowByWindowMatchesWritingTheWholeImage) {
+  const Furnished furnished;
+  const Bytes mul = test::RandomBytes(2 * MapEntryBytes + 500, 31);
+  ContainerSpec reversed;
+  reversed.capacity = 3;
+  reversed.entries = test::MapEntriesOf(0, mul);
+  reversed.tables = {{2, 1, 0}};
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"MUL file", mul},
+      {"MUL file shorter than a window", test::RandomBytes(5 * 196 + 3, 32)},
+      {"container with everything kept", furnished.built.bytes},
+      {"container with entries in reverse", BuildContainer(reversed).bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("map.bin");
+    WriteBytes(path, c.file);
+    const DirectMapFile map = DirectMapFile::Open(path, OpenMode::ReadOnly, "Read");
+    std::vector<int> asked(static_cast<std::size_t>(map.Size()), 0);
+    CollectedFile streamed;
+    map.Form().Write(
+        map.Size(),
+        [&](std::uint64_t offset, std::span<std::byte> out) {
+          EXPECT_EQ(offset % 196, 0u);
+          EXPECT_TRUE(out.size() % 196 == 0 || offset + out.size() == map.Size());
+          for (std::size_t i = 0; i < out.size(); ++i) ++asked[offset + i];
+          map.ReadAt(offset, out);
+        },
+        streamed.Sink());
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 1), static_cast<long>(asked.size()));
+    EXPECT_EQ(streamed.bytes, MapImage::Load(path).Serialise());
+    EXPECT_EQ(streamed.bytes, c.file);
+
+    // And as a new container, window by window and whole.
+    MapImage image = MapImage::Load(path);
+    image.ConvertTo(MapFileKind::Uop, 4);
+    CollectedFile fresh;
+    MapForm::NewContainer(4).Write(
+        map.Size(),
+        [&](std::uint64_t offset, std::span<std::byte> out) { map.ReadAt(offset, out); },
+        fresh.Sink());
+    EXPECT_EQ(fresh.bytes, image.Serialise());
   }
 }
 
