@@ -17,6 +17,7 @@
 #include "support/fixtures.hpp"
 #include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane {
 namespace {
@@ -368,6 +369,48 @@ TEST_P(MapCopy, FileEndingInsideABlock) {
   WriteBytes(destPath, dest);
   EXPECT_THROW(RunCopy(Request(0, 0, 8, 31, 13, 16), progress), InputRefused);
   EXPECT_EQ(Result(), dest);
+}
+
+// Maps of several of the writer's windows (4,096 blocks each), whose block columns of 250 and
+// 300 blocks straddle the windows' borders, as a plain file and as a container whose entries
+// stand in reverse order.
+TEST_P(MapCopy, MapsOfSeveralWindows) {
+  constexpr int BigSource = 250, BigDest = 300;
+  source = test::PatternMap(18, BigSource, 33);
+  dest = test::PatternMap(20, BigDest, 44);
+  WriteBytes(sourcePath, source);
+  const std::string containerPath = dir.File("map0LegacyMUL.uop");
+  test::ContainerSpec reversed;
+  reversed.capacity = 2;
+  reversed.entries = test::MapEntriesOf(0, dest);
+  reversed.tables = {{1, 0}};
+  const std::vector<std::byte> container = test::BuildContainer(reversed).bytes;
+
+  struct Case {
+    const char* what;
+    int x1, y1, x2, y2, destX, destY;
+  };
+  const Case cases[] = {
+      {"unaligned both ways", 30, 100, 140, 1900, 27, 213},
+      {"the whole source", 0, 0, 143, 1999, 5, 7},
+      {"one column through every window", 77, 0, 77, 1999, 159, 400},
+  };
+  for (const Case& c : cases) {
+    CopyRequest r = Request(c.x1, c.y1, c.x2, c.y2, c.destX, c.destY);
+    r.sourceBlocksPerColumn = BigSource;
+    r.destBlocksPerColumn = BigDest;
+    const auto expected = test::ExpectedCopy(source, dest, Plain(r));
+
+    WriteBytes(destPath, dest);
+    RunCopy(r, progress);
+    EXPECT_EQ(Result(), expected) << c.what;
+
+    WriteBytes(containerPath, container);
+    r.destMapPath = containerPath;
+    RunCopy(r, progress);
+    EXPECT_EQ(test::MulOf(test::ReadContainerStrictly(ReadBytes(containerPath)), 0), expected)
+        << c.what << ", into a container";
+  }
 }
 
 TEST_P(MapCopy, ReadOnlySourceCopies) {
