@@ -8,7 +8,7 @@
 #                                     which a Linux build need not pay for)
 set -eu
 
-packages="cmake make g++ pkg-config qt6-base-dev libsimpleini-dev libcli11-dev libgtest-dev libgmock-dev clang-format libpng-dev zlib1g-dev dpkg-dev file"
+packages="cmake make g++ pkg-config qt6-base-dev libsimpleini-dev libcli11-dev libgtest-dev libgmock-dev clang-format libpng-dev zlib1g-dev libdeflate-dev dpkg-dev file"
 windows_packages="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"
 
 case "${1:-}" in

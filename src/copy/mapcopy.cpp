@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -88,6 +89,39 @@ struct CellCopier {
     return ColumnOf<true, false>(s, src, x, d, dst, dx);
   }
 
+  // True when cells move as they stand, several columns at a time: altitudes kept, nothing
+  // skipped, and both areas at the same place within their blocks, so that a row of cells in a
+  // block is one run of bytes on both sides, and whole rows of a block follow each other.
+  bool MovesRows(const Area& s, const Area& d) const {
+    return mode == AltitudeMode::KeepAltitude && skip == nullptr && s.x0 % 8 == d.x0 % 8 &&
+           s.y0 % 8 == d.y0 % 8;
+  }
+
+  // Copies source columns x to x + count - 1 of one block column into dx onward; only where
+  // MovesRows holds.
+  static void Columns(const Area& s, const std::byte* src, std::int64_t x, std::int64_t count,
+                      const Area& d, std::byte* dst, std::int64_t dx) {
+    constexpr std::int64_t RowBytes = 8 * CellBytes;
+    const auto bytes = static_cast<std::size_t>(count * CellBytes);
+    std::int64_t y = s.y0, dy = d.y0;
+    while (y <= s.y1) {
+      const std::int64_t run = std::min(8 - y % 8, s.y1 - y + 1);
+      const std::byte* from = src + ((y / 8 - s.FirstBlockRow()) * BlockBytes + CellsStart +
+                                     ((y % 8) * 8 + x % 8) * CellBytes);
+      std::byte* to = dst + ((dy / 8 - d.FirstBlockRow()) * BlockBytes + CellsStart +
+                             ((dy % 8) * 8 + dx % 8) * CellBytes);
+      if (count == 8) {
+        std::memcpy(to, from, static_cast<std::size_t>(run * RowBytes));
+      } else {
+        for (std::int64_t i = 0; i < run; ++i) {
+          std::memcpy(to + i * RowBytes, from + i * RowBytes, bytes);
+        }
+      }
+      y += run;
+      dy += run;
+    }
+  }
+
   template <bool Skipping, bool Keeping>
   void ColumnOf(const Area& s, const std::byte* src, std::int64_t x, const Area& d, std::byte* dst,
                 std::int64_t dx) {
@@ -140,6 +174,7 @@ class WindowPatcher {
         copier_(copier),
         source_(source),
         sourceBytes_(source.Size()),
+        movesRows_(copier.MovesRows(s_, d_)),
         columnDone_(std::move(columnDone)) {}
 
   // Gives the destination's image bytes [offset, offset + window.size()) their cells of the
@@ -161,21 +196,35 @@ class WindowPatcher {
       s.y0 = s_.y0 + (d.y0 - d_.y0);
       s.y1 = s.y0 + (d.y1 - d.y0);
       std::byte* const dst = window.data() + (d.SpanOffset(bx) - static_cast<std::int64_t>(offset));
-      for (std::int64_t dx = std::max(d_.x0, bx * 8); dx <= std::min(d_.x1, bx * 8 + 7); ++dx) {
+      const std::int64_t dxFirst = std::max(d_.x0, bx * 8), dxLast = std::min(d_.x1, bx * 8 + 7);
+      if (movesRows_) {
+        const std::int64_t xFirst = s_.x0 + (dxFirst - d_.x0), xLast = s_.x0 + (dxLast - d_.x0);
+        const std::byte* src =
+            SourceColumn(xFirst / 8) + (s.FirstBlockRow() - s_.FirstBlockRow()) * BlockBytes;
+        CellCopier::Columns(s, src, xFirst, xLast - xFirst + 1, d, dst, dxFirst);
+        if (rowHi == d_.LastBlockRow()) {
+          for (std::int64_t x = xFirst; x <= xLast; ++x) Done(x);
+        }
+        continue;
+      }
+      for (std::int64_t dx = dxFirst; dx <= dxLast; ++dx) {
         const std::int64_t x = s_.x0 + (dx - d_.x0);
         const std::byte* src =
             SourceColumn(x / 8) + (s.FirstBlockRow() - s_.FirstBlockRow()) * BlockBytes;
         copier_.Column(s, src, x, d, dst, dx);
         // Progress counts columns, as in direct mode: a column is done with its last block row.
-        if (rowHi == d_.LastBlockRow() && x > reported_) {
-          reported_ = x;
-          columnDone_(x);
-        }
+        if (rowHi == d_.LastBlockRow()) Done(x);
       }
     }
   }
 
  private:
+  void Done(std::int64_t x) {
+    if (x <= reported_) return;
+    reported_ = x;
+    columnDone_(x);
+  }
+
   // The source area's block rows of block column bx. A destination block column takes its cells
   // from at most two source columns, and a window boundary splits a column into two visits in a
   // row, so the last two columns read are kept.
@@ -201,6 +250,7 @@ class WindowPatcher {
   CellCopier& copier_;
   const DirectMapFile& source_;
   const std::uint64_t sourceBytes_;
+  const bool movesRows_;
   const std::function<void(std::int64_t x)> columnDone_;
   std::int64_t reported_ = -1;
   std::array<Column, 2> columns_;

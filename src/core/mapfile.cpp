@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -18,13 +23,6 @@ namespace {
 constexpr std::uint64_t EntryBytes = UopMapLayout::EntryBytes;
 
 std::string BaseNameOf(std::string_view path) { return NameOf(std::string(path)); }
-
-std::uint32_t Adler32(std::span<const std::byte> bytes) {
-  // Entries are far below 4 GiB, zlib's length type.
-  return static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0),
-                                            reinterpret_cast<const Bytef*>(bytes.data()),
-                                            static_cast<uInt>(bytes.size())));
-}
 
 // Adler-32 of `size` zero bytes: the first sum stays 1 and the second counts the bytes.
 std::uint32_t ZeroAdler32(std::uint64_t size) {
@@ -148,7 +146,8 @@ void MapForm::Write(std::span<const std::byte> image, const ByteSink& sink) cons
     return;
   }
   const UopPlan plan = Plan(image.size(), [&](std::uint64_t offset, std::uint64_t size) {
-    return Adler32(image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+    return UopAdler32(
+        image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
   });
   for (const UopPiece& piece : plan.pieces) {
     if (piece.mapData) {
@@ -160,15 +159,117 @@ void MapForm::Write(std::span<const std::byte> image, const ByteSink& sink) cons
   }
 }
 
-void MapForm::Write(std::uint64_t mulBytes, const MulSource& source, const ByteSink& sink) const {
-  // One entry's worth: a MUL file goes out in windows of the size a container's entries have.
-  std::vector<std::byte> window;
-  if (!container_) {
-    for (std::uint64_t at = 0; at < mulBytes; at += EntryBytes) {
-      window.resize(static_cast<std::size_t>(std::min(EntryBytes, mulBytes - at)));
-      source(at, window);
-      sink(at, window);
+namespace {
+
+// Runs a map's windows through two threads: the caller's fills the next window while a second
+// one hands the last to the sink, so that making the bytes and writing them overlap. A few
+// windows are in flight at most; the first error on either side stops both and is rethrown.
+class WindowPipeline {
+ public:
+  explicit WindowPipeline(const ByteSink& sink) : sink_(sink), writer_([this] { Drain(); }) {}
+  WindowPipeline(const WindowPipeline&) = delete;
+  WindowPipeline& operator=(const WindowPipeline&) = delete;
+  ~WindowPipeline() { Stop(); }
+
+  // A free window of `size` bytes for the caller to fill and pass to Put.
+  std::size_t Take(std::size_t size) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || !free_.empty(); });
+    Rethrow();
+    const std::size_t slot = free_.back();
+    free_.pop_back();
+    lock.unlock();
+    windows_[slot].bytes.resize(size);
+    return slot;
+  }
+
+  std::span<std::byte> Bytes(std::size_t slot) { return windows_[slot].bytes; }
+
+  // Queues a window from Take for the sink at `fileOffset`; `checksum`, when given, receives
+  // its Adler-32, taken on the writing thread.
+  void Put(std::size_t slot, std::uint64_t fileOffset, std::uint32_t* checksum) {
+    const std::lock_guard lock(mutex_);
+    windows_[slot].fileOffset = fileOffset;
+    windows_[slot].checksum = checksum;
+    queued_.push_back(slot);
+    changed_.notify_all();
+  }
+
+  // Waits until every queued window is written; rethrows the first error.
+  void Finish() {
+    Stop();
+    const std::lock_guard lock(mutex_);
+    Rethrow();
+  }
+
+ private:
+  struct Window {
+    std::vector<std::byte> bytes;
+    std::uint64_t fileOffset = 0;
+    std::uint32_t* checksum = nullptr;
+  };
+
+  void Drain() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return failure_ || done_ || !queued_.empty(); });
+      if (failure_ || queued_.empty()) return;
+      const std::size_t slot = queued_.front();
+      queued_.pop_front();
+      lock.unlock();
+      Window& w = windows_[slot];
+      try {
+        if (w.checksum != nullptr) *w.checksum = UopAdler32(w.bytes);
+        sink_(w.fileOffset, w.bytes);
+      } catch (...) {
+        lock.lock();
+        failure_ = std::current_exception();
+        changed_.notify_all();
+        return;
+      }
+      lock.lock();
+      free_.push_back(slot);
+      changed_.notify_all();
     }
+  }
+
+  void Stop() noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+      changed_.notify_all();
+    }
+    if (writer_.joinable()) writer_.join();
+  }
+
+  void Rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  const ByteSink& sink_;
+  std::array<Window, 3> windows_;
+  std::vector<std::size_t> free_ = {0, 1, 2};
+  std::deque<std::size_t> queued_;
+  std::exception_ptr failure_;
+  bool done_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread writer_;  // last: it starts once everything above is in place
+};
+
+}  // namespace
+
+void MapForm::Write(std::uint64_t mulBytes, const MulSource& source, const ByteSink& sink) const {
+  WindowPipeline pipeline(sink);
+  if (!container_) {
+    // A MUL file goes out in windows of the size a container's entries have.
+    for (std::uint64_t at = 0; at < mulBytes; at += EntryBytes) {
+      const std::size_t slot =
+          pipeline.Take(static_cast<std::size_t>(std::min(EntryBytes, mulBytes - at)));
+      source(at, pipeline.Bytes(slot));
+      pipeline.Put(slot, at, nullptr);
+    }
+    pipeline.Finish();
     return;
   }
   // The tables hold the entries' checksums, which are known only once the entries are written:
@@ -177,11 +278,11 @@ void MapForm::Write(std::uint64_t mulBytes, const MulSource& source, const ByteS
   std::vector<std::uint32_t> checksums((mulBytes + EntryBytes - 1) / EntryBytes);
   for (const UopPiece& piece : layout.pieces) {
     if (!piece.mapData) continue;
-    window.resize(static_cast<std::size_t>(piece.size));
-    source(piece.mulOffset, window);
-    checksums[piece.mulOffset / EntryBytes] = Adler32(window);
-    sink(piece.offset, window);
+    const std::size_t slot = pipeline.Take(static_cast<std::size_t>(piece.size));
+    source(piece.mulOffset, pipeline.Bytes(slot));
+    pipeline.Put(slot, piece.offset, &checksums[piece.mulOffset / EntryBytes]);
   }
+  pipeline.Finish();
   const UopPlan plan = Plan(mulBytes, [&](std::uint64_t offset, std::uint64_t) {
     return checksums[offset / EntryBytes];
   });
@@ -421,7 +522,7 @@ void DirectMapFile::UpdateChecksums() {
     data.resize(e.storedSize);
     file_->ReadAt(e.DataStart(), data);
     std::array<std::byte, 4> field{};
-    WriteU32LE(field.data(), Adler32(data));
+    WriteU32LE(field.data(), UopAdler32(data));
     file_->WriteAt(e.rowOffset + UopEntryLayout::AdlerOffset, field);
     const UopContainer::Place place = container_->mapEntries[i];
     container_->tables[place.table].rows[place.row].adler = ReadU32LE(field.data());

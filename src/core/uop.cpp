@@ -1,5 +1,11 @@
 #include "core/uop.hpp"
 
+#ifdef QUORVANE_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#else
+#include <zlib.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -128,6 +134,18 @@ std::string UopMapEntryName(int facet, std::uint64_t index) {
 
 std::uint64_t UopMapEntryHash(int facet, std::uint64_t index) {
   return HashLittle2(UopMapEntryName(facet, index));
+}
+
+std::uint32_t UopAdler32(std::span<const std::byte> bytes) {
+#ifdef QUORVANE_HAVE_LIBDEFLATE
+  // Several times faster than zlib's, which matters once a whole map's entries are summed.
+  return libdeflate_adler32(1, bytes.data(), bytes.size());
+#else
+  // Entries are far below 4 GiB, zlib's length type.
+  return static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0),
+                                            reinterpret_cast<const Bytef*>(bytes.data()),
+                                            static_cast<uInt>(bytes.size())));
+#endif
 }
 
 bool StartsWithUopMagic(std::span<const std::byte> firstBytes) {

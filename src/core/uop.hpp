@@ -59,6 +59,9 @@ inline constexpr int FacetNumbers = 10;               // map0 to map9
 std::string UopMapEntryName(int facet, std::uint64_t index);
 std::uint64_t UopMapEntryHash(int facet, std::uint64_t index);
 
+// The Adler-32 a table row holds for an entry's stored data.
+std::uint32_t UopAdler32(std::span<const std::byte> bytes);
+
 // True when the bytes begin with the container magic.
 bool StartsWithUopMagic(std::span<const std::byte> firstBytes);
 

@@ -1,7 +1,5 @@
 #include "tools/verify.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <concepts>
 #include <limits>
@@ -367,9 +365,7 @@ void CheckMapEntryChecksums(const std::string& path, DirectFile& file, FindingLi
     const UopEntry& entry = container.MapEntry(i);
     stored.resize(entry.storedSize);
     file.ReadAt(entry.DataStart(), stored);
-    const auto actual = static_cast<std::uint32_t>(
-        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(stored.data()),
-                static_cast<uInt>(stored.size())));
+    const std::uint32_t actual = UopAdler32(stored);
     if (actual != entry.adler && findings.Count(FindingCode::ChecksumMismatch)) {
       findings.Add(FileFinding(FindingCode::ChecksumMismatch,
                                "Map entry " + Num(i) + " (" + UopMapEntryName(container.facet, i) +
