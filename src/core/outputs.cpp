@@ -243,9 +243,15 @@ void Output::Finish() {
                     error.message());
     }
   }
+  // Only started here: Commit waits for it, once every output has been started the same way.
+  file_.StartSync(0, file_.Size());
+  finished_ = true;
+}
+
+void Output::Settle() {
+  if (!file_.IsOpen()) return;
   file_.Sync();
   file_.Close();
-  finished_ = true;
 }
 
 CommandOutputs::~CommandOutputs() = default;
@@ -295,6 +301,7 @@ Output& CommandOutputs::Add(const std::string& target, const std::string& operat
 void CommandOutputs::Commit() {
   if (committed_) return;
   for (const auto& output : outputs_) output->Finish();
+  for (const auto& output : outputs_) output->Settle();
 
   // Every previous version is set aside before anything goes in place, so that a backup that
   // cannot be kept stops the command with every file, and every older backup, as it was.

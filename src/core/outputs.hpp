@@ -44,16 +44,19 @@ class Output {
   // also outside a BackupScope.
   void KeepBackup() noexcept { keepBackup_ = true; }
 
-  // Writes out what is in memory, gives the target's permissions, flushes the file to the disk
-  // and frees the memory. An output is finished once; Commit finishes those not finished yet.
-  // A stage calls it when its output is complete, so that the memory of one output is free
-  // before the next one is built.
+  // Writes out what is in memory, gives the target's permissions, starts flushing the file to
+  // the disk and frees the memory. An output is finished once; Commit finishes those not
+  // finished yet and waits until each is on the disk. A stage calls it when its output is
+  // complete, so that the memory of one output is free before the next one is built, and the
+  // disk writes it while the next one is built.
   void Finish();
 
  private:
   friend class CommandOutputs;
   Output(std::string shownPath, std::string target, OutputMode mode);
   void Open(const std::string& operation);
+  // Waits until the finished file is on the disk, and closes it.
+  void Settle();
 
   std::string shownPath_;
   std::string target_;  // through a symbolic link, the file it points at
