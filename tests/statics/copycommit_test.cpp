@@ -17,6 +17,7 @@
 #include "core/errors.hpp"
 #include "core/filelock.hpp"
 #include "core/freespace.hpp"
+#include "support/copyfolder.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/modename.hpp"
@@ -29,7 +30,7 @@ namespace {
 
 // A custom map of 6 x 4 blocks, map and statics, copied into one of 5 x 6 blocks whose statics
 // and index are larger than its map, so that a file-size limit can stop each output in turn.
-class CopyCommand : public ::testing::Test {
+class CopyCommand : public ::testing::Test, public CopyFolder {
  protected:
   static constexpr std::size_t StaticsPadding = 20000;  // unreferenced bytes, kept by a copy
   static constexpr std::size_t IndexTail = 40000;       // index bytes past the geometry
@@ -39,34 +40,14 @@ class CopyCommand : public ::testing::Test {
     sourceStatics.Fill(1, 1, 5, 2);
     destStatics.Fill(2, 2, 4, 3);
     destStatics.statics.resize(destStatics.statics.size() + StaticsPadding, std::byte{0x5A});
-    WriteBytes(sourceMapPath, sourceMap);
-    WriteBytes(destMapPath, destMap);
-    sourceStatics.Write(sourceIndexPath, sourceStaticsPath);
-    destStatics.Write(destIndexPath, destStaticsPath);
+    Write();
     std::vector<std::byte> index = destStatics.index;
     index.resize(index.size() + IndexTail, std::byte{0x33});
     WriteBytes(destIndexPath, index);
     before = Snapshot();
   }
 
-  CopyRequest Request(bool wholeFile) const {
-    CopyRequest r;
-    r.sourceMapPath = sourceMapPath;
-    r.destMapPath = destMapPath;
-    r.sourceStaidxPath = sourceIndexPath;
-    r.sourceStaticsPath = sourceStaticsPath;
-    r.destStaidxPath = destIndexPath;
-    r.destStaticsPath = destStaticsPath;
-    r.x1 = 0, r.y1 = 0, r.x2 = 15, r.y2 = 15, r.destX = 16, r.destY = 16;
-    r.copyMap = true;
-    r.copyStatics = true;
-    r.wholeFile = wholeFile;
-    r.definitionsPath = dir.File("definitions.ini");
-    r.sourceSizeText = r.destSizeText = "???";
-    r.sourceBlocksPerColumn = 4;
-    r.destBlocksPerColumn = 6;
-    return r;
-  }
+  CopyRequest Request(bool wholeFile) const { return RequestFor(true, true, wholeFile); }
 
   std::vector<std::vector<std::byte>> Snapshot() const {
     std::vector<std::vector<std::byte>> files;
@@ -86,14 +67,6 @@ class CopyCommand : public ::testing::Test {
     return names;
   }
 
-  TempDir dir;
-  std::string sourceMapPath = dir.File("source.mul"), destMapPath = dir.File("dest.mul");
-  std::string sourceIndexPath = dir.File("staidx-src.mul");
-  std::string sourceStaticsPath = dir.File("statics-src.mul");
-  std::string destIndexPath = dir.File("staidx-dst.mul");
-  std::string destStaticsPath = dir.File("statics-dst.mul");
-  std::vector<std::byte> sourceMap = PatternMap(6, 4, 1), destMap = PatternMap(5, 6, 2);
-  StaticsPair sourceStatics{6, 4}, destStatics{5, 6};
   std::vector<std::vector<std::byte>> before;
 };
 

@@ -7,6 +7,7 @@
 #include "copy/mapcopy.hpp"
 #include "copy/staticscopy.hpp"
 #include "core/errors.hpp"
+#include "support/copyfolder.hpp"
 #include "support/fixtures.hpp"
 #include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
@@ -17,7 +18,7 @@ namespace quorvane::test {
 namespace {
 
 // A custom map of 6 x 4 blocks with its statics copied into one of 5 x 6 blocks.
-class CopyStages : public ::testing::TestWithParam<bool> {
+class CopyStages : public ::testing::TestWithParam<bool>, public CopyFolder {
  protected:
   void SetUp() override {
     sourceStatics.Fill(0, 0, 3, 1);
@@ -25,39 +26,10 @@ class CopyStages : public ::testing::TestWithParam<bool> {
     sourceStatics.SetEntry(0, 1, {-1, 0, 0});
     destStatics.Fill(2, 2, 4, 3);
     destStatics.SetEntry(4, 5, {77, 0, 0});  // empty, not in the CentrED form
-    WriteBytes(sourceMapPath, sourceMap);
-    WriteBytes(destMapPath, destMap);
-    sourceStatics.Write(sourceIndexPath, sourceStaticsPath);
-    destStatics.Write(destIndexPath, destStaticsPath);
+    Write();
   }
 
-  CopyRequest Request(bool map, bool statics) const {
-    CopyRequest r;
-    r.sourceMapPath = sourceMapPath;
-    r.destMapPath = destMapPath;
-    r.sourceStaidxPath = sourceIndexPath;
-    r.sourceStaticsPath = sourceStaticsPath;
-    r.destStaidxPath = destIndexPath;
-    r.destStaticsPath = destStaticsPath;
-    r.x1 = 0, r.y1 = 0, r.x2 = 15, r.y2 = 15, r.destX = 16, r.destY = 16;
-    r.copyMap = map;
-    r.copyStatics = statics;
-    r.wholeFile = GetParam();
-    r.definitionsPath = dir.File("definitions.ini");
-    r.sourceSizeText = r.destSizeText = "???";
-    r.sourceBlocksPerColumn = 4;
-    r.destBlocksPerColumn = 6;
-    return r;
-  }
-
-  TempDir dir;
-  std::string sourceMapPath = dir.File("source.mul"), destMapPath = dir.File("dest.mul");
-  std::string sourceIndexPath = dir.File("staidx-src.mul");
-  std::string sourceStaticsPath = dir.File("statics-src.mul");
-  std::string destIndexPath = dir.File("staidx-dst.mul");
-  std::string destStaticsPath = dir.File("statics-dst.mul");
-  std::vector<std::byte> sourceMap = PatternMap(6, 4, 1), destMap = PatternMap(5, 6, 2);
-  StaticsPair sourceStatics{6, 4}, destStatics{5, 6};
+  CopyRequest Request(bool map, bool statics) const { return RequestFor(map, statics, GetParam()); }
 };
 
 std::ptrdiff_t FirstCall(const std::vector<std::string>& calls, const std::string& text) {

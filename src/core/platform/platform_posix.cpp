@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/platform/chunkcopy.hpp"
 #include "core/platform/platform.hpp"
 
 namespace quorvane::platform {
@@ -316,32 +317,8 @@ std::error_code CopyContents(FileHandle from, FileHandle to, std::uint64_t size)
     return LastError();
   }
   if (copied == size) return {};
-  std::vector<std::byte> buffer;
-  try {
-    buffer.resize(std::size_t{1} << 20);
-  } catch (...) {
-    return {ENOMEM, std::system_category()};
-  }
-  while (copied < size) {
-    std::size_t read = 0;
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - copied));
-    if (const auto error = ReadAt(from, copied, std::span(buffer.data(), want), read)) {
-      return error;
-    }
-    if (read == 0) return {EIO, std::system_category()};
-    for (std::size_t done = 0; done < read;) {
-      std::size_t written = 0;
-      if (const auto error =
-              WriteAt(to, copied + done,
-                      std::span<const std::byte>(buffer.data() + done, read - done), written)) {
-        return error;
-      }
-      done += written;
-    }
-    copied += read;
-  }
-  return {};
+  return CopyInChunks(from, to, copied, size, {ENOMEM, std::system_category()},
+                      {EIO, std::system_category()});
 }
 
 LockResult LockFolder(const std::string& folder, bool exclusive, FileHandle& lock) {

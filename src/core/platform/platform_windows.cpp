@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/platform/chunkcopy.hpp"
 #include "core/platform/platform.hpp"
 
 namespace quorvane::platform {
@@ -532,34 +533,7 @@ std::error_code AddName(const std::string& existing, const std::string& name) {
 
 std::error_code CopyContents(FileHandle from, FileHandle to, std::uint64_t size) noexcept {
   // Block cloning exists on ReFS only; a plain copy serves every file system.
-  std::vector<std::byte> buffer;
-  try {
-    buffer.resize(std::size_t{1} << 20);
-  } catch (...) {
-    return Error(ERROR_NOT_ENOUGH_MEMORY);
-  }
-  std::uint64_t copied = 0;
-  while (copied < size) {
-    std::size_t read = 0;
-    const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - copied));
-    if (const auto error = ReadAt(from, copied, std::span(buffer.data(), want), read)) {
-      return error;
-    }
-    // The file got shorter while it was copied.
-    if (read == 0) return Error(ERROR_HANDLE_EOF);
-    for (std::size_t done = 0; done < read;) {
-      std::size_t written = 0;
-      if (const auto error =
-              WriteAt(to, copied + done,
-                      std::span<const std::byte>(buffer.data() + done, read - done), written)) {
-        return error;
-      }
-      done += written;
-    }
-    copied += read;
-  }
-  return {};
+  return CopyInChunks(from, to, 0, size, Error(ERROR_NOT_ENOUGH_MEMORY), Error(ERROR_HANDLE_EOF));
 }
 
 LockResult LockFolder(const std::string& folder, bool exclusive, FileHandle& lock) {
