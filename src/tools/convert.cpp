@@ -10,9 +10,6 @@
 namespace quorvane {
 namespace {
 
-// Writes are cut to this size so that the bar moves while a large map is written.
-constexpr std::size_t WriteStep = std::size_t{8} << 20;
-
 std::optional<int> CheckedNumber(const ConvertRequest& request) {
   if (request.number && (*request.number < 0 || *request.number >= UopMapLayout::FacetNumbers)) {
     throw InputRefused(std::string(MapNumberRangeMessage));
@@ -25,6 +22,14 @@ int NewContainerNumber(const ConvertRequest& request) {
   if (const auto number = CheckedNumber(request)) return *number;
   if (const auto named = FacetNumberOfUopName(request.newPath)) return *named;
   throw InputRefused(std::string(UnknownMapNumberMessage));
+}
+
+DirectMapFile OpenSource(const std::string& path, std::optional<int> facet) {
+  try {
+    return DirectMapFile::Open(path, OpenMode::ReadOnly, "Load", facet);
+  } catch (const FileOpenError& e) {
+    ThrowAsIoError(e, "Cannot open file");
+  }
 }
 
 }  // namespace
@@ -61,34 +66,38 @@ void CheckConversion(const ConvertRequest& request) {
 
 void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
   CheckConversion(request);
-  const ConvertDirection direction = DirectionOf(request);
-  const bool toUop = direction == ConvertDirection::MulToUop;
+  const bool toUop = DirectionOf(request) == ConvertDirection::MulToUop;
 
   progress.SetPercent(0);
   progress.SetInfo("Loading map ...");
   progress.ProcessMessages();
-  MapImage image = MapImage::Load(request.sourcePath, toUop ? std::nullopt : request.number);
-  if (toUop) {
-    image.ConvertTo(MapFileKind::Uop, NewContainerNumber(request));
-  } else {
-    image.ConvertTo(MapFileKind::Mul);
-  }
+  const DirectMapFile source =
+      OpenSource(request.sourcePath, toUop ? std::nullopt : request.number);
+  const MapForm form = toUop ? MapForm::NewContainer(NewContainerNumber(request)) : MapForm();
 
   progress.SetInfo(toUop ? "Writing UOP file ..." : "Writing MUL file ...");
   progress.ProcessMessages();
-  const std::uint64_t total = image.FileBytes();
-  std::uint64_t written = 0;
+  // The map goes through a window at a time, never whole in memory.
+  const std::uint64_t total = source.Size();
+  std::uint64_t done = 0;
+  int shown = 0;
   try {
     AtomicFile out(request.newPath, "Save");
-    image.WriteTo([&](std::uint64_t offset, std::span<const std::byte> bytes) {
-      for (std::size_t at = 0; at < bytes.size(); at += WriteStep) {
-        const auto part = bytes.subspan(at, std::min(WriteStep, bytes.size() - at));
-        out.File().WriteAt(offset + at, part);
-        written += part.size();
-        progress.SetPercent(static_cast<int>(written * 100 / total));
-        progress.ProcessMessages();
-      }
-    });
+    DirectFile& file = out.File();
+    form.Write(
+        total,
+        [&](std::uint64_t offset, std::span<std::byte> window) {
+          source.ReadAt(offset, window);
+          done += window.size();
+          if (const int percent = static_cast<int>(done * 100 / total); percent != shown) {
+            shown = percent;
+            progress.SetPercent(percent);
+            progress.ProcessMessages();
+          }
+        },
+        [&](std::uint64_t offset, std::span<const std::byte> bytes) {
+          file.WriteAt(offset, bytes);
+        });
     out.Commit();
   } catch (const FileOpenError& e) {
     ThrowAsIoError(e, "Cannot create file");
