@@ -16,9 +16,10 @@ namespace quorvane {
 class PngWriter {
  public:
   // zlib's level: 1 is fastest, 9 smallest. A full facet at one pixel a cell is 88 MB of
-  // pixels; at 4 it is written several times faster than at zlib's usual 6, and at most a few
-  // tenths larger.
-  static constexpr int DefaultCompression = 4;
+  // pixels. Levels 1 to 3 take zlib's fast matcher, which on a busy map's overview wrote it in a
+  // third of the time of level 4, and smaller: with the strategy for filtered rows, level 4 left
+  // such a picture at 94 % of its size, level 2 at 50 %.
+  static constexpr int DefaultCompression = 2;
 
   PngWriter(DirectFile& file, int width, int height, PixelFormat format,
             int compression = DefaultCompression);
