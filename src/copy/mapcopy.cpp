@@ -257,22 +257,14 @@ class WindowPatcher {
   std::size_t next_ = 0;
 };
 
-DirectMapFile OpenToLoad(const std::string& path) {
-  try {
-    return DirectMapFile::Open(path, OpenMode::ReadOnly, "Load");
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot open file");
-  }
-}
-
 void CopyWholeFile(MapCopyPlan& plan, CellCopier& copier, ProgressWindow& window) {
   const CopyRequest& r = plan.request;
   window.SetInfo("Loading source map into memory ...");
   window.ProcessMessages();
-  const DirectMapFile source = OpenToLoad(r.sourceMapPath);
+  const DirectMapFile source = DirectMapFile::OpenToRead(r.sourceMapPath);
   window.SetInfo("Loading destination map into memory ...");
   window.ProcessMessages();
-  const DirectMapFile dest = OpenToLoad(r.destMapPath);
+  const DirectMapFile dest = DirectMapFile::OpenToRead(r.destMapPath);
   CheckMapRegionFits(r, source.Size(), dest.Size());
 
   window.SetInfo("Copying map ...");

@@ -414,6 +414,14 @@ DirectMapFile DirectMapFile::Open(const std::string& path, OpenMode mode,
   return map;
 }
 
+DirectMapFile DirectMapFile::OpenToRead(const std::string& path, std::optional<int> facet) {
+  try {
+    return Open(path, OpenMode::ReadOnly, "Load", facet);
+  } catch (const FileOpenError& e) {
+    ThrowAsIoError(e, "Cannot open file");
+  }
+}
+
 DirectMapFile DirectMapFile::Attach(DirectFile& file, OpenMode mode, std::optional<int> facet) {
   DirectMapFile map(nullptr, &file);
   map.Examine(mode, facet);

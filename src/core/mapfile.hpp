@@ -135,6 +135,9 @@ class DirectMapFile {
   // InputRefused for a damaged container or a ".uop" name without the magic.
   static DirectMapFile Open(const std::string& path, OpenMode mode, const std::string& operation,
                             std::optional<int> facet = std::nullopt);
+  // Opens a map file of either kind to read it through, as whole-file work does: a file that
+  // cannot be opened is an IoError, as for MapImage::Load.
+  static DirectMapFile OpenToRead(const std::string& path, std::optional<int> facet = std::nullopt);
   // The same over a file opened elsewhere, which must stay open while this is used.
   static DirectMapFile Attach(DirectFile& file, OpenMode mode,
                               std::optional<int> facet = std::nullopt);

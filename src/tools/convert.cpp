@@ -24,14 +24,6 @@ int NewContainerNumber(const ConvertRequest& request) {
   throw InputRefused(std::string(UnknownMapNumberMessage));
 }
 
-DirectMapFile OpenSource(const std::string& path, std::optional<int> facet) {
-  try {
-    return DirectMapFile::Open(path, OpenMode::ReadOnly, "Load", facet);
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot open file");
-  }
-}
-
 }  // namespace
 
 ConvertDirection DirectionOf(const ConvertRequest& request) {
@@ -72,7 +64,7 @@ void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
   progress.SetInfo("Loading map ...");
   progress.ProcessMessages();
   const DirectMapFile source =
-      OpenSource(request.sourcePath, toUop ? std::nullopt : request.number);
+      DirectMapFile::OpenToRead(request.sourcePath, toUop ? std::nullopt : request.number);
   const MapForm form = toUop ? MapForm::NewContainer(NewContainerNumber(request)) : MapForm();
 
   progress.SetInfo(toUop ? "Writing UOP file ..." : "Writing MUL file ...");
