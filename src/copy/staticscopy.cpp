@@ -138,13 +138,7 @@ DirectFile OpenStatics(const std::string& path, OpenMode mode, bool wholeFile,
   }
 }
 
-LargeBuffer ReadWhole(const DirectFile& file, std::uint64_t bytes) {
-  LargeBuffer whole(static_cast<std::size_t>(bytes));
-  file.ReadAt(0, whole.Bytes());
-  return whole;
-}
-
-// Where a block's records are read from: the source statics, whole in memory or an open file.
+// Where a block's records are read from: the source statics file, a span at a time.
 class StaticsSource {
  public:
   virtual ~StaticsSource() = default;
@@ -155,24 +149,6 @@ class StaticsSource {
   virtual std::span<const std::byte> Peek(std::uint64_t offset, std::size_t bytes) = 0;
   // Told the entries whose statics the next reads ask for, so that they can be read ahead.
   virtual void ReadAhead(std::span<const StaticIndexEntry> /*entries*/) {}
-  // True when every byte stays where Peek found it, whatever is read ahead.
-  virtual bool HoldsEverything() const { return false; }
-};
-
-class MemorySource final : public StaticsSource {
- public:
-  explicit MemorySource(std::span<const std::byte> bytes) : bytes_(bytes) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  void Read(std::uint64_t offset, std::span<std::byte> out) override {
-    std::memcpy(out.data(), bytes_.data() + offset, out.size());
-  }
-  std::span<const std::byte> Peek(std::uint64_t offset, std::size_t bytes) override {
-    return bytes_.subspan(static_cast<std::size_t>(offset), bytes);
-  }
-  bool HoldsEverything() const override { return true; }
-
- private:
-  std::span<const std::byte> bytes_;
 };
 
 class FileSource final : public StaticsSource {
@@ -552,27 +528,22 @@ class StaticsFiles {
 
 namespace {
 
-// Whole-file mode: the source statics in memory; the destination's new version is written
-// under a temporary name, its old bytes first and the appended blocks after them, and replaces
-// it only when complete. When source and destination are one file, it is read once: appends
-// never touch the bytes below its original end, which are all that source entries can point at.
+// Whole-file mode: the source statics are read block column by block column, as in direct mode;
+// the destination's new version is written under a temporary name, its old bytes first and the
+// appended blocks after them, and replaces it only when complete. When source and destination
+// are one file, the source is read from the file as it was: appends go to the new version only.
 class WholeFileStatics final : public StaticsFiles {
  public:
   WholeFileStatics(StaticsCopyPlan& plan, Output& out, ProgressWindow& window)
       : sourceFile_(plan.sourceStatics), destFile_(plan.destStatics), out_(out) {
     window.SetInfo("Loading source statics into memory ...");
     window.ProcessMessages();
-    sourceBytes_ = ReadWhole(plan.sourceStatics, plan.sourceStaticsBytes);
-    source_.emplace(sourceBytes_.Bytes());
+    source_.emplace(plan.sourceStatics);
 
     window.SetInfo("Loading destination statics into memory ...");
     window.ProcessMessages();
     DirectFile& file = out_.File();
-    if (plan.sharedStatics) {
-      file.WriteAt(0, sourceBytes_.Bytes());
-    } else {
-      CopyStart(plan.destStatics, plan.destStaticsBytes, file);
-    }
+    CopyStart(plan.destStatics, plan.destStaticsBytes, file);
     dest_.emplace(file, plan.destStaticsBytes);
   }
 
@@ -607,8 +578,7 @@ class WholeFileStatics final : public StaticsFiles {
   DirectFile& sourceFile_;
   DirectFile& destFile_;
   Output& out_;
-  LargeBuffer sourceBytes_;
-  std::optional<MemorySource> source_;
+  std::optional<FileSource> source_;
   std::optional<StaticsAppender> dest_;
 };
 
@@ -707,7 +677,7 @@ StaticsCopyOutputs CopyStaticBlocks(StaticsCopyPlan& plan, const StaticsOutputs&
       copier.Copy(sourceTable.At(static_cast<int>(bx), static_cast<int>(by)),
                   outputs.destTable_.At(static_cast<int>(dbx), static_cast<int>(dby)));
     }
-    if (!source.HoldsEverything()) copier.Flush();
+    copier.Flush();
     // The percent follows the absolute block column; a region in column 0 is done at once.
     window.SetPercent(region.x2b == 0 ? 100 : static_cast<int>(bx * 100 / region.x2b));
     window.ProcessMessages();
