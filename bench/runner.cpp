@@ -288,7 +288,8 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.floorOutputBytes = mapBytes;
     job.check = [=] { return CheckMapCopy(data); };
     job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
-    job.memoryGoal = direct ? std::uint64_t{64} << 20 : 2 * mapBytes + (std::uint64_t{32} << 20);
+    // Neither mode holds a map whole: whole-file mode streams the new map through a few windows.
+    job.memoryGoal = std::uint64_t{64} << 20;
     jobs.push_back(job);
   }
   const std::uint64_t staticsOutputBytes =
