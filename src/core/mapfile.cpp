@@ -14,6 +14,7 @@
 
 #include "core/errors.hpp"
 #include "core/filepaths.hpp"
+#include "core/interrupt.hpp"
 #include "core/layout.hpp"
 #include "core/recognition.hpp"
 
@@ -166,7 +167,7 @@ namespace {
 // windows are in flight at most; the first error on either side stops both and is rethrown.
 class WindowPipeline {
  public:
-  explicit WindowPipeline(const ByteSink& sink) : sink_(sink), writer_([this] { Drain(); }) {}
+  explicit WindowPipeline(const ByteSink& sink) : sink_(sink), writer_(StartWriter()) {}
   WindowPipeline(const WindowPipeline&) = delete;
   WindowPipeline& operator=(const WindowPipeline&) = delete;
   ~WindowPipeline() { Stop(); }
@@ -208,6 +209,13 @@ class WindowPipeline {
     std::uint64_t fileOffset = 0;
     std::uint32_t* checksum = nullptr;
   };
+
+  // The writing thread is started with the stop signals held, which it keeps: a stop is then
+  // always taken by the calling thread, which holds it back while it puts files in place.
+  std::thread StartWriter() {
+    const StopSignalsHeld held;
+    return std::thread([this] { Drain(); });
+  }
 
   void Drain() {
     for (;;) {
