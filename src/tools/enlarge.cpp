@@ -1,6 +1,7 @@
 #include "tools/enlarge.hpp"
 
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -82,13 +83,14 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
       static_cast<std::size_t>(source.blocksPerColumn) * BlockSize;
 
   // First pass: tile 0, altitude 0 everywhere, a column of blocks at a time. The memory starts
-  // zero, so only a file needs the bytes written.
+  // zero, so only a file needs the bytes written, and only in the columns the second pass does
+  // not write whole.
   progress.SetBar(0, target.width);
   progress.SetInfo("");
   MessagePacer messages(progress, MessageEveryColumns);
   const std::vector<std::byte> blankColumn(targetColumnBytes);
   for (int x = 0; x < target.width; ++x) {
-    if (x % MapBlockLayout::CellsAcross == 0 && !wholeFile) {
+    if (x % MapBlockLayout::CellsAcross == 0 && !wholeFile && x >= source.width) {
       map.WriteAt(static_cast<std::uint64_t>(x / MapBlockLayout::CellsAcross) * targetColumnBytes,
                   blankColumn);
     }
@@ -103,10 +105,12 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
 
   // Second pass: a block column of the source is one run of bytes, read at once. Its blocks
   // land at the same block coordinates of the new map with their cells in the same order, so
-  // the run goes over as it is, but for the headers, which stay zero.
+  // the run goes over as it is, but for the headers, which stay zero; the blank blocks below it
+  // in the new, taller column go with it, so that each byte of a file is written once.
   const int lastColumn = source.width - 1;
   progress.SetBar(0, lastColumn);
-  std::vector<std::byte> run(sourceColumnBytes);
+  std::vector<std::byte> column(targetColumnBytes);
+  const std::span<std::byte> run(column.data(), sourceColumnBytes);
   for (int x = 0; x < source.width; ++x) {
     if (x % MapBlockLayout::CellsAcross == 0) {
       const auto blockColumn = static_cast<std::uint64_t>(x / MapBlockLayout::CellsAcross);
@@ -114,7 +118,7 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
       for (std::size_t at = 0; at < run.size(); at += BlockSize) {
         std::memset(run.data() + at, 0, MapBlockLayout::HeaderSize);
       }
-      map.WriteAt(blockColumn * targetColumnBytes, run);
+      map.WriteAt(blockColumn * targetColumnBytes, wholeFile ? run : std::span(column));
     }
     progress.SetBar(x, lastColumn);
     progress.SetInfo("Copying source map (" + PercentText(x, lastColumn) + ")");
