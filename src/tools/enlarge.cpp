@@ -67,8 +67,9 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
   }();
   Output& output = [&]() -> Output& {
     try {
-      return outputs.Add(request.newPath, "Create map",
-                         wholeFile ? OutputMode::InMemory : OutputMode::ToFile,
+      // Written straight to its temporary file in both modes: the new map is the source's
+      // columns and blank ones, each written once, and needs no image in memory.
+      return outputs.Add(request.newPath, "Create map", OutputMode::ToFile,
                          MapOutputStartSize(newKind, newBytes));
     } catch (const FileOpenError& e) {
       ThrowAsIoError(e, "Cannot create file");
@@ -82,15 +83,14 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
   const std::size_t sourceColumnBytes =
       static_cast<std::size_t>(source.blocksPerColumn) * BlockSize;
 
-  // First pass: tile 0, altitude 0 everywhere, a column of blocks at a time. The memory starts
-  // zero, so only a file needs the bytes written, and only in the columns the second pass does
-  // not write whole.
+  // First pass: tile 0, altitude 0 everywhere, a column of blocks at a time; only the columns
+  // the second pass does not write are written here.
   progress.SetBar(0, target.width);
   progress.SetInfo("");
   MessagePacer messages(progress, MessageEveryColumns);
   const std::vector<std::byte> blankColumn(targetColumnBytes);
   for (int x = 0; x < target.width; ++x) {
-    if (x % MapBlockLayout::CellsAcross == 0 && !wholeFile && x >= source.width) {
+    if (x % MapBlockLayout::CellsAcross == 0 && x >= source.width) {
       map.WriteAt(static_cast<std::uint64_t>(x / MapBlockLayout::CellsAcross) * targetColumnBytes,
                   blankColumn);
     }
@@ -118,7 +118,7 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
       for (std::size_t at = 0; at < run.size(); at += BlockSize) {
         std::memset(run.data() + at, 0, MapBlockLayout::HeaderSize);
       }
-      map.WriteAt(blockColumn * targetColumnBytes, wholeFile ? run : std::span(column));
+      map.WriteAt(blockColumn * targetColumnBytes, column);
     }
     progress.SetBar(x, lastColumn);
     progress.SetInfo("Copying source map (" + PercentText(x, lastColumn) + ")");

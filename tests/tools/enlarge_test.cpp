@@ -140,10 +140,10 @@ TEST(Enlarge, ReadsAndWritesInBlockColumns) {
     Enlarge(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile));
     const auto after = SystemCalls();
     ASSERT_TRUE(after);
-    // 181 block columns of the source; in direct mode each of the new map's 896 block columns
-    // written once.
+    // 181 block columns of the source read; each of the new map's 896 block columns written
+    // once, in either mode.
     EXPECT_LE(after->reads - before->reads, 181 + 50);
-    EXPECT_LE(after->writes - before->writes, wholeFile ? 50 : 896 + 50);
+    EXPECT_LE(after->writes - before->writes, 896 + 50);
   }
 }
 
