@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "copy/altitude.hpp"
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/interrupt.hpp"
 #include "core/largebuffer.hpp"
 #include "core/layout.hpp"
 
@@ -543,8 +545,14 @@ class WholeFileStatics final : public StaticsFiles {
     window.SetInfo("Loading destination statics into memory ...");
     window.ProcessMessages();
     DirectFile& file = out_.File();
-    CopyStart(plan.destStatics, plan.destStaticsBytes, file);
     dest_.emplace(file, plan.destStaticsBytes);
+    // The old bytes go over on a second thread while the blocks are copied: the appended blocks
+    // all land past them. The thread starts with the stop signals held, so that a stop is
+    // always taken where the command holds it back.
+    const StopSignalsHeld held;
+    copyingStart_ =
+        std::async(std::launch::async, [&from = plan.destStatics, bytes = plan.destStaticsBytes,
+                                        &file] { CopyStart(from, bytes, file); });
   }
 
   StaticsSource& Source() override { return *source_; }
@@ -553,6 +561,7 @@ class WholeFileStatics final : public StaticsFiles {
   void Finish(ProgressWindow& window) override {
     window.SetInfo("Saving destination statics ...");
     window.ProcessMessages();
+    copyingStart_.get();
     dest_->Flush();
     // All the copy needs of them is read, and Windows does not replace a file that is still
     // open.
@@ -580,6 +589,8 @@ class WholeFileStatics final : public StaticsFiles {
   Output& out_;
   std::optional<FileSource> source_;
   std::optional<StaticsAppender> dest_;
+  // Last: a copy still running when the command fails is waited for before the rest goes.
+  std::future<void> copyingStart_;
 };
 
 // Direct mode: reads and appends in the files themselves.
