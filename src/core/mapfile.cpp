@@ -170,7 +170,14 @@ class WindowPipeline {
   explicit WindowPipeline(const ByteSink& sink) : sink_(sink), writer_(StartWriter()) {}
   WindowPipeline(const WindowPipeline&) = delete;
   WindowPipeline& operator=(const WindowPipeline&) = delete;
-  ~WindowPipeline() { Stop(); }
+  // Without Finish, the run has failed: windows still queued are dropped, not written.
+  ~WindowPipeline() {
+    {
+      const std::lock_guard lock(mutex_);
+      abandoned_ = true;
+    }
+    Stop();
+  }
 
   // A free window of `size` bytes for the caller to fill and pass to Put.
   std::size_t Take(std::size_t size) {
@@ -221,7 +228,7 @@ class WindowPipeline {
     for (;;) {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return failure_ || done_ || !queued_.empty(); });
-      if (failure_ || queued_.empty()) return;
+      if (failure_ || abandoned_ || queued_.empty()) return;
       const std::size_t slot = queued_.front();
       queued_.pop_front();
       lock.unlock();
@@ -260,6 +267,7 @@ class WindowPipeline {
   std::deque<std::size_t> queued_;
   std::exception_ptr failure_;
   bool done_ = false;
+  bool abandoned_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread writer_;  // last: it starts once everything above is in place
@@ -268,6 +276,9 @@ class WindowPipeline {
 }  // namespace
 
 void MapForm::Write(std::uint64_t mulBytes, const MulSource& source, const ByteSink& sink) const {
+  // The tables hold the entries' checksums, which are known only once the entries are written:
+  // the data goes first. The writing thread fills these in, so they outlive the pipeline.
+  std::vector<std::uint32_t> checksums;
   WindowPipeline pipeline(sink);
   if (!container_) {
     // A MUL file goes out in windows of the size a container's entries have.
@@ -280,10 +291,9 @@ void MapForm::Write(std::uint64_t mulBytes, const MulSource& source, const ByteS
     pipeline.Finish();
     return;
   }
-  // The tables hold the entries' checksums, which are known only once the entries are written:
-  // the data goes first, by a plan whose layout does not depend on the checksums.
+  // A plan's layout does not depend on the checksums.
   const UopPlan layout = Plan(mulBytes, [](std::uint64_t, std::uint64_t) { return 0u; });
-  std::vector<std::uint32_t> checksums((mulBytes + EntryBytes - 1) / EntryBytes);
+  checksums.resize((mulBytes + EntryBytes - 1) / EntryBytes);
   for (const UopPiece& piece : layout.pieces) {
     if (!piece.mapData) continue;
     const std::size_t slot = pipeline.Take(static_cast<std::size_t>(piece.size));

@@ -63,7 +63,7 @@ void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
   progress.SetPercent(0);
   progress.SetInfo("Loading map ...");
   progress.ProcessMessages();
-  const DirectMapFile source =
+  DirectMapFile source =
       DirectMapFile::OpenToRead(request.sourcePath, toUop ? std::nullopt : request.number);
   const MapForm form = toUop ? MapForm::NewContainer(NewContainerNumber(request)) : MapForm();
 
@@ -90,6 +90,8 @@ void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
         [&](std::uint64_t offset, std::span<const std::byte> bytes) {
           file.WriteAt(offset, bytes);
         });
+    // Windows does not replace a file that is still open, and the new map may replace it.
+    source.Close();
     out.Commit();
   } catch (const FileOpenError& e) {
     ThrowAsIoError(e, "Cannot create file");

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/errors.hpp"
 #include "support/fixtures.hpp"
@@ -194,6 +197,58 @@ TEST(MapForm, WritingWindowByWindowMatchesWritingTheWholeImage) {
         [&](std::uint64_t offset, std::span<std::byte> out) { map.ReadAt(offset, out); },
         fresh.Sink());
     EXPECT_EQ(fresh.bytes, image.Serialise());
+  }
+}
+
+// A failure on either side of a windowed write ends it with that failure: the windows after it
+// are neither asked for nor written, and the writing thread, which the failing side outpaced,
+// touches nothing of the write once it has failed.
+TEST(MapForm, AFailureOnEitherSideEndsTheWrite) {
+  using namespace std::chrono_literals;
+  constexpr std::uint64_t Windows = 6;
+  struct Case {
+    const char* name;
+    bool container;
+    bool sourceFails;  // otherwise the sink
+  };
+  const Case cases[] = {
+      {"MUL file, source", false, true},
+      {"MUL file, sink", false, false},
+      {"container, source", true, true},
+      {"container, sink", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MapForm form = c.container ? MapForm::NewContainer(2) : MapForm();
+    std::mutex mutex;
+    int written = 0;  // the sink runs on the writing thread
+    int asked = 0;
+    try {
+      form.Write(
+          Windows * MapEntryBytes,
+          [&](std::uint64_t offset, std::span<std::byte> out) {
+            ++asked;
+            if (c.sourceFails && offset == 2 * MapEntryBytes) throw IoError("the source failed");
+            std::fill(out.begin(), out.end(), std::byte{1});
+          },
+          [&](std::uint64_t, std::span<const std::byte>) {
+            // Slow, so that windows queue up behind it.
+            std::this_thread::sleep_for(5ms);
+            const std::lock_guard lock(mutex);
+            if (!c.sourceFails && written == 1) throw IoError("the sink failed");
+            ++written;
+          });
+      ADD_FAILURE() << "the write did not fail";
+    } catch (const IoError& e) {
+      EXPECT_STREQ(e.what(), c.sourceFails ? "the source failed" : "the sink failed");
+    }
+    if (c.sourceFails) {
+      EXPECT_EQ(asked, 3);
+      EXPECT_LE(written, 2);
+    } else {
+      EXPECT_EQ(written, 1);
+      EXPECT_LT(asked, static_cast<int>(Windows));
+    }
   }
 }
 
