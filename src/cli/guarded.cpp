@@ -3,6 +3,7 @@
 
 #include "cli/commands.hpp"
 #include "core/errorreport.hpp"
+#include "core/journal.hpp"
 
 namespace quorvane::cli {
 namespace {
@@ -21,6 +22,9 @@ std::string TerminalText(const ErrorReport& report) {
 }  // namespace
 
 int RunGuarded(const std::function<void()>& work) {
+  // Finishing what a stopped command left is news to the user, not an error: said on stderr so
+  // that a script reading the command's output is not disturbed.
+  SetJournalNoticeHandler([](const std::string& text) { std::cerr << text << '\n'; });
   const auto failure = Attempt(work);
   if (!failure) return ExitCode::Done;
   std::cerr << TerminalText(*failure) << '\n';

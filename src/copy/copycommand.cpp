@@ -140,15 +140,19 @@ void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
 
   // Direct mode changes the map and the statics in the files themselves, so their previous
   // versions are kept (when the command keeps backups) before the first write and only once
-  // every check has passed: a refused copy keeps none. The index goes in through its output,
-  // whose commit keeps its own.
+  // every check has passed: a refused copy keeps none, and every older backup stays. The index
+  // goes in through its output, whose commit keeps its own.
   if (!request.wholeFile) {
-    if (map) KeepBackupBeforeChanging(request.destMapPath);
+    PendingBackup mapBackup;
+    PendingBackup staticsBackup;
+    if (map) mapBackup = PrepareBackupBeforeChanging(request.destMapPath);
     if (statics) {
-      KeepBackupBeforeChanging(request.destStaticsPath);
+      staticsBackup = PrepareBackupBeforeChanging(request.destStaticsPath);
       // A backup that had to be a full copy took room the appends were counted on.
       RequireRoomForDirectStatics(*statics);
     }
+    mapBackup.Place();
+    staticsBackup.Place();
   }
 
   // Work: whole-file mode writes only to the outputs; direct mode changes the map and appends

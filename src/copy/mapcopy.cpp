@@ -318,6 +318,10 @@ void CopyDirect(MapCopyPlan& plan, CellCopier& copier, ProgressWindow& window) {
   const std::byte* src = nullptr;
   // Written back no further than it was read, so the file never grows.
   std::size_t destSpanRead = 0;
+  // The columns written lie in one run of the file: a container journals their entries once.
+  dest.ExpectWrites(
+      static_cast<std::uint64_t>(d.SpanOffset(d.x0 / 8)),
+      static_cast<std::uint64_t>(d.SpanOffset(d.x1 / 8) - d.SpanOffset(d.x0 / 8)) + destSpanBytes);
   const auto flushDest = [&] {
     if (destColumn < 0) return;
     dest.WriteAt(static_cast<std::uint64_t>(d.SpanOffset(destColumn)),

@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "core/filepaths.hpp"
+#include "core/journal.hpp"
 #include "core/platform/platform.hpp"
 
 namespace quorvane {
@@ -46,6 +47,8 @@ void CommandLocks::Lock(const std::string& path, bool exclusive) {
       return;
     case platform::LockResult::Held:
       held_.push_back({id->device, id->index, lock, exclusive});
+      // A command stopped halfway left work for whoever comes next; done before this one reads.
+      if (HasJournal(folder)) FinishJournals(folder, *this);
       return;
   }
 }

@@ -20,6 +20,9 @@ namespace quorvane {
 // two descriptors conflict even within one process). A second CommandLocks of the same process
 // on the same folder is a second command and is refused like one in another process.
 // On a file system without flock the command runs unlocked.
+//
+// Taking a folder finishes the journals that a stopped command left in it (core/journal.hpp),
+// taking the folder, and those the journal names, for writing to do so.
 class CommandLocks {
  public:
   CommandLocks() = default;

@@ -1,6 +1,6 @@
 #include "core/interrupt.hpp"
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -10,22 +10,27 @@
 namespace quorvane {
 namespace {
 
-// A command has a handful of outputs; the desktop program never runs two commands at once.
-constexpr int Slots = 32;
-// Longer paths are not registered (see TemporaryFileRegistration).
-constexpr std::size_t LongestPath = 4096;
-
 enum SlotState : int { Free, Filling, Ready };
 
-// Plain storage and lock-free flags: the only things a signal handler may touch.
-char paths[Slots][LongestPath];
-std::array<std::atomic<int>, Slots> states{};
+// One registered path. Slots are never freed, only reused, so that a signal handler walking the
+// list never reads memory that has gone; a slot takes a path that fits its storage, and a path
+// that fits none gets a new slot. Storage is plain and the flags lock-free: the only things a
+// signal handler may touch.
+struct Slot {
+  std::atomic<int> state{Filling};
+  std::size_t capacity = 0;
+  char* path = nullptr;
+  Slot* next = nullptr;
+};
+
+std::atomic<Slot*> slots{nullptr};
+
+// Most paths fit, so slots are seldom made.
+constexpr std::size_t SmallestCapacity = 512;
 
 void RemoveRegisteredFiles() noexcept {
-  for (int i = 0; i < Slots; ++i) {
-    if (states[static_cast<std::size_t>(i)].load() == Ready) {
-      platform::RemoveFileWhileStopping(paths[i]);
-    }
+  for (Slot* slot = slots.load(); slot != nullptr; slot = slot->next) {
+    if (slot->state.load() == Ready) platform::RemoveFileWhileStopping(slot->path);
   }
 }
 
@@ -33,31 +38,40 @@ void RemoveRegisteredFiles() noexcept {
 
 void InstallStopSignalHandlers() {
   static_assert(std::atomic<int>::is_always_lock_free);
+  static_assert(std::atomic<Slot*>::is_always_lock_free);
   platform::InstallStopHandler(RemoveRegisteredFiles);
 }
 
-TemporaryFileRegistration::TemporaryFileRegistration(const char* path) noexcept {
+TemporaryFileRegistration::TemporaryFileRegistration(const char* path) {
   const std::size_t length = std::strlen(path);
-  if (length >= LongestPath) return;
-  for (int i = 0; i < Slots; ++i) {
+  for (Slot* slot = slots.load(); slot != nullptr; slot = slot->next) {
     int expected = Free;
-    if (states[static_cast<std::size_t>(i)].compare_exchange_strong(expected, Filling)) {
-      std::memcpy(paths[i], path, length + 1);
-      states[static_cast<std::size_t>(i)].store(Ready);
-      slot_ = i;
+    if (slot->capacity > length && slot->state.compare_exchange_strong(expected, Filling)) {
+      std::memcpy(slot->path, path, length + 1);
+      slot->state.store(Ready);
+      slot_ = slot;
       return;
     }
   }
+  auto* slot = new Slot;
+  slot->capacity = std::max(SmallestCapacity, length + 1);
+  slot->path = new char[slot->capacity];
+  std::memcpy(slot->path, path, length + 1);
+  slot->state.store(Ready);
+  slot->next = slots.load();
+  while (!slots.compare_exchange_weak(slot->next, slot)) {
+  }
+  slot_ = slot;
 }
 
 TemporaryFileRegistration::TemporaryFileRegistration(TemporaryFileRegistration&& other) noexcept
-    : slot_(std::exchange(other.slot_, -1)) {}
+    : slot_(std::exchange(other.slot_, nullptr)) {}
 
 TemporaryFileRegistration& TemporaryFileRegistration::operator=(
     TemporaryFileRegistration&& other) noexcept {
   if (this != &other) {
     Forget();
-    slot_ = std::exchange(other.slot_, -1);
+    slot_ = std::exchange(other.slot_, nullptr);
   }
   return *this;
 }
@@ -65,9 +79,9 @@ TemporaryFileRegistration& TemporaryFileRegistration::operator=(
 TemporaryFileRegistration::~TemporaryFileRegistration() { Forget(); }
 
 void TemporaryFileRegistration::Forget() noexcept {
-  if (slot_ < 0) return;
-  states[static_cast<std::size_t>(slot_)].store(Free);
-  slot_ = -1;
+  if (slot_ == nullptr) return;
+  static_cast<Slot*>(slot_)->state.store(Free);
+  slot_ = nullptr;
 }
 
 StopSignalsHeld::StopSignalsHeld() noexcept { platform::HoldStops(); }

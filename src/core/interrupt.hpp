@@ -10,13 +10,12 @@ namespace quorvane {
 // desktop program may call it too.
 void InstallStopSignalHandlers();
 
-// The temporary files the handlers remove. A registration copies the path into storage that a
-// signal handler may read; registering is best effort: when every slot is taken, the file is
-// simply not removed on a signal, and the next run that locks its target removes it.
+// The temporary files the handlers remove. A registration copies the path, of any length, into
+// storage that a signal handler may read; only running out of memory stops it (std::bad_alloc).
 class TemporaryFileRegistration {
  public:
   TemporaryFileRegistration() = default;
-  explicit TemporaryFileRegistration(const char* path) noexcept;
+  explicit TemporaryFileRegistration(const char* path);
   TemporaryFileRegistration(TemporaryFileRegistration&& other) noexcept;
   TemporaryFileRegistration& operator=(TemporaryFileRegistration&& other) noexcept;
   TemporaryFileRegistration(const TemporaryFileRegistration&) = delete;
@@ -27,7 +26,7 @@ class TemporaryFileRegistration {
   void Forget() noexcept;
 
  private:
-  int slot_ = -1;
+  void* slot_ = nullptr;
 };
 
 // Holds back the stop signals while it lives, so that work begun (putting a command's outputs

@@ -16,6 +16,7 @@
 #include "core/filepaths.hpp"
 #include "core/interrupt.hpp"
 #include "core/layout.hpp"
+#include "core/platform/platform.hpp"
 #include "core/recognition.hpp"
 
 namespace quorvane {
@@ -397,23 +398,37 @@ DirectMapFile::DirectMapFile(DirectMapFile&& other) noexcept
       file_(std::exchange(other.file_, nullptr)),
       container_(std::exchange(other.container_, std::nullopt)),
       written_(std::exchange(other.written_, {})),
+      inPlace_(std::exchange(other.inPlace_, false)),
+      pending_(std::exchange(other.pending_, std::nullopt)),
       unpacked_(std::exchange(other.unpacked_, {})),
       unpackedEntry_(std::exchange(other.unpackedEntry_, -1)) {}
 
 DirectMapFile& DirectMapFile::operator=(DirectMapFile&& other) noexcept {
   if (this != &other) {
     MendQuietly();
+    DropPending();
     owned_ = std::move(other.owned_);
     file_ = std::exchange(other.file_, nullptr);
     container_ = std::exchange(other.container_, std::nullopt);
     written_ = std::exchange(other.written_, {});
+    inPlace_ = std::exchange(other.inPlace_, false);
+    pending_ = std::exchange(other.pending_, std::nullopt);
     unpacked_ = std::exchange(other.unpacked_, {});
     unpackedEntry_ = std::exchange(other.unpackedEntry_, -1);
   }
   return *this;
 }
 
-DirectMapFile::~DirectMapFile() { MendQuietly(); }
+DirectMapFile::~DirectMapFile() {
+  MendQuietly();
+  DropPending();
+}
+
+void DirectMapFile::DropPending() noexcept {
+  if (!pending_) return;
+  pending_.reset();
+  platform::ReleaseStops();
+}
 
 void DirectMapFile::MendQuietly() noexcept {
   // A run that stopped halfway still leaves every entry it wrote with a matching checksum.
@@ -429,6 +444,7 @@ DirectMapFile DirectMapFile::Open(const std::string& path, OpenMode mode,
   DirectFile* file = owned.get();
   DirectMapFile map(std::move(owned), file);
   map.Examine(mode, facet);
+  map.inPlace_ = mode == OpenMode::ReadWrite && map.container_.has_value();
   return map;
 }
 
@@ -527,6 +543,12 @@ void DirectMapFile::ReadAt(std::uint64_t offset, std::span<std::byte> out) const
 
 void DirectMapFile::WriteAt(std::uint64_t offset, std::span<const std::byte> data) {
   if (!container_) return file_->WriteAt(offset, data);
+  ExpectWrites(offset, data.size());
+  if (pending_ && platform::StopPending()) {
+    throw IoError("Writing to " + Quoted(file_->Path()) +
+                  " stopped: the program was asked to stop. The entries written so far keep "
+                  "matching checksums.");
+  }
   ForEachPart(offset, data.size(), "Writing to",
               [&](std::size_t entry, std::uint64_t within, std::size_t at, std::size_t length) {
                 const UopEntry& e = container_->MapEntry(entry);
@@ -554,6 +576,42 @@ void DirectMapFile::UpdateChecksums() {
     container_->tables[place.table].rows[place.row].adler = ReadU32LE(field.data());
     written_[i] = false;
   }
+  if (pending_) {
+    // On the disk before the journal that asks for them goes.
+    file_->Sync();
+    pending_->journal.Remove();
+    DropPending();
+  }
+}
+
+void DirectMapFile::ExpectWrites(std::uint64_t offset, std::uint64_t size) {
+  if (!inPlace_ || size == 0 || offset >= container_->mulBytes) return;
+  const std::size_t entries = container_->mapEntries.size();
+  std::size_t first = static_cast<std::size_t>(offset / EntryBytes);
+  std::size_t last =
+      std::min(static_cast<std::size_t>((offset + size - 1) / EntryBytes), entries - 1);
+  if (pending_ && first >= pending_->first && last <= pending_->last) return;
+  if (pending_) {
+    first = std::min(first, pending_->first);
+    last = std::max(last, pending_->last);
+  }
+  JournalContents contents;
+  contents.checksums.push_back({ResolveWriteTarget(file_->Path()), container_->facet, first, last});
+  Journal journal(JournalKind::Checksums, std::move(contents));
+  if (!pending_) {
+    platform::HoldStops();
+    pending_.emplace();
+  }
+  pending_->journal = std::move(journal);
+  pending_->first = first;
+  pending_->last = last;
+}
+
+void DirectMapFile::RecomputeChecksums(std::size_t first, std::size_t last) {
+  if (!container_) return;
+  for (std::size_t i = first; i <= last && i < written_.size(); ++i) written_[i] = true;
+  UpdateChecksums();
+  file_->Sync();
 }
 
 MapForm DirectMapFile::Form() const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/fileio.hpp"
+#include "core/journal.hpp"
 #include "core/largebuffer.hpp"
 #include "core/uop.hpp"
 
@@ -129,6 +130,12 @@ class MapImage {
 // up to date by UpdateChecksums, Close or the destructor; nothing else of the container changes.
 // A container whose map entries are compressed can be read but not written (InputRefused when
 // opened for writing).
+//
+// A container opened by path for writing is changed in place: before the first write a journal
+// names the entries about to change, so that a kill leaves the next command to bring their
+// checksums up to date, and stop signals wait until they are. A write that finds a stop waiting
+// throws IoError, and the unwinding brings the checksums up to date before the stop ends the
+// program.
 class DirectMapFile {
  public:
   // Opens a map file of either kind. Throws FileOpenError carrying the operation name, and
@@ -162,6 +169,12 @@ class DirectMapFile {
   // A MUL file grows as a file does; a container's image does not (IoError past its end).
   void WriteAt(std::uint64_t offset, std::span<const std::byte> data);
   void UpdateChecksums();
+  // Journals the entries that the MUL bytes [offset, offset + size) lie in before any of them is
+  // written, so that a change of many entries writes its journal once instead of growing it.
+  void ExpectWrites(std::uint64_t offset, std::uint64_t size);
+  // Recomputes the checksums of map entries first to last (those past the end left out) and
+  // puts them on the disk: what a journal left by a stopped command asks for.
+  void RecomputeChecksums(std::size_t first, std::size_t last);
   // The file's form, to write a file like it; reads what a container holds besides the map.
   MapForm Form() const;
   // Brings the checksums up to date, then closes a file this opened.
@@ -175,6 +188,8 @@ class DirectMapFile {
   DirectMapFile(std::unique_ptr<DirectFile> owned, DirectFile* file);
   void Examine(OpenMode mode, std::optional<int> facet);
   void MendQuietly() noexcept;
+  // Gives back the stops held for a journal, which stays on the disk.
+  void DropPending() noexcept;
   // Calls part(entry, offset in entry, offset in the span, length) for each entry the MUL
   // bytes [offset, offset + size) touch.
   void ForEachPart(
@@ -185,6 +200,14 @@ class DirectMapFile {
   DirectFile* file_ = nullptr;
   std::optional<UopContainer> container_;
   std::vector<bool> written_;  // entries whose checksum is out of date
+  bool inPlace_ = false;       // a container opened by path for writing
+  // The journal of entries about to change in place, while stops are held for it.
+  struct Pending {
+    Journal journal;
+    std::size_t first = 0;
+    std::size_t last = 0;
+  };
+  std::optional<Pending> pending_;
   // A compressed entry unpacked for reading; reads in one entry follow each other.
   mutable std::vector<std::byte> unpacked_;
   mutable std::int64_t unpackedEntry_ = -1;

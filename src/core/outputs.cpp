@@ -14,6 +14,7 @@
 #include "core/filechecks.hpp"
 #include "core/filelock.hpp"
 #include "core/filepaths.hpp"
+#include "core/journal.hpp"
 #include "core/platform/platform.hpp"
 
 namespace quorvane {
@@ -40,10 +41,10 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
 
 // Makes a new file under a free temporary name of the target through `make`, which returns the
 // system's error, file_exists trying another name. Returns the name, or sets `error` to the
-// failure that ended the attempts.
+// failure that ended the attempts and `tried` to the name it failed on.
 std::string MakeTemporary(const std::string& target,
                           const std::function<std::error_code(const std::string&)>& make,
-                          std::error_code& error) {
+                          std::error_code& error, std::string* tried = nullptr) {
   const std::string prefix = TemporaryPrefix(target);
   std::random_device seed;
   std::mt19937 random(seed());
@@ -54,7 +55,10 @@ std::string MakeTemporary(const std::string& target,
     std::string candidate = prefix + digits + std::string(TemporarySuffix);
     error = make(candidate);
     if (!error) return candidate;
-    if (error != std::errc::file_exists || attempt > 100) return {};
+    if (error != std::errc::file_exists || attempt > 100) {
+      if (tried != nullptr) *tried = std::move(candidate);
+      return {};
+    }
   }
 }
 
@@ -66,8 +70,16 @@ void FlushFolder(const std::string& folder) {
 
 thread_local BackupScope* currentScope = nullptr;
 
-[[noreturn]] void BackupFailed(const std::string& target, const std::error_code& error) {
-  throw IoError("Keeping a backup of " + Quoted(target) + " failed. " + error.message());
+// The system's reason, and the name it was about when that is not the name the user gave: a
+// name the file system finds too long is the temporary or backup name made from the user's.
+std::string ReasonFor(const std::error_code& error, const std::string& name) {
+  if (error != std::errc::filename_too_long || name.empty()) return error.message();
+  return error.message() + " (the name " + Quoted(NameOf(name)) + " made from it)";
+}
+
+[[noreturn]] void BackupFailed(const std::string& target, const std::error_code& error,
+                               const std::string& name = {}) {
+  throw IoError("Keeping a backup of " + Quoted(target) + " failed. " + ReasonFor(error, name));
 }
 
 class OpenHandle {
@@ -113,6 +125,7 @@ std::string CopyAside(const std::string& target, const std::string& shown) {
   // As for an output's temporary file: no stop between creating the file and registering it.
   std::optional<StopSignalsHeld> held;
   held.emplace();
+  std::string tried;
   const std::string temporary = MakeTemporary(
       BackupPathOf(target),
       [&](const std::string& candidate) {
@@ -121,8 +134,8 @@ std::string CopyAside(const std::string& target, const std::string& shown) {
         handle = opened.file;
         return opened.error;
       },
-      error);
-  if (error) BackupFailed(shown, error);
+      error, &tried);
+  if (error) BackupFailed(shown, error, tried);
   OpenHandle out(handle);
   TemporaryFileRegistration registration(temporary.c_str());
   held.reset();
@@ -203,6 +216,7 @@ void Output::Open(const std::string& operation) {
   const StopSignalsHeld held;
   platform::FileHandle handle = platform::NoFile;
   std::error_code error;
+  std::string tried;
   std::string name = MakeTemporary(
       target_,
       [&](const std::string& candidate) {
@@ -211,8 +225,8 @@ void Output::Open(const std::string& operation) {
         handle = opened.file;
         return opened.error;
       },
-      error);
-  if (error) throw FileOpenError(operation, shownPath_, error.message());
+      error, &tried);
+  if (error) throw FileOpenError(operation, shownPath_, ReasonFor(error, tried));
   temporary_ = std::move(name);
   registration_ = TemporaryFileRegistration(temporary_.c_str());
   file_ = DirectFile(handle, shownPath_);
@@ -308,8 +322,9 @@ void CommandOutputs::Commit() {
   struct Aside {
     std::string temporary;
     TemporaryFileRegistration registration;
+    bool journaled = false;  // then the journal's to put in place, not to remove
     ~Aside() {
-      if (!temporary.empty()) static_cast<void>(platform::RemoveFile(temporary));
+      if (!temporary.empty() && !journaled) static_cast<void>(platform::RemoveFile(temporary));
     }
   };
   std::vector<Aside> aside(outputs_.size());
@@ -324,20 +339,47 @@ void CommandOutputs::Commit() {
   }
 
   const StopSignalsHeld held;
+  // More than one rename: a kill between two of them would leave some files new and others old,
+  // so a journal tells the next command to finish them. From here every temporary file belongs
+  // to the journal: a failed rename leaves it for the next command to put in place.
+  JournalContents plan;
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    const Output& output = *outputs_[i];
+    if (!aside[i].temporary.empty()) {
+      plan.moves.push_back({aside[i].temporary, BackupPathOf(output.target_)});
+    }
+    plan.moves.push_back({output.temporary_, output.target_});
+  }
+  Journal journal;
+  if (plan.moves.size() > 1) {
+    journal = Journal(JournalKind::Commit, plan);
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+      outputs_[i]->placed_ = true;
+      outputs_[i]->registration_.Forget();
+      aside[i].registration.Forget();
+      aside[i].journaled = true;
+    }
+  }
+  const auto failed = [&](std::string text) {
+    if (plan.moves.size() > 1) {
+      text += " The next command that opens these files puts the rest of them in place.";
+    }
+    throw IoError(text);
+  };
   std::vector<std::string> folders;
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
     const auto& output = outputs_[i];
     if (!aside[i].temporary.empty()) {
       if (const auto error =
               platform::MoveOver(aside[i].temporary, BackupPathOf(output->target_))) {
-        BackupFailed(output->Target(), error);
+        failed("Keeping a backup of " + Quoted(output->Target()) + " failed. " + error.message());
       }
       aside[i].registration.Forget();
       aside[i].temporary.clear();
       BackupAccess::Record(output->target_);
     }
     if (const auto error = platform::MoveOver(output->temporary_, output->target_)) {
-      throw IoError("Replacing " + Quoted(output->Target()) + " failed. " + error.message());
+      failed("Replacing " + Quoted(output->Target()) + " failed. " + error.message());
     }
     output->placed_ = true;
     output->registration_.Forget();
@@ -347,6 +389,7 @@ void CommandOutputs::Commit() {
     }
   }
   for (const std::string& folder : folders) FlushFolder(folder);
+  journal.Remove();
   committed_ = true;
 }
 
@@ -357,18 +400,53 @@ BackupScope::~BackupScope() { currentScope = outer_; }
 std::string BackupPathOf(const std::string& path) { return path + ".bak"; }
 
 void KeepBackupBeforeChanging(const std::string& path) {
-  if (currentScope == nullptr) return;
+  PrepareBackupBeforeChanging(path).Place();
+}
+
+PendingBackup PrepareBackupBeforeChanging(const std::string& path) {
+  PendingBackup pending;
+  if (currentScope == nullptr) return pending;
   const std::string target = ResolveWriteTarget(path);
-  if (BackedUpInScope(target)) return;
+  if (BackedUpInScope(target)) return pending;
   CheckBackupName(target, path);
-  const std::string temporary = CopyAside(target, path);
-  const StopSignalsHeld held;
-  if (const auto error = platform::MoveOver(temporary, BackupPathOf(target))) {
-    static_cast<void>(platform::RemoveFile(temporary));
-    BackupFailed(path, error);
+  pending.shown_ = path;
+  pending.target_ = target;
+  pending.temporary_ = CopyAside(target, path);
+  pending.registration_ = TemporaryFileRegistration(pending.temporary_.c_str());
+  return pending;
+}
+
+PendingBackup::PendingBackup(PendingBackup&& other) noexcept
+    : shown_(std::move(other.shown_)),
+      target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      registration_(std::move(other.registration_)) {}
+
+PendingBackup& PendingBackup::operator=(PendingBackup&& other) noexcept {
+  if (this != &other) {
+    if (!temporary_.empty()) static_cast<void>(platform::RemoveFile(temporary_));
+    shown_ = std::move(other.shown_);
+    target_ = std::move(other.target_);
+    temporary_ = std::exchange(other.temporary_, {});
+    registration_ = std::move(other.registration_);
   }
-  FlushFolder(FolderOf(target));
-  BackupAccess::Record(target);
+  return *this;
+}
+
+PendingBackup::~PendingBackup() {
+  if (!temporary_.empty()) static_cast<void>(platform::RemoveFile(temporary_));
+}
+
+void PendingBackup::Place() {
+  if (temporary_.empty()) return;
+  const StopSignalsHeld held;
+  if (const auto error = platform::MoveOver(temporary_, BackupPathOf(target_))) {
+    BackupFailed(shown_, error);
+  }
+  temporary_.clear();
+  registration_.Forget();
+  FlushFolder(FolderOf(target_));
+  BackupAccess::Record(target_);
 }
 
 FileState StateOf(const std::string& path) {

@@ -75,7 +75,11 @@ class Output {
 // the end of this object without it, removes every temporary file. Commit finishes every
 // output (each flushed to the disk), then renames them over their targets back to back with
 // the stop signals held back, so that a commit once begun completes, then flushes their folders
-// so that a power loss cannot bring an old name back.
+// so that a power loss cannot bring an old name back. Where it renames more than one file, a
+// journal written and flushed before the first rename names every temporary file and its
+// target: a kill, a power loss or a failed rename between two renames leaves the next command
+// that locks any of those folders to finish them (core/journal.hpp), so that a set of files is
+// never left half old and half new.
 //
 // A replaced file keeps its permissions. It is a new file under the old name: another hard link
 // to the old file keeps the old bytes.
@@ -101,8 +105,8 @@ class CommandOutputs {
   // An output in memory whose bytes are already built or loaded.
   Output& Add(const std::string& target, const std::string& operation, LargeBuffer contents);
 
-  // Puts every output in place. Throws IoError naming the target when a write, flush or
-  // rename fails; outputs not yet renamed then stay as they were.
+  // Puts every output in place. Throws IoError naming the target when a write or flush fails
+  // (nothing is in place then) or a rename fails (the journal then finishes the rest later).
   void Commit();
   bool Committed() const noexcept { return committed_; }
 
@@ -152,6 +156,30 @@ std::string BackupPathOf(const std::string& path);
 // when this scope has backed the file up already. Call it after the file is locked and checked.
 // Throws IoError naming the file; the older NAME.bak is then left as it was.
 void KeepBackupBeforeChanging(const std::string& path);
+
+// The same in two steps, for a command that has checks left to make once the copy is made (a
+// full copy takes room on the disk): the copy stands under a temporary name until Place puts it
+// in as NAME.bak; without Place, the older NAME.bak stays and the copy is removed. Empty (Place
+// does nothing) where KeepBackupBeforeChanging would do nothing.
+class PendingBackup {
+ public:
+  PendingBackup() = default;
+  PendingBackup(PendingBackup&& other) noexcept;
+  PendingBackup& operator=(PendingBackup&& other) noexcept;
+  PendingBackup(const PendingBackup&) = delete;
+  PendingBackup& operator=(const PendingBackup&) = delete;
+  ~PendingBackup();
+
+  void Place();
+
+ private:
+  friend PendingBackup PrepareBackupBeforeChanging(const std::string& path);
+  std::string shown_;
+  std::string target_;
+  std::string temporary_;
+  TemporaryFileRegistration registration_;
+};
+PendingBackup PrepareBackupBeforeChanging(const std::string& path);
 
 // What undoing a command needs: each file it changed, how it was when the command ended, and
 // its backup as it was made.

@@ -174,6 +174,9 @@ void InstallStopHandler(void (*onStop)() noexcept);
 // Between these, a stop waits, so that work begun finishes; they nest.
 void HoldStops() noexcept;
 void ReleaseStops() noexcept;
+// True when a stop came while stops are held and waits to be delivered: work that cannot be
+// cut short safely can then end early, tidily, before it lets the stop through.
+bool StopPending() noexcept;
 // Removes a file, from within `onStop` too.
 void RemoveFileWhileStopping(const char* path) noexcept;
 

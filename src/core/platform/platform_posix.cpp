@@ -375,6 +375,15 @@ void ReleaseStops() noexcept {
   ::pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
+bool StopPending() noexcept {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (const int s : StopSignals) {
+    if (::sigismember(&pending, s) == 1) return true;
+  }
+  return false;
+}
+
 void RemoveFileWhileStopping(const char* path) noexcept { ::unlink(path); }
 
 std::optional<std::string> ProgramPath() {

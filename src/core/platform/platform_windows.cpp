@@ -209,6 +209,7 @@ LockResult TryLock(HANDLE file, bool exclusive) noexcept {
 
 std::atomic<void (*)() noexcept> stopHandler{nullptr};
 std::atomic<int> stopsHeld{0};
+std::atomic<bool> stopWaiting{false};
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
@@ -222,6 +223,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       return FALSE;
   }
   // The handler has a thread of its own: work that holds stops back finishes first.
+  if (stopsHeld.load() > 0) stopWaiting.store(true);
   while (stopsHeld.load() > 0) ::Sleep(10);
   if (const auto handler = stopHandler.load()) handler();
   // The next handler, the system's own, ends the process.
@@ -571,6 +573,8 @@ void InstallStopHandler(void (*onStop)() noexcept) {
 void HoldStops() noexcept { ++stopsHeld; }
 
 void ReleaseStops() noexcept { --stopsHeld; }
+
+bool StopPending() noexcept { return stopWaiting.load(); }
 
 void RemoveFileWhileStopping(const char* path) noexcept {
   // No allocation here: the handler may run while the program is anywhere.
