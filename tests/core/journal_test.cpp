@@ -1,6 +1,12 @@
 #include "core/journal.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -8,7 +14,9 @@
 
 #include "core/errors.hpp"
 #include "core/filelock.hpp"
+#include "core/interrupt.hpp"
 #include "core/layout.hpp"
+#include "core/mapfile.hpp"
 #include "core/outputs.hpp"
 #include "core/platform/platform.hpp"
 #include "support/fixtures.hpp"
@@ -201,6 +209,43 @@ TEST(Journal, PendingChecksumsOfAContainerAreBroughtUpToDate) {
   EXPECT_FALSE(Exists(dir.File(".quorvane-checksums.journal")));
   EXPECT_EQ(notices.said.size(), 1u);
 }
+
+#ifndef _WIN32
+// Ctrl-C or a polite kill in the middle of a copy into a container in place: the write that
+// finds the stop waiting ends the copy, and the checksums are up to date before the program ends.
+TEST(Journal, AStopDuringAnInPlaceChangeOfAContainerLeavesMatchingChecksums) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    const std::string path = dir.File("map1LegacyMUL.uop");
+    const std::vector<std::byte> mul = RandomBytes(3 * MapEntryBytes, 3);
+    ContainerSpec spec;
+    spec.entries = MapEntriesOf(1, mul);
+    WriteBytes(path, BuildContainer(spec).bytes);
+    const std::vector<std::byte> patch(500, std::byte{0x5A});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallStopSignalHandlers();
+      DirectMapFile map = DirectMapFile::Open(path, OpenMode::ReadWrite, "Write map");
+      map.WriteAt(100, patch);
+      ::raise(signal);
+      map.WriteAt(MapEntryBytes + 100, patch);
+      ::_exit(7);  // not reached: the write refuses, the unwinding lets the stop through
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    const ReadContainer read = ReadContainerStrictly(ReadBytes(path));
+    std::vector<std::byte> expected = mul;
+    std::copy(patch.begin(), patch.end(), expected.begin() + 100);
+    EXPECT_EQ(MulOf(read, 1), expected) << "the first write only";
+    for (const auto& [hash, entry] : read.entries) EXPECT_TRUE(entry.adlerMatches) << hash;
+    EXPECT_FALSE(Exists(dir.File(".quorvane-checksums.journal")));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane::test

@@ -201,7 +201,9 @@ TEST(CommandOutputs, TargetsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
   for (const Case& c : {Case{dir.File("folder.mul"), "Is a directory"},
                         Case{dir.File("fifo.mul"), "Not a regular file (a FIFO)"},
                         Case{dir.File("locked.mul"), "write-protected"},
-                        Case{dir.File("missing/new.mul"), "No such file or directory"}}) {
+                        Case{dir.File("missing/new.mul"), "No such file or directory"},
+                        // Fits the file system; its temporary name, 12 characters longer, not.
+                        Case{dir.File(std::string(250, 'm')), "(the name \".mmmmmmmmmm"}}) {
     for (const OutputMode mode : Modes) {
       SCOPED_TRACE(c.path + " " + Name(mode));
       CommandOutputs outputs;
