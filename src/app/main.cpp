@@ -1,7 +1,9 @@
 #include <QApplication>
 
 #include "core/interrupt.hpp"
+#include "core/journal.hpp"
 #include "core/version.hpp"
+#include "ui/messagesink.hpp"
 #include "ui/tquorvaneform.hpp"
 
 int main(int argc, char* argv[]) {
@@ -14,6 +16,11 @@ int main(int argc, char* argv[]) {
   // Ties the window to the installed desktop entry, and so to its name and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
   quorvane::ui::TQuorvaneForm form;
+  // A command finishes the work of one that was stopped halfway before it begins its own; the
+  // user learns which files that changed.
+  quorvane::SetJournalNoticeHandler([&form](const std::string& text) {
+    quorvane::ui::Messages().ShowMessage(&form, QString::fromStdString(text));
+  });
   form.show();
   return QApplication::exec();
 }

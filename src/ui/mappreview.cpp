@@ -15,6 +15,7 @@
 #include "copy/coordinatechecks.hpp"
 #include "core/errorreport.hpp"
 #include "core/errors.hpp"
+#include "core/filelock.hpp"
 #include "core/recognition.hpp"
 #include "render/pngwriter.hpp"
 #include "render/radarcommand.hpp"
@@ -54,6 +55,13 @@ CellRegion SnapToBlocks(const CellRegion& cells) {
 std::shared_ptr<const PaneMap> OpenPaneMap(const PreviewFiles& files, const QString& colours) {
   auto map = std::make_shared<PaneMap>();
   const std::string mapPath = FileName(files.map);
+  // Read while no command writes them, and after any command stopped halfway is finished.
+  CommandLocks locks;
+  locks.ForReading(mapPath);
+  if (files.staticIndexGreen && files.staticsGreen) {
+    locks.ForReading(FileName(files.staticIndex));
+    locks.ForReading(FileName(files.statics));
+  }
   map->map = OpenMapBytes(mapPath);
   map->shape = ShapeOfMap(Recognise(MainWindowMaps, mapPath), map->map->Size(),
                           files.customHeight.toStdString());
