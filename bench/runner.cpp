@@ -364,12 +364,15 @@ std::vector<Job> MakeJobs(const Options& o) {
     Job job;
     job.name = "compact statics 7168x4096, 40 % dead";
     job.subcommand = "compact";
-    job.neededOptions = {"--staidx", "--statics"};
+    job.neededOptions = {"--staidx", "--statics", "--map"};
+    // The source map has the geometry of the loose statics.
     job.args = {"compact",
                 "--staidx",
                 Join(compacted, IndexName),
                 "--statics",
                 Join(compacted, StaticsName),
+                "--map",
+                Join(source, MapName),
                 "--quiet"};
     job.reset = [=] { ResetFolder(compacted, loose, {IndexName, StaticsName}); };
     job.floorInputs = {Join(compacted, IndexName), Join(compacted, StaticsName)};

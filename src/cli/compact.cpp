@@ -7,6 +7,8 @@
 
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
+#include "core/errors.hpp"
+#include "core/mapbesideindex.hpp"
 #include "core/outputs.hpp"
 
 namespace quorvane::cli {
@@ -22,11 +24,26 @@ void AddCompactCommand(CLI::App& app, int& exitCode) {
       "compact", "Rewrite a statics file to hold exactly the records its index points at");
   cmd->add_option("--staidx", o->request.staidxPath, "Static index file")->required();
   cmd->add_option("--statics", o->request.staticsPath, "Statics file")->required();
+  cmd->add_option("--map", o->request.mapPath,
+                  "The map the index belongs to, whose size says how many entries the index "
+                  "must have; map<N>.mul or map<N>LegacyMUL.uop beside staidx<N>.mul when not "
+                  "given");
+  cmd->add_option("--height", o->request.heightText,
+                  "Height in cells of a map the program does not recognise");
   cmd->add_flag("-q,--quiet", o->quiet, "Show no progress and no summary");
   cmd->add_flag("--backup", o->backup,
                 "Keep the version of each file from before the command as NAME.bak beside it");
+  cmd->footer(
+      "Without a map, given or found beside the index, compact refuses: it cannot tell an index "
+      "cut short from a whole one.");
   cmd->callback([o, &exitCode] {
     exitCode = RunGuarded([&] {
+      // Asked here in the command line's own words; the engine asks again for every caller.
+      if (o->request.mapPath.empty() && !FindMapBesideIndex(o->request.staidxPath)) {
+        throw InputRefused(NoMapText(o->request.staidxPath,
+                                     "give it with --map PATH (and --height H for a map of a "
+                                     "size the program does not know)"));
+      }
       TerminalProgress progress(o->quiet);
       std::optional<BackupScope> backups;
       if (o->backup) backups.emplace();

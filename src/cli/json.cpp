@@ -72,6 +72,46 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
+std::string_view ErrorKindName(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Refused:
+      return "refused";
+    case ErrorKind::NotANumber:
+      return "not-a-number";
+    case ErrorKind::FileOpen:
+      return "file-open";
+    case ErrorKind::Io:
+      return "io";
+    case ErrorKind::OutOfMemory:
+      return "out-of-memory";
+    case ErrorKind::Failed:
+      return "failed";
+    case ErrorKind::Unexpected:
+      return "unexpected";
+  }
+  return "unexpected";
+}
+
+std::string JsonError(const ErrorReport& report) {
+  std::string message = report.text;
+  for (auto at = message.find("\r\n"); at != std::string::npos; at = message.find("\r\n", at)) {
+    message.erase(at, 1);
+  }
+  JsonWriter json;
+  json.BeginObject().Key("error").BeginObject();
+  json.Key("kind").String(ErrorKindName(report.kind));
+  json.Key("message").String(message);
+  json.Key("reason");
+  if (report.reason.empty()) {
+    json.Null();
+  } else {
+    json.String(report.reason);
+  }
+  json.Key("exitCode").Number(std::int64_t{report.exitCode});
+  json.EndObject().EndObject();
+  return json.Text();
+}
+
 void JsonWriter::BeforeValue() {
   if (afterKey_) {
     afterKey_ = false;

@@ -8,11 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errorreport.hpp"
+
 namespace quorvane::cli {
 
 // The text as a JSON string with its quotes. Bytes that are not valid UTF-8 (a file name may hold
 // any bytes) become U+FFFD, so that the output is always valid JSON.
 std::string JsonString(std::string_view text);
+
+class JsonWriter;
+
+// What stopped a command, for a reader that asked for JSON and must get JSON whatever happened:
+// {"error":{"kind":"file-open","message":...,"reason":...,"exitCode":3}}. The message is worded
+// as on stderr, its lines ending in LF, and the system's reason stands apart (null where there
+// is none).
+std::string JsonError(const ErrorReport& report);
+// A stable lower-case name for scripts, such as "file-open".
+std::string_view ErrorKindName(ErrorKind kind);
 
 class JsonWriter {
  public:

@@ -108,19 +108,28 @@ void AddVerifyCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("-q,--quiet", o->quiet, "Show no progress");
   cmd->footer(
       "Exit codes: 0 no errors (warnings and notes may be listed), 1 errors found or input "
-      "refused, 2 usage, 3 a file that cannot be opened or read.");
+      "refused, 2 usage, 3 a file that cannot be opened or read. With --json, a run that stops "
+      "prints {\"error\": {\"kind\", \"message\", \"reason\", \"exitCode\"}} instead of the "
+      "findings.");
   cmd->callback([o, &exitCode] {
     bool errors = false;
     exitCode = RunGuarded([&] {
-      if (o->all) o->request.listLimit = std::numeric_limits<std::size_t>::max();
-      TerminalProgress progress(o->quiet);
-      const VerifyReport report = VerifyFiles(o->request, progress);
-      if (o->json) {
-        PrintJson(o->request, report);
-      } else {
-        PrintText(o->request, report);
+      try {
+        if (o->all) o->request.listLimit = std::numeric_limits<std::size_t>::max();
+        TerminalProgress progress(o->quiet);
+        const VerifyReport report = VerifyFiles(o->request, progress);
+        if (o->json) {
+          PrintJson(o->request, report);
+        } else {
+          PrintText(o->request, report);
+        }
+        errors = report.findings.HasErrors();
+      } catch (...) {
+        // A script that asked for JSON reads stdout as JSON whatever happened; stderr still
+        // gets the message.
+        if (o->json) std::cout << JsonError(DescribeCurrentError()) << '\n';
+        throw;
       }
-      errors = report.findings.HasErrors();
     });
     if (exitCode == ExitCode::Done && errors) exitCode = ExitCode::Refused;
   });

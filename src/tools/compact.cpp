@@ -9,11 +9,13 @@
 #include <stdexcept>
 
 #include "core/errors.hpp"
+#include "core/filechecks.hpp"
 #include "core/fileio.hpp"
 #include "core/filelock.hpp"
-#include "core/fileview.hpp"
+#include "core/inputread.hpp"
 #include "core/largebuffer.hpp"
 #include "core/layout.hpp"
+#include "core/mapbesideindex.hpp"
 #include "core/outputs.hpp"
 #include "tools/verify.hpp"
 
@@ -27,15 +29,37 @@ constexpr std::uint64_t LargestLookup = std::numeric_limits<std::int32_t>::max()
 // The new statics are gathered and written in pieces of about this size.
 constexpr std::size_t WriteBatch = 4 << 20;
 
-// The files are read straight from the system's cache where it can show them: they are replaced
-// as a whole, so a private copy of them would only cost the time to make it.
-FileView ReadWhole(const std::string& path, const std::string& operation) {
+// Read rather than mapped: another program that cuts a mapped file short would end the command
+// with a bus error, while a read finds the change and says so.
+LargeBuffer ReadWhole(const std::string& path, const std::string& operation) {
   // Opened for writing although the new file replaces it by a rename: a file the user has
   // protected is refused, as every command that changes a file refuses it.
   DirectFile file = DirectFile::Open(path, OpenMode::ReadWrite, operation);
-  FileView whole = FileView::Of(file);
+  LargeBuffer whole = ReadWholeInput(file);
   file.Close();
   return whole;
+}
+
+// The map whose geometry says how many entries the index must have: the one given, else the
+// one beside the index by its number. Without either the index cannot be shown whole, and a
+// guess could throw away the records of every block past its end.
+std::string MapOf(const CompactRequest& request) {
+  if (!request.mapPath.empty()) return request.mapPath;
+  if (auto found = FindMapBesideIndex(request.staidxPath)) return *std::move(found);
+  throw InputRefused(NoMapText(request.staidxPath, "give the map the static index belongs to"));
+}
+
+// One file in two roles would be replaced while it is read, or measured as a map while it is
+// rewritten as statics.
+void RefuseSharedFiles(const CompactRequest& request, const std::string& map) {
+  const FileRole roles[] = {{"the static index", request.staidxPath},
+                            {"the statics", request.staticsPath},
+                            {"the map", map}};
+  try {
+    CheckDistinctFiles(roles);
+  } catch (const InputRefused& e) {
+    throw InputRefused("Cannot compact the statics: " + std::string(e.what()));
+  }
 }
 
 // The records an entry points at, for an entry already known to be sound; empty for an entry
@@ -60,7 +84,9 @@ bool RecordsInTheirBlock(std::span<const std::byte> records) {
   const auto& list = findings.Findings();
   const auto first = std::find_if(list.begin(), list.end(),
                                   [](const Finding& f) { return f.severity == Severity::Error; });
-  std::string text = "Cannot compact the statics: " + BlockName(*first) + ": " + first->text;
+  std::string text = "Cannot compact the statics: ";
+  if (first->block) text += BlockName(*first) + ": ";
+  text += first->text;
   if (const std::uint64_t more = findings.CountOf(Severity::Error) - 1; more > 0) {
     text += " " + std::to_string(more) + (more == 1 ? " more error" : " more errors") +
             "; verify lists them.";
@@ -68,19 +94,31 @@ bool RecordsInTheirBlock(std::span<const std::byte> records) {
   throw InputRefused(text);
 }
 
+// Verify's own check of the lengths: a map too short to measure, or an index without an entry
+// for every block of the map (an empty one included), whose missing blocks would lose the
+// records they point at.
+void RefuseShortFiles(const MapShape& shape, std::uint64_t indexBytes) {
+  FindingList findings(1);
+  CheckMapSize(shape, findings);
+  CheckIndexSize(shape, indexBytes, findings);
+  findings.Finish();
+  if (findings.HasErrors()) RefuseFirstError(findings);
+}
+
 // Runs verify's own check of the entries, so that a refusal names the same block and fault as
 // verify does, and refuses when it finds an error.
-void RefuseIfBroken(std::span<const std::byte> index, std::span<const std::byte> statics) {
+void RefuseIfBroken(std::span<const std::byte> index, std::span<const std::byte> statics,
+                    const BlockGrid& grid) {
   FindingList findings(1);
-  CheckStatics(index, statics, BlockGrid{}, findings);
+  CheckStatics(index, statics, grid, findings);
   findings.Finish();
   if (findings.HasErrors()) RefuseFirstError(findings);
 }
 
 // For an entry found broken on the way: verify names it.
-[[noreturn]] void RefuseBroken(std::span<const std::byte> index,
-                               std::span<const std::byte> statics) {
-  RefuseIfBroken(index, statics);
+[[noreturn]] void RefuseBroken(std::span<const std::byte> index, std::span<const std::byte> statics,
+                               const BlockGrid& grid) {
+  RefuseIfBroken(index, statics, grid);
   throw std::logic_error("compact found a broken entry that verify does not call an error");
 }
 
@@ -119,21 +157,34 @@ class BatchWriter {
 
 }  // namespace
 
+std::string NoMapText(const std::string& staidxPath, std::string_view howToGive) {
+  const std::string names = MapNamesBesideIndex(staidxPath);
+  std::string text = "Cannot compact the statics: no map was given, and ";
+  text += names.empty() ? "the name of " + Quoted(staidxPath) + " has no number to find its map by"
+                        : "there is no " + names + " beside " + Quoted(staidxPath);
+  return text +
+         ". Only the map's size tells whether the index has an entry for every block, "
+         "without which their records would be lost: " +
+         std::string(howToGive) + ".";
+}
+
 CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress) {
   auto window = progress.Open();
   window->SetInfo("Reading the static index and the statics");
   window->ProcessMessages();
-  if (SameFile(request.staidxPath, request.staticsPath)) {
-    throw InputRefused(
-        "Cannot compact the statics: the static index and the statics are one file, " +
-        Quoted(request.staticsPath) + ".");
-  }
-  // Both files change: no other command may read or write them until both are in place.
+  const std::string mapPath = MapOf(request);
+  RefuseSharedFiles(request, mapPath);
+  // Both files change: no other command may read or write them until both are in place, nor
+  // change the map they are measured by.
   CommandLocks locks;
   locks.ForWriting(request.staidxPath);
   locks.ForWriting(request.staticsPath);
-  const FileView index = ReadWhole(request.staidxPath, "Read static index");
-  const FileView statics = ReadWhole(request.staticsPath, "Read statics");
+  locks.ForReading(mapPath);
+  const MapShape shape = MeasureMap(mapPath, request.heightText);
+  const BlockGrid grid = shape.Grid();
+  const LargeBuffer index = ReadWhole(request.staidxPath, "Read static index");
+  const LargeBuffer statics = ReadWhole(request.staticsPath, "Read statics");
+  RefuseShortFiles(shape, index.Size());
 
   window->SetInfo("Checking the static index");
   window->SetPercent(20);
@@ -174,8 +225,8 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   }
   // A broken entry is named as verify names it, first of all; a result that no entry could
   // point into is refused once the entries are known to be sound.
-  if (broken) RefuseBroken(index.Bytes(), statics.Bytes());
-  if (unreachable) RefuseIfBroken(index.Bytes(), statics.Bytes());
+  if (broken) RefuseBroken(index.Bytes(), statics.Bytes(), grid);
+  if (unreachable) RefuseIfBroken(index.Bytes(), statics.Bytes(), grid);
   if (unreachable) {
     throw InputRefused(
         "Cannot compact the statics: with every block holding its own copy of "
@@ -190,7 +241,7 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
       std::equal(newIndex.begin(), newIndex.end(), index.Bytes().begin())) {
     for (std::uint64_t i = 0; i < result.entries; ++i) {
       if (!RecordsInTheirBlock(RecordsOf(index.Data() + i * EntrySize, statics.Bytes()))) {
-        RefuseBroken(index.Bytes(), statics.Bytes());
+        RefuseBroken(index.Bytes(), statics.Bytes(), grid);
       }
     }
     return result;
@@ -210,7 +261,7 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
         RecordsOf(index.Data() + i * EntrySize, statics.Bytes());
     if (records.empty()) continue;
     // Refused here, the new files are removed unseen.
-    if (!RecordsInTheirBlock(records)) RefuseBroken(index.Bytes(), statics.Bytes());
+    if (!RecordsInTheirBlock(records)) RefuseBroken(index.Bytes(), statics.Bytes(), grid);
     writer.Append(records);
     if (const int percent = 40 + static_cast<int>(i * 50 / result.entries); percent != shown) {
       window->SetPercent(percent);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/progress.hpp"
 
@@ -13,6 +14,11 @@ namespace quorvane {
 struct CompactRequest {
   std::string staidxPath;
   std::string staticsPath;
+  // The map the index belongs to, whose geometry says how many entries the index must have;
+  // empty to take map<N>.mul or map<N>LegacyMUL.uop beside staidx<N>.mul.
+  std::string mapPath;
+  // Height in cells of a map that the program does not recognise; empty when none was given.
+  std::string heightText;
 };
 
 struct CompactResult {
@@ -27,13 +33,21 @@ struct CompactResult {
 // the start of the file; entries keep their Length and Extra, so that every block holds the same
 // records in the same order as before. An entry without records gets the form the copy's repair
 // pass gives it (Lookup -1 where Length is 0). Trailing bytes of a part entry stay as they were.
-// Works entry by entry and needs no geometry. Refuses (InputRefused, naming the block as verify
-// does) anything that verify calls an error, and a result an entry could not point into, before
-// either file changes: the records are checked as they are copied, and a refusal found on the
-// way removes the new files unseen. Both files are written in full under temporary names and
-// then put in place together (CommandOutputs), their folders locked for writing from before the
-// reading. Throws FileOpenError and IoError for files it cannot open, read or write, or that
-// another command holds.
+// Keeps every record an entry points at, so it refuses what it cannot show whole: without a
+// map (given or found beside the index) it refuses rather than guesses, and the map's geometry,
+// found as verify finds it, must have an entry in the index for every block. Refuses
+// (InputRefused, naming the block as verify does) anything that verify calls an error, and a
+// result an entry could not point into, before either file changes: the records are checked as
+// they are copied, and a refusal found on the way removes the new files unseen. The inputs are
+// read, not mapped; one that changes length while it is read is an IoError. Both files are
+// written in full under temporary names and then put in place together (CommandOutputs), their
+// folders locked for writing and the map's for reading from before the reading. Throws
+// FileOpenError and IoError for files it cannot open, read or write, or that another command
+// holds.
 CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress);
+
+// The refusal when no map was given and none is found beside the index; `howToGive` ends it,
+// as each front end asks for the map.
+std::string NoMapText(const std::string& staidxPath, std::string_view howToGive);
 
 }  // namespace quorvane

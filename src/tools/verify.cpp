@@ -7,8 +7,10 @@
 
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/filelock.hpp"
 #include "core/filepaths.hpp"
 #include "core/geometry.hpp"
+#include "core/inputread.hpp"
 #include "core/intparse.hpp"
 #include "core/largebuffer.hpp"
 #include "core/layout.hpp"
@@ -45,6 +47,7 @@ constexpr std::array<CodeInfo, FindingCodeCount> Codes = {{
     {Severity::Note, "unreferenced-bytes", ""},
     {Severity::Error, "container-damaged", ""},
     {Severity::Warning, "checksum-mismatch", ""},
+    {Severity::Error, "entry-unpack-failed", ""},
 }};
 
 const CodeInfo& InfoOf(FindingCode code) { return Codes[static_cast<std::size_t>(code)]; }
@@ -258,19 +261,6 @@ std::uint64_t CheckSorted(const std::vector<Span>& spans, std::span<const std::b
   return statics.size() - covered;
 }
 
-LargeBuffer ReadWhole(const DirectFile& file) {
-  LargeBuffer whole(static_cast<std::size_t>(file.Size()));
-  file.ReadAt(0, whole.Bytes());
-  return whole;
-}
-
-struct MapShape {
-  std::string sizeText;
-  std::int64_t columns;
-  std::int64_t rows;
-  std::uint64_t geometryBytes;
-};
-
 // The known geometry of a recognised map, or the whole columns of the given height that the file
 // holds.
 MapShape ShapeOf(const std::string& path, const FileIdentity& identity,
@@ -279,7 +269,7 @@ MapShape ShapeOf(const std::string& path, const FileIdentity& identity,
   const Recognition recognition = Recognise(MainWindowMaps, identity);
   if (const MapGeometry* g = FindGeometry(recognition.sizeText)) {
     return {recognition.sizeText, g->blocksAcross, g->blocksPerColumn,
-            static_cast<std::uint64_t>(g->mapFileBytes)};
+            static_cast<std::uint64_t>(g->mapFileBytes), mapBytes};
   }
   if (heightText.empty()) {
     throw InputRefused("The map " + Quoted(path) + " of " + Num(mapBytes) +
@@ -292,7 +282,8 @@ MapShape ShapeOf(const std::string& path, const FileIdentity& identity,
   const std::int64_t rows = height / MapBlockLayout::CellsAcross;
   const std::uint64_t column = static_cast<std::uint64_t>(rows) * BlockSize;
   const auto columns = static_cast<std::int64_t>(mapBytes / column);
-  return {recognition.sizeText, columns, rows, static_cast<std::uint64_t>(columns) * column};
+  return {recognition.sizeText, columns, rows, static_cast<std::uint64_t>(columns) * column,
+          mapBytes};
 }
 
 std::string GeometryText(const MapShape& shape) {
@@ -301,8 +292,11 @@ std::string GeometryText(const MapShape& shape) {
   return text;
 }
 
-void CheckMapSize(const MapShape& shape, std::uint64_t mapBytes, const Blocks& blocks,
-                  FindingList& findings) {
+}  // namespace
+
+void CheckMapSize(const MapShape& shape, FindingList& findings) {
+  const Blocks blocks(shape.Grid());
+  const std::uint64_t mapBytes = shape.mapBytes;
   if (shape.columns == 0) {
     if (findings.Count(FindingCode::MapTooShort)) {
       findings.Add(FileFinding(
@@ -328,10 +322,9 @@ void CheckMapSize(const MapShape& shape, std::uint64_t mapBytes, const Blocks& b
   }
 }
 
-void CheckIndexSize(const MapShape& shape, std::uint64_t indexBytes, const Blocks& blocks,
-                    FindingList& findings) {
-  const std::uint64_t needed = static_cast<std::uint64_t>(shape.columns) *
-                               static_cast<std::uint64_t>(shape.rows) * EntrySize;
+void CheckIndexSize(const MapShape& shape, std::uint64_t indexBytes, FindingList& findings) {
+  const Blocks blocks(shape.Grid());
+  const std::uint64_t needed = shape.IndexEntries() * EntrySize;
   if (indexBytes < needed) {
     if (findings.Count(FindingCode::IndexTooShort)) {
       findings.Add(blocks.Make(FindingCode::IndexTooShort, indexBytes / EntrySize,
@@ -350,17 +343,21 @@ void CheckIndexSize(const MapShape& shape, std::uint64_t indexBytes, const Block
   }
 }
 
+namespace {
+
 struct MapSource {
   FileIdentity identity;
   bool readable = true;
 };
 
-// The Adler-32 in each map entry's row against its stored data: a reader that checks it refuses
-// the entry.
-void CheckMapEntryChecksums(const std::string& path, DirectFile& file, FindingList& findings) {
+// The Adler-32 in each map entry's row against its stored data, and whether a compressed entry
+// unpacks to its length: a reader that checks the one refuses the entry, and every reader
+// stumbles over the other. The unpacking is the readers' own, so the reason is theirs too.
+void CheckMapEntries(const std::string& path, DirectFile& file, FindingList& findings) {
   const DirectMapFile map = DirectMapFile::Attach(file, OpenMode::ReadOnly);
   const UopContainer& container = *map.Container();
   std::vector<std::byte> stored;
+  std::vector<std::byte> unpacked;
   for (std::size_t i = 0; i < container.mapEntries.size(); ++i) {
     const UopEntry& entry = container.MapEntry(i);
     stored.resize(entry.storedSize);
@@ -371,6 +368,15 @@ void CheckMapEntryChecksums(const std::string& path, DirectFile& file, FindingLi
                                "Map entry " + Num(i) + " (" + UopMapEntryName(container.facet, i) +
                                    ") of " + Quoted(path) + " has Adler-32 " + Num(entry.adler) +
                                    " in its table, but its data has " + Num(actual) + "."));
+    }
+    if (entry.compression == UopEntryLayout::Uncompressed) continue;
+    unpacked.resize(entry.unpackedSize);
+    try {
+      map.ReadAt(std::uint64_t{i} * UopMapLayout::EntryBytes, unpacked);
+    } catch (const InputRefused& refused) {
+      if (findings.Count(FindingCode::EntryUnpackFailed)) {
+        findings.Add(FileFinding(FindingCode::EntryUnpackFailed, refused.what()));
+      }
     }
   }
 }
@@ -393,11 +399,29 @@ MapSource OpenMapSource(const std::string& path, FindingList& findings) {
     }
     return source;
   }
-  CheckMapEntryChecksums(path, file, findings);
+  CheckMapEntries(path, file, findings);
   return source;
 }
 
 }  // namespace
+
+BlockGrid MapShape::Grid() const { return BlockGrid{rows, IndexEntries()}; }
+
+std::uint64_t MapShape::IndexEntries() const {
+  return static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
+}
+
+MapShape MeasureMap(const std::string& path, const std::string& heightText) {
+  const DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, "Read map");
+  FileIdentity identity{NameOf(path), file.Size()};
+  const MapFileSummary summary = ExamineMapFile(path);
+  if (summary.kind == MapFileKind::Uop) {
+    identity.container = true;
+    identity.facet = summary.facet;
+    identity.mapBytes = summary.mulBytes;
+  }
+  return ShapeOf(path, identity, heightText);
+}
 
 Severity SeverityOf(FindingCode code) { return InfoOf(code).severity; }
 
@@ -468,44 +492,47 @@ VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress
   auto window = progress.Open();
   window->SetInfo("Checking the map file");
   window->ProcessMessages();
+  report.hasStatics = !request.staidxPath.empty() || !request.staticsPath.empty();
+  // No command may change the files while they are read: the findings would describe neither
+  // the old files nor the new.
+  CommandLocks locks;
+  locks.ForReading(request.mapPath);
+  if (report.hasStatics) {
+    locks.ForReading(request.staidxPath);
+    locks.ForReading(request.staticsPath);
+  }
   const MapSource map = OpenMapSource(request.mapPath, report.findings);
   // A container that cannot be read has no map to measure; its statics are still checked,
   // their blocks named by index alone.
-  MapShape shape{std::string(UnknownSizeText), 0, 0, 0};
+  MapShape shape{std::string(UnknownSizeText), 0, 0, 0, 0};
   if (map.readable) {
-    report.mapBytes = map.identity.container ? map.identity.mapBytes : map.identity.size;
     shape = ShapeOf(request.mapPath, map.identity, request.heightText);
+    report.mapBytes = shape.mapBytes;
   }
   report.sizeText = shape.sizeText;
   report.columns = shape.columns;
   report.rows = shape.rows;
-  const Blocks blocks(BlockGrid{shape.rows, static_cast<std::uint64_t>(shape.columns) *
-                                                static_cast<std::uint64_t>(shape.rows)});
-  if (map.readable) CheckMapSize(shape, report.mapBytes, blocks, report.findings);
+  if (map.readable) CheckMapSize(shape, report.findings);
 
-  report.hasStatics = !request.staidxPath.empty() || !request.staticsPath.empty();
   if (report.hasStatics) {
     window->SetInfo("Reading the static index file");
     window->SetPercent(10);
     window->ProcessMessages();
-    const LargeBuffer index =
-        ReadWhole(DirectFile::Open(request.staidxPath, OpenMode::ReadOnly, "Read static index"));
+    const LargeBuffer index = ReadWholeInput(
+        DirectFile::Open(request.staidxPath, OpenMode::ReadOnly, "Read static index"));
     window->SetInfo("Reading the statics file");
     window->SetPercent(20);
     window->ProcessMessages();
     const LargeBuffer statics =
-        ReadWhole(DirectFile::Open(request.staticsPath, OpenMode::ReadOnly, "Read statics"));
+        ReadWholeInput(DirectFile::Open(request.staticsPath, OpenMode::ReadOnly, "Read statics"));
     report.indexBytes = index.Size();
     report.staticsBytes = statics.Size();
 
     window->SetInfo("Checking the static index and the statics");
     window->SetPercent(80);
     window->ProcessMessages();
-    if (map.readable) CheckIndexSize(shape, report.indexBytes, blocks, report.findings);
-    CheckStatics(index.Bytes(), statics.Bytes(),
-                 BlockGrid{shape.rows, static_cast<std::uint64_t>(shape.columns) *
-                                           static_cast<std::uint64_t>(shape.rows)},
-                 report.findings);
+    if (map.readable) CheckIndexSize(shape, report.indexBytes, report.findings);
+    CheckStatics(index.Bytes(), statics.Bytes(), shape.Grid(), report.findings);
   }
   report.findings.Finish();
   window->SetPercent(100);

@@ -37,8 +37,9 @@ enum class FindingCode {
   UnreferencedBytes,
   ContainerDamaged,
   ChecksumMismatch,
+  EntryUnpackFailed,
 };
-inline constexpr std::size_t FindingCodeCount = 14;
+inline constexpr std::size_t FindingCodeCount = 15;
 
 // A block holding more records than this is cut by some clients.
 inline constexpr std::uint32_t ClientRecordLimit = 1024;
@@ -95,6 +96,30 @@ struct BlockGrid {
   std::uint64_t blocks = 0;
 };
 
+// A map's geometry as verify finds it: the known one of a recognised map, or for a map of a
+// given height the whole block columns its file holds.
+struct MapShape {
+  std::string sizeText;  // as recognised, "???" for a map of a given height
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+  std::uint64_t geometryBytes = 0;
+  std::uint64_t mapBytes = 0;  // of its MUL image
+
+  BlockGrid Grid() const;
+  // The entries a static index needs: one per block.
+  std::uint64_t IndexEntries() const;
+};
+
+// Opens the map (FileOpenError "Read map") and finds its geometry from its recognition, or for a
+// map that is not recognised from the height (InputRefused without one, ConversionError for one
+// that is no number). A container that readers refuse is refused (InputRefused).
+MapShape MeasureMap(const std::string& path, const std::string& heightText);
+
+// The map's and the index's length against the geometry: a map or an index too short for it
+// (errors) or longer (warnings).
+void CheckMapSize(const MapShape& shape, FindingList& findings);
+void CheckIndexSize(const MapShape& shape, std::uint64_t indexBytes, FindingList& findings);
+
 // Checks every whole entry of a static index against its statics file: the entry faults, blocks
 // sharing or overlapping records, records outside their block, big blocks and unreferenced
 // bytes. Needs no geometry; the grid only names the blocks. Work grows as n log n in the entries
@@ -125,12 +150,13 @@ struct VerifyReport {
   FindingList findings;
 };
 
-// Reads the files and checks them. A map in a container is checked as the MUL image it holds; a
-// container that readers refuse is a finding (and its map is not checked), as is a map entry
-// whose Adler-32 does not match its stored data. The map's geometry comes from its recognition, or
-// for a map that is not recognised from the height (InputRefused without one), and its width from
-// what the file holds. Throws FileOpenError for a file it cannot open, IoError for one it cannot
-// read, ConversionError for a height that is no number.
+// Reads the files and checks them, holding their folders for reading. A map in a container is
+// checked as the MUL image it holds; a container that readers refuse is a finding (and its map
+// is not checked), as is a map entry whose Adler-32 does not match its stored data and a
+// compressed one that cannot be unpacked to its length. The map's geometry comes from its
+// recognition, or for a map that is not recognised from the height (InputRefused without one), and
+// its width from what the file holds. Throws FileOpenError for a file it cannot open, IoError for
+// one it cannot read, ConversionError for a height that is no number.
 VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress);
 
 }  // namespace quorvane

@@ -16,6 +16,7 @@
 #include "ui/dialogchooser.hpp"
 #include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/siblings.hpp"
 #include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
@@ -27,8 +28,10 @@ std::string FileName(const QString& path) { return QFile::encodeName(path).toStd
 
 TCompactForm::TCompactForm(QWidget* owner)
     : QDialog(owner),
+      map_(Field(this, "MapPath")),
       staidx_(Field(this, "StaidxPath")),
       statics_(Field(this, "StaticsPath")),
+      height_(Field(this, "MapHeight")),
       compact_(new QPushButton(QStringLiteral("&Compact"), this)),
       summary_(new QLabel(this)) {
   setObjectName(QStringLiteral("TCompactForm"));
@@ -36,12 +39,21 @@ TCompactForm::TCompactForm(QWidget* owner)
   compact_->setObjectName(QStringLiteral("CompactButton"));
   summary_->setObjectName(QStringLiteral("Summary"));
   summary_->setWordWrap(true);
+  map_->setPlaceholderText(QStringLiteral("the one beside the static index when empty"));
+  height_->setPlaceholderText(QStringLiteral("only for a map of an unknown size"));
 
+  auto* mapBrowse = new QPushButton(QStringLiteral("..."), this);
+  mapBrowse->setObjectName(QStringLiteral("MapBrowse"));
+  auto* mapRow = new QHBoxLayout;
+  mapRow->addWidget(map_, 1);
+  mapRow->addWidget(mapBrowse);
   auto* paths = new QFormLayout;
+  paths->addRow(LabelOf(this, QStringLiteral("&Map:"), map_), mapRow);
   paths->addRow(LabelOf(this, QStringLiteral("Static &index:"), staidx_),
                 PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)")));
   paths->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
                 PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
+  paths->addRow(LabelOf(this, QStringLiteral("Map &height:"), height_), height_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(paths);
   layout->addWidget(compact_);
@@ -51,17 +63,32 @@ TCompactForm::TCompactForm(QWidget* owner)
   resize(QSize(std::max(520, pathWidth + 160), std::max(160, sizeHint().height()))
              .boundedTo(RoomForClientArea(this)));
 
+  connect(mapBrowse, &QPushButton::clicked, this, &TCompactForm::MapBrowseClick);
   connect(compact_, &QPushButton::clicked, this, &TCompactForm::CompactClick);
 }
 
-void TCompactForm::SetPaths(const QString& staidx, const QString& statics) {
+void TCompactForm::SetPaths(const QString& map, const QString& staidx, const QString& statics) {
+  map_->setText(map);
   staidx_->setText(staidx);
   statics_->setText(statics);
 }
 
+// A map picked here brings its statics files along, as in the main window: the files of another
+// map would be measured against the wrong geometry.
+void TCompactForm::MapBrowseClick() {
+  const auto chosen =
+      Dialogs().ChooseOpenFile(this, QStringLiteral("Ultima Online MAP (*.mul *.uop)"));
+  if (!chosen) return;
+  map_->setText(*chosen);
+  const SiblingFiles siblings = FindSiblings(*chosen);
+  staidx_->setText(siblings.staidx);
+  statics_->setText(siblings.statics);
+}
+
 void TCompactForm::CompactClick() {
   summary_->clear();
-  const CompactRequest request{FileName(staidx_->text()), FileName(statics_->text())};
+  const CompactRequest request{FileName(staidx_->text()), FileName(statics_->text()),
+                               FileName(map_->text()), height_->text().trimmed().toStdString()};
   compact_->setEnabled(false);
   const auto failure = Attempt([&] {
     SilentProgress progress;

@@ -11,8 +11,9 @@ class QShowEvent;
 namespace quorvane::ui {
 
 // Tools -> "Compact statics...": rewrites a statics file to hold exactly the records its index
-// points at. Runs as every command of the windows runs: with the backups the user's setting asks
-// for, and undoable.
+// points at. The map the index belongs to says how many entries the index must have; left empty,
+// it is the one beside the index by its number. Runs as every command of the windows runs: with
+// the backups the user's setting asks for, and undoable.
 class TCompactForm : public QDialog {
   Q_OBJECT
 
@@ -20,16 +21,19 @@ class TCompactForm : public QDialog {
   explicit TCompactForm(QWidget* owner);
 
   // The files to start from, as the main window holds them.
-  void SetPaths(const QString& staidx, const QString& statics);
+  void SetPaths(const QString& map, const QString& staidx, const QString& statics);
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void CompactClick();
+  void MapBrowseClick();
 
+  QLineEdit* map_;
   QLineEdit* staidx_;
   QLineEdit* statics_;
+  QLineEdit* height_;
   QPushButton* compact_;
   QLabel* summary_;
 };

@@ -777,7 +777,7 @@ void TQuorvaneForm::OveritSouboryClick() {
 
 void TQuorvaneForm::ZhutnitStatikuClick() {
   TCompactForm window(this);
-  window.SetPaths(ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
+  window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
   window.exec();
 }
 

@@ -38,7 +38,8 @@ TEST(CliBackup, EveryCommandKeepsThePreviousBytesInBothModes) {
       {"enlarge direct", {"enlarge", "@source/map4.mul", "@map0.mul", "--direct"}, {"map0.mul"}},
       {"convert", {"convert", "@source/map4.mul", "@map4LegacyMUL.uop"}, {"map4LegacyMUL.uop"}},
       {"compact",
-       {"compact", "--staidx", "@staidx.mul", "--statics", "@statics.mul"},
+       {"compact", "--staidx", "@staidx.mul", "--statics", "@statics.mul", "--map",
+        "@source/custom.mul", "--height", "32"},
        {"statics.mul", "staidx.mul"}},
   };
   const MapGeometry& tokuno = *FindGeometry("1448x1448");
@@ -55,6 +56,8 @@ TEST(CliBackup, EveryCommandKeepsThePreviousBytesInBothModes) {
       statics.Fill(1, 3, 1);
       statics.Fill(5, 2, 2);
       statics.Write(dir.File("staidx.mul"), dir.File("statics.mul"));
+      // The map of those statics: 3 x 4 blocks.
+      WriteBytes(dir.File("source/custom.mul"), Bytes(12 * 196));
 
       std::vector<Bytes> before;
       for (std::size_t i = 0; i < c.files.size(); ++i) {

@@ -29,7 +29,8 @@ class CliVerifyCompact : public ::testing::Test {
   }
 
   CliResult Compact(std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args = {"compact", "--staidx", index, "--statics", statics};
+    std::vector<std::string> args = {"compact", "--staidx", index,      "--statics", statics,
+                                     "--map",   map,        "--height", "32"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunCli(args);
   }
@@ -170,8 +171,8 @@ TEST_F(CliVerifyCompact, CompactRewritesRefusesAndStaysQuietWhenAsked) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "Cannot compact the statics: block 6: Its records (Lookup 35, Length 14) end at byte "
-            "49, past the end of the statics file at 42.\n");
+            "Cannot compact the statics: block 6 (1, 2): Its records (Lookup 35, Length 14) end at "
+            "byte 49, past the end of the statics file at 42.\n");
   EXPECT_EQ(ReadBytes(index), broken.index);
   EXPECT_EQ(ReadBytes(statics), broken.statics);
 
@@ -181,11 +182,101 @@ TEST_F(CliVerifyCompact, CompactRewritesRefusesAndStaysQuietWhenAsked) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
 
-  r = RunCli({"compact", "--staidx", dir.File("none.mul"), "--statics", statics, "-q"});
+  r = RunCli({"compact", "--staidx", dir.File("none.mul"), "--statics", statics, "--map", map,
+              "--height", "32", "-q"});
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.err.rfind("Error detected :\nRead static index\nFile : " + dir.File("none.mul"), 0),
             0u)
       << r.err;
+}
+
+// What compact cannot show whole it refuses, saying what to give; with the map beside the index
+// it needs nothing more.
+TEST_F(CliVerifyCompact, CompactRefusesWithoutAMapOrWithAShortIndex) {
+  files.Write(index, statics);
+  const auto unchanged = [&] {
+    EXPECT_EQ(ReadBytes(index), files.index);
+    EXPECT_EQ(ReadBytes(statics), files.statics);
+  };
+  CliResult r = RunCli({"compact", "--staidx", index, "--statics", statics, "-q"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Cannot compact the statics: no map was given, and the name of \"" + index +
+                       "\" has no number to find its map by. Only the map's size tells whether "
+                       "the index has an entry for every block, without which their records "
+                       "would be lost: give it with --map PATH (and --height H for a map of a "
+                       "size the program does not know).\n");
+  unchanged();
+  // A height alone does not tell how many blocks the map has.
+  r = RunCli({"compact", "--staidx", index, "--statics", statics, "--height", "32", "-q"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("Cannot compact the statics: no map was given", 0), 0u) << r.err;
+  unchanged();
+  r = RunCli({"compact", "--staidx", index, "--statics", statics, "--map", map, "-q"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "The map \"" + map +
+                       "\" of 2352 bytes is not one the program knows: give its height.\n");
+  unchanged();
+
+  // An empty index, and one cut by 5 entries, of a map found beside it.
+  const std::string tokunoIndex = dir.File("staidx4.mul");
+  const std::string tokunoStatics = dir.File("statics4.mul");
+  MakeSparseFile(dir.File("map4.mul"), 6'421'156);
+  for (const std::size_t entries : {std::size_t{0}, std::size_t{181 * 181 - 5}}) {
+    IndexedStatics tokuno(181 * 181);
+    tokuno.Fill(181 * 181 - 2, 12, 1);
+    tokuno.index.resize(entries * 12);
+    tokuno.Write(tokunoIndex, tokunoStatics);
+    r = RunCli({"compact", "--staidx", tokunoIndex, "--statics", tokunoStatics, "-q"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Cannot compact the statics: block " + std::to_string(entries) + " (", 0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("; the map's 1448x1448 (181 x 181 blocks) need 393132. This block and "
+                         "every block after it have no entry.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(tokunoIndex), tokuno.index);
+    EXPECT_EQ(ReadBytes(tokunoStatics), tokuno.statics);
+  }
+  IndexedStatics whole(181 * 181);
+  whole.statics = BlockRecords(1, 3);
+  whole.Fill(181 * 181 - 2, 12, 1);
+  whole.Write(tokunoIndex, tokunoStatics);
+  r = RunCli({"compact", "--staidx", tokunoIndex, "--statics", tokunoStatics});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Statics: 91 bytes before, 84 after; 1 of 32761 blocks have statics.\n");
+}
+
+// A script that asked for JSON gets JSON also when verify stops on a file.
+TEST_F(CliVerifyCompact, VerifyPrintsJsonWhenItStops) {
+  files.Write(index, statics);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+  };
+  const std::string none = dir.File("none.mul");
+  const std::vector<Case> cases = {
+      {{"--map", none, "--height", "32"},
+       3,
+       "{\"error\":{\"kind\":\"file-open\",\"message\":\"Error detected :\\nRead map\\nFile : " +
+           none + "\",\"reason\":\"No such file or directory\",\"exitCode\":3}}\n"},
+      {{"--map", map},
+       1,
+       "{\"error\":{\"kind\":\"refused\",\"message\":\"The map \\\"" + map +
+           "\\\" of 2352 bytes is not one the program knows: give its height.\",\"reason\":null,"
+           "\"exitCode\":1}}\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"verify", "--json", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.out, c.out);
+    // The message on stderr stays for a person watching.
+    EXPECT_NE(r.err, "");
+  }
 }
 
 }  // namespace

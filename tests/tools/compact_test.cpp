@@ -12,9 +12,12 @@
 
 #include "copy/copycommand.hpp"
 #include "core/errors.hpp"
+#include "core/geometry.hpp"
 #include "core/layout.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
+#include "support/recordingprogress.hpp"
+#include "support/uopfixtures.hpp"
 #include "tools/indexedstatics.hpp"
 #include "tools/verify.hpp"
 
@@ -82,14 +85,31 @@ void ExpectCompacted(const IndexedStatics& before, const IndexedStatics& after) 
 
 class Compact : public ::testing::Test {
  protected:
+  // Over a custom map one block high with a block for each whole entry of the index, so that
+  // the index is whole: block b lies at (b, 0).
   CompactResult Run() {
+    MakeSparseFile(mapPath, std::filesystem::file_size(indexPath) / StaticIndexEntryLayout::Size *
+                                MapBlockLayout::Size);
     SilentProgress progress;
-    return CompactStatics({indexPath, staticsPath}, progress);
+    return CompactStatics({indexPath, staticsPath, mapPath, "8"}, progress);
+  }
+
+  // The message of the refusal, or a failure when there is none.
+  std::string Refusal(const CompactRequest& request) {
+    SilentProgress progress;
+    try {
+      CompactStatics(request, progress);
+    } catch (const InputRefused& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "not refused";
+    return {};
   }
 
   TempDir dir;
   std::string indexPath = dir.File("staidx.mul");
   std::string staticsPath = dir.File("statics.mul");
+  std::string mapPath = dir.File("custom.mul");
 };
 
 TEST_F(Compact, GivesEveryBlockItsOwnRecordsInIndexOrder) {
@@ -120,7 +140,7 @@ TEST_F(Compact, GivesEveryBlockItsOwnRecordsInIndexOrder) {
   EXPECT_EQ(result.entries, 12u);
   EXPECT_TRUE(result.written);
   EXPECT_EQ(FolderEntries(dir.Path().string()),
-            (std::vector<std::string>{"staidx.mul", "statics.mul"}));
+            (std::vector<std::string>{"custom.mul", "staidx.mul", "statics.mul"}));
 
   // Nothing is left for verify to mention, and the result is its own compaction.
   FindingList findings(10);
@@ -155,25 +175,27 @@ TEST_F(Compact, RefusesEveryBrokenEntryAndChangesNothing) {
   };
   const std::vector<Case> cases = {
       {"a negative Lookup", [](IndexedStatics& f) { f.Set(9, -2, 7); },
-       "Cannot compact the statics: block 9: Lookup -2 is negative but not -1, with Length 7."},
+       "Cannot compact the statics: block 9 (9, 0): Lookup -2 is negative but not -1, with Length "
+       "7."},
       {"a Length that is no multiple of 7", [](IndexedStatics& f) { f.Set(9, 0, 6); },
-       "Cannot compact the statics: block 9: Length 6 is not a multiple of 7"},
+       "Cannot compact the statics: block 9 (9, 0): Length 6 is not a multiple of 7"},
       {"records past the end",
        [](IndexedStatics& f) { f.Set(9, static_cast<std::int32_t>(f.statics.size()), 7); },
-       "Cannot compact the statics: block 9: Its records (Lookup 42, Length 7) end at byte 49"},
+       "Cannot compact the statics: block 9 (9, 0): Its records (Lookup 42, Length 7) end at byte "
+       "49"},
       {"a record outside its block",
        [](IndexedStatics& f) {
          f.statics[static_cast<std::size_t>(f.Lookup(9)) + TStaticRecLayout::YOffset] =
              std::byte{8};
        },
-       "Cannot compact the statics: block 9: Its record 0 of 2 at ("},
+       "Cannot compact the statics: block 9 (9, 0): Its record 0 of 2 at ("},
       {"two broken blocks",
        [](IndexedStatics& f) {
          f.Set(11, 0, 1);
          f.Set(10, -3, 7);
        },
-       "Cannot compact the statics: block 10: Lookup -3 is negative but not -1, with Length 7. 1 "
-       "more error; verify lists them."},
+       "Cannot compact the statics: block 10 (10, 0): Lookup -3 is negative but not -1, with "
+       "Length 7. 1 more error; verify lists them."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +215,7 @@ TEST_F(Compact, RefusesEveryBrokenEntryAndChangesNothing) {
     EXPECT_EQ(after.index, files.index);
     EXPECT_EQ(after.statics, files.statics);
     EXPECT_EQ(FolderEntries(dir.Path().string()),
-              (std::vector<std::string>{"staidx.mul", "statics.mul"}));
+              (std::vector<std::string>{"custom.mul", "staidx.mul", "statics.mul"}));
   }
 }
 
@@ -235,9 +257,11 @@ TEST_F(Compact, RefusesABrokenEntryAheadOfCopiesALookupCouldNotReach) {
     std::string message;
   };
   for (const Case& c : {Case{"unreachable copies", &unreachable,
-                             "Cannot compact the statics: block 2047: Lookup -2 is negative"},
+                             "Cannot compact the statics: block 2047 (2047, 0): Lookup -2 is "
+                             "negative"},
                         Case{"already compact", &compact,
-                             "Cannot compact the statics: block 4: Its record 2 of 3 at (9, "}}) {
+                             "Cannot compact the statics: block 4 (4, 0): Its record 2 of 3 at "
+                             "(9, "}}) {
     SCOPED_TRACE(c.name);
     c.files->Write(indexPath, staticsPath);
     try {
@@ -250,7 +274,7 @@ TEST_F(Compact, RefusesABrokenEntryAheadOfCopiesALookupCouldNotReach) {
     EXPECT_EQ(after.index, c.files->index);
     EXPECT_EQ(after.statics, c.files->statics);
     EXPECT_EQ(FolderEntries(dir.Path().string()),
-              (std::vector<std::string>{"staidx.mul", "statics.mul"}));
+              (std::vector<std::string>{"custom.mul", "staidx.mul", "statics.mul"}));
   }
 }
 
@@ -270,8 +294,13 @@ TEST_F(Compact, RefusesFilesItCannotReplaceOrThatAreOne) {
       }
     }
   }
-  SilentProgress progress;
-  EXPECT_THROW(CompactStatics({staticsPath, staticsPath}, progress), InputRefused);
+  // One file in two roles, the map's among them.
+  EXPECT_EQ(Refusal({staticsPath, staticsPath, mapPath, "8"}),
+            "Cannot compact the statics: the static index and the statics name the same file \"" +
+                staticsPath + "\"; a file can play only one role in a command.");
+  EXPECT_EQ(Refusal({indexPath, staticsPath, indexPath, "8"}),
+            "Cannot compact the statics: the static index and the map name the same file \"" +
+                indexPath + "\"; a file can play only one role in a command.");
   const auto after = IndexedStatics::Read(indexPath, staticsPath);
   EXPECT_EQ(after.index, files.index);
   EXPECT_EQ(after.statics, files.statics);
@@ -312,7 +341,8 @@ TEST_F(Compact, TakesAStaticsFileGrownByRepeatedCopiesBackToItsReferencedSize) {
 
   const auto grown = IndexedStatics::Read(indexPath, staticsPath);
   ASSERT_GT(grown.statics.size(), RecordBytes(grown));
-  const CompactResult result = Run();
+  const CompactResult result =
+      CompactStatics({indexPath, staticsPath, dir.File("dst.mul"), "32"}, progress);
   EXPECT_TRUE(result.written);
   const auto after = IndexedStatics::Read(indexPath, staticsPath);
   ExpectCompacted(grown, after);
@@ -322,6 +352,181 @@ TEST_F(Compact, TakesAStaticsFileGrownByRepeatedCopiesBackToItsReferencedSize) {
   EXPECT_EQ(after.RecordsOf(15), source.RecordsOf(5));
   EXPECT_TRUE(after.RecordsOf(14).empty());
   EXPECT_EQ(after.RecordsOf(2), dest.RecordsOf(2));
+}
+
+// An index without an entry for every block of its map loses the records of the blocks past its
+// end; compact refuses it as verify names it, and changes nothing.
+TEST_F(Compact, RefusesAnIndexShorterThanItsMapOrEmpty) {
+  const MapGeometry& tokuno = *FindGeometry("1448x1448");
+  const std::string tokunoIndex = dir.File("staidx4.mul");
+  const std::string tokunoStatics = dir.File("statics4.mul");
+  MakeSparseFile(dir.File("map4.mul"), static_cast<std::uint64_t>(tokuno.mapFileBytes));
+  struct Case {
+    const char* name;
+    std::uint64_t blocks;    // of the map
+    std::size_t entryBytes;  // of the index
+    std::string message;
+  };
+  const std::uint64_t all = static_cast<std::uint64_t>(tokuno.blocks);
+  const Case cases[] = {
+      {"an empty index", all, 0,
+       "Cannot compact the statics: block 0 (0, 0): The static index holds 0 bytes; the map's "
+       "1448x1448 (181 x 181 blocks) need 393132. This block and every block after it have no "
+       "entry."},
+      {"an index cut by 5 entries", all, (all - 5) * 12,
+       "Cannot compact the statics: block 32756 (180, 176): The static index holds 393072 bytes"},
+      {"an index a byte short", all, all * 12 - 1,
+       "Cannot compact the statics: block 32760 (180, 180): The static index holds 393131 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Records in the last blocks, which a cut index no longer names, and bytes to reclaim.
+    IndexedStatics files(c.blocks);
+    files.statics = Garbage(21, 5);
+    for (std::uint64_t b = c.blocks - 6; b < c.blocks; ++b) {
+      files.Fill(b, 2, static_cast<std::uint32_t>(b));
+    }
+    files.index.resize(c.entryBytes);
+    files.Write(tokunoIndex, tokunoStatics);
+    // Found beside the index by its number.
+    const std::string message = Refusal({tokunoIndex, tokunoStatics, "", ""});
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    EXPECT_EQ(ReadBytes(tokunoIndex), files.index);
+    EXPECT_EQ(ReadBytes(tokunoStatics), files.statics);
+  }
+  EXPECT_EQ(FolderEntries(dir.Path().string()),
+            (std::vector<std::string>{"map4.mul", "staidx4.mul", "statics4.mul"}));
+
+  // A custom map given with its height, and one too narrow to hold a column.
+  IndexedStatics files(12);
+  files.Fill(11, 2, 1);
+  files.index.resize(11 * 12);
+  files.Write(indexPath, staticsPath);
+  WriteBytes(mapPath, std::vector<std::byte>(12 * MapBlockLayout::Size));
+  EXPECT_EQ(Refusal({indexPath, staticsPath, mapPath, "32"}),
+            "Cannot compact the statics: block 11 (2, 3): The static index holds 132 bytes; the "
+            "map's 3 x 4 blocks need 144. This block and every block after it have no entry.");
+  WriteBytes(mapPath, std::vector<std::byte>(100));
+  EXPECT_EQ(Refusal({indexPath, staticsPath, mapPath, "32"}),
+            "Cannot compact the statics: The map holds 100 bytes, less than one column of 4 blocks "
+            "(784 bytes).");
+  EXPECT_EQ(ReadBytes(indexPath), files.index);
+  EXPECT_EQ(ReadBytes(staticsPath), files.statics);
+}
+
+// The map comes from where the user keeps it: given, or beside the index by its number in any
+// letter case, as a MUL file or a container. Without one, compact refuses rather than guesses.
+TEST_F(Compact, FindsTheMapBesideTheIndexOrRefusesWithoutOne) {
+  const MapGeometry& tokuno = *FindGeometry("1448x1448");
+  const auto tokunoBytes = static_cast<std::uint64_t>(tokuno.mapFileBytes);
+  const auto entries = static_cast<std::uint64_t>(tokuno.blocks);
+  struct Case {
+    const char* name;
+    std::string index;  // its name
+    std::string map;    // the name of the file made beside it, empty for none
+    bool container;
+    std::string refusal;  // empty when compact runs
+  };
+  const std::string noMap = "Cannot compact the statics: no map was given, and ";
+  const std::string howToGive =
+      ". Only the map's size tells whether the index has an entry for every block, without which "
+      "their records would be lost: give the map the static index belongs to.";
+  const Case cases[] = {
+      {"map4.mul", "staidx4.mul", "map4.mul", false, ""},
+      {"letters in another case", "STAIDX4.MUL", "Map4.Mul", false, ""},
+      {"a container", "staidx4.mul", "map4LegacyMUL.uop", true, ""},
+      {"a container in lower case", "staidx4.mul", "map4legacymul.uop", true, ""},
+      {"the map of another number", "staidx4.mul", "map3.mul", false,
+       noMap + "there is no map4.mul or map4LegacyMUL.uop beside \"@staidx4.mul\"" + howToGive},
+      {"no map", "staidx4.mul", "", false,
+       noMap + "there is no map4.mul or map4LegacyMUL.uop beside \"@staidx4.mul\"" + howToGive},
+      {"an index without a number", "staidx.mul", "map.mul", false,
+       noMap + "the name of \"@staidx.mul\" has no number to find its map by" + howToGive},
+  };
+  const std::vector<std::byte> mul = PatternMap(tokuno.blocksAcross, tokuno.blocksPerColumn, 4);
+  ContainerSpec layout;
+  layout.entries = MapEntriesOf(4, mul);
+  const std::vector<std::byte> container = BuildContainer(layout).bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string index = folder.File(c.index);
+    const std::string statics = folder.File("statics4.mul");
+    if (!c.map.empty()) {
+      if (c.container) {
+        WriteBytes(folder.File(c.map), container);
+      } else {
+        MakeSparseFile(folder.File(c.map), tokunoBytes);
+      }
+    }
+    IndexedStatics files(entries);
+    files.statics = Garbage(14, 3);
+    files.Fill(entries - 1, 2, 1);
+    files.Write(index, statics);
+    if (c.refusal.empty()) {
+      SilentProgress progress;
+      EXPECT_TRUE(CompactStatics({index, statics, "", ""}, progress).written);
+      EXPECT_EQ(ReadBytes(statics), files.RecordsOf(entries - 1));
+    } else {
+      std::string expected = c.refusal;
+      expected.replace(expected.find('@'), 1, folder.Path().string() + "/");
+      EXPECT_EQ(Refusal({index, statics, "", ""}), expected);
+      EXPECT_EQ(ReadBytes(statics), files.statics);
+    }
+  }
+}
+
+// Whatever the entries look like, each one finds in the result the very records it found
+// before, those past the map's geometry included; and nothing else is in the result.
+TEST_F(Compact, EveryRecordAnEntryPointsAtIsInTheResult) {
+  // A custom map of 4 x 4 blocks, its index two entries longer than that.
+  IndexedStatics files(18);
+  Append(files.statics, Garbage(9, 1));
+  files.Fill(15, 5, 2);
+  files.Fill(0, 1, 3);
+  files.Fill(16, 3, 4);                              // past the geometry
+  files.Set(6, files.Lookup(15) + 7, 21);            // inside block 15's records
+  files.Set(7, files.Lookup(15), files.Length(15));  // the same as block 15's
+  Append(files.statics, Garbage(4, 5));
+  files.Fill(9, 1025, 6);  // more than some clients read
+  files.Set(17, files.Lookup(9) + 14 * 7, 7);
+  files.Set(3, files.Lookup(0), 0);
+  files.Write(indexPath, staticsPath);
+  WriteBytes(mapPath, PatternMap(4, 4, 7));
+  SilentProgress progress;
+  ASSERT_TRUE(CompactStatics({indexPath, staticsPath, mapPath, "32"}, progress).written);
+
+  const auto after = IndexedStatics::Read(indexPath, staticsPath);
+  std::uint64_t kept = 0;
+  for (std::uint64_t b = 0; b < files.Blocks(); ++b) {
+    SCOPED_TRACE("block " + std::to_string(b));
+    EXPECT_EQ(after.RecordsOf(b), files.RecordsOf(b));
+    kept += files.RecordsOf(b).size();
+  }
+  EXPECT_EQ(after.statics.size(), kept);
+}
+
+// Another program that cuts a statics file short while compact works on it must not end compact
+// with a bus error: the bytes it works from are its own.
+TEST_F(Compact, AnInputCutShortByAnotherProgramDoesNotEndIt) {
+  IndexedStatics files(12);
+  Append(files.statics, Garbage(7, 1));
+  files.Fill(3, 3000, 2);
+  files.Fill(8, 2000, 3);
+  files.Write(indexPath, staticsPath);
+  MakeSparseFile(mapPath, 12 * MapBlockLayout::Size);
+  RecordingProgress progress;
+  int messages = 0;
+  // The first pause is before the files are read, the second after.
+  progress.onMessages = [&] {
+    if (++messages == 2) std::filesystem::resize_file(staticsPath, 0);
+  };
+  ASSERT_TRUE(CompactStatics({indexPath, staticsPath, mapPath, "8"}, progress).written);
+  ASSERT_GE(messages, 2);
+  const auto after = IndexedStatics::Read(indexPath, staticsPath);
+  for (std::uint64_t b = 0; b < files.Blocks(); ++b) {
+    EXPECT_EQ(after.RecordsOf(b), files.RecordsOf(b)) << "block " << b;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/filelock.hpp"
 #include "core/layout.hpp"
 #include "support/fixtures.hpp"
 #include "support/uopfixtures.hpp"
@@ -305,9 +306,10 @@ TEST_F(Verify, ContainersAreCheckedAsTheirMapAndForTheirFaults) {
        [&](auto& bytes) { bytes[built.rowOffsets[3] + AdlerInRow] ^= std::byte{1}; },
        {FindingCode::ChecksumMismatch},
        "1448x1448"},
+      // The compressed stream no longer unpacks either.
       {"data of entry 1",
        [&](auto& bytes) { bytes[built.dataOffsets[1] + 5] ^= std::byte{1}; },
-       {FindingCode::ChecksumMismatch},
+       {FindingCode::ChecksumMismatch, FindingCode::EntryUnpackFailed},
        "1448x1448"},
       {"file count",
        [&](auto& bytes) { bytes[FileCountInHeader] = std::byte{2}; },
@@ -347,6 +349,89 @@ TEST_F(Verify, ContainersAreCheckedAsTheirMapAndForTheirFaults) {
       }
     }
   }
+}
+
+// A compressed map entry that does not unpack to its length is an error of its own, named with
+// the reason every reader of the map gives, and the rest of the map and its statics are still
+// checked.
+TEST_F(Verify, CompressedEntriesThatCannotBeUnpackedAreErrors) {
+  const std::vector<std::byte> mul = PatternMap(181, 181, 4);  // Tokuno
+  const auto part = [&](std::size_t entry, std::size_t entries = 1) {
+    return std::span(mul).subspan(entry * MapEntryBytes, entries * MapEntryBytes);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FixtureEntry&)> damage;  // of entry 2, stored with zlib
+    const char* reason;                         // empty for an entry that unpacks
+  };
+  const Case cases[] = {
+      {"sound", [](FixtureEntry&) {}, ""},
+      {"the zlib flag over bytes stored as they are",
+       [&](FixtureEntry& e) { e.stored.assign(part(2).begin(), part(2).end()); }, "(data error)"},
+      {"a stored size of 10", [](FixtureEntry& e) { e.stored.resize(10); }, "(data error)"},
+      {"a cut stream", [](FixtureEntry& e) { e.stored.resize(e.stored.size() / 2); },
+       "(data error)"},
+      {"a stream that unpacks past the entry's length",
+       [&](FixtureEntry& e) {
+         e = MapEntryOf(4, 2, part(2, 2), true);
+         e.unpackedSize = MapEntryBytes;
+       },
+       "(buffer error)"},
+  };
+  const std::string uop = dir.File("map4LegacyMUL.uop");
+  IndexedStatics statics(181 * 181);
+  statics.Set(7, 0, 7 * 3 + 1);  // a length that is no multiple of 7, found in every case
+  statics.Write(indexPath, staticsPath);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContainerSpec layout;
+    layout.entries = MapEntriesOf(4, mul);
+    layout.entries[2] = MapEntryOf(4, 2, part(2), true);
+    c.damage(layout.entries[2]);
+    WriteBytes(uop, BuildContainer(layout).bytes);
+    SilentProgress progress;
+    const VerifyReport report = VerifyFiles({uop, indexPath, staticsPath, "", 1000}, progress);
+    EXPECT_EQ(report.sizeText, "1448x1448");
+    const auto& findings = report.findings.Findings();
+    std::vector<FindingCode> codes;
+    for (const Finding& f : findings) codes.push_back(f.code);
+    if (std::string(c.reason).empty()) {
+      EXPECT_EQ(codes, std::vector<FindingCode>{FindingCode::LengthNotMultiple});
+      continue;
+    }
+    ASSERT_EQ(codes, (std::vector<FindingCode>{FindingCode::EntryUnpackFailed,
+                                               FindingCode::LengthNotMultiple}));
+    EXPECT_EQ(findings[0].severity, Severity::Error);
+    EXPECT_EQ(CodeName(findings[0].code), "entry-unpack-failed");
+    EXPECT_EQ(findings[0].text, "\"" + uop +
+                                    "\" is not a usable UOP map container: entry "
+                                    "build/map4legacymul/00000002.dat cannot be unpacked with "
+                                    "zlib " +
+                                    c.reason + ".");
+  }
+}
+
+// Verify reads while no command writes: a folder another command holds for writing is refused
+// as every command refuses it, naming the file.
+TEST_F(Verify, RefusesFilesAnotherCommandIsWriting) {
+  Facet facet;
+  WriteBytes(mapPath, facet.map);
+  facet.statics.Write(indexPath, staticsPath);
+  CommandLocks writer;
+  writer.ForWriting(staticsPath);
+  SilentProgress progress;
+  try {
+    VerifyFiles({mapPath, indexPath, staticsPath, "32", 1000}, progress);
+    ADD_FAILURE() << "read while another command writes";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()), InUseMessage(mapPath));
+  }
+  writer.Release();
+  // Two readers run side by side.
+  CommandLocks reader;
+  reader.ForReading(staticsPath);
+  EXPECT_FALSE(
+      VerifyFiles({mapPath, indexPath, staticsPath, "32", 1000}, progress).findings.HasErrors());
 }
 
 }  // namespace

@@ -36,21 +36,23 @@ Bytes Of(std::initializer_list<int> values) {
   return bytes;
 }
 
-// Two blocks: the first's one record behind seven bytes nobody uses, the second empty. Compact
-// changes both files.
+// Two blocks of a map one block high: the first's one record behind seven bytes nobody uses, the
+// second empty. Compact changes both files.
 struct LooseStatics {
   explicit LooseStatics(const ProgramFolder& folder)
       : index(folder.File("staidx.mul").toStdString()),
-        statics(folder.File("statics.mul").toStdString()) {
+        statics(folder.File("statics.mul").toStdString()),
+        map(folder.File("custom.mul").toStdString()) {
     WriteBytes(index, indexBytes);
     WriteBytes(statics, staticsBytes);
+    WriteBytes(map, Bytes(2 * MapBlockLayout::Size));
   }
   // The command a window runs, as the windows run it.
   void Compact() const {
     RecordingProgress progress;
-    Commands().Run([&] { CompactStatics({index, statics}, progress); });
+    Commands().Run([&] { CompactStatics({index, statics, map, "8"}, progress); });
   }
-  std::string index, statics;
+  std::string index, statics, map;
   Bytes indexBytes = Of({7,    0,    0,    0,    7, 0, 0, 0, 5, 0, 0, 0,  //
                          0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0});
   Bytes staticsBytes = Of({9, 9, 9, 9, 9, 9, 9, 1, 0, 2, 3, 4, 0, 0});
@@ -175,7 +177,7 @@ class UndoTest : public QObject {
     set("CCestaStatics", "d/statics1.mul");
     const std::pair<const char*, QStringList> cases[] = {
         {"OveritSoubory", {"d/map1.mul", "d/staidx1.mul", "d/statics1.mul"}},
-        {"ZhutnitStatiku", {"", "d/staidx1.mul", "d/statics1.mul"}},
+        {"ZhutnitStatiku", {"d/map1.mul", "d/staidx1.mul", "d/statics1.mul"}},
     };
     for (const auto& [action, expected] : cases) {
       QStringList seen;

@@ -40,8 +40,14 @@ class TCompactFormTest : public QObject {
     WriteBytes(index, loose);
     WriteBytes(statics, looseStatics);
 
+    // A custom map of two blocks, one above the other.
+    const std::string map = dir.File("custom.mul");
+    WriteBytes(map, std::vector<std::byte>(2 * 196));
+
     RecordingSink sink;
     ui::TCompactForm form(nullptr);
+    Child<QLineEdit>(form, "MapPath")->setText(QString::fromStdString(map));
+    Child<QLineEdit>(form, "MapHeight")->setText(QStringLiteral("16"));
     Child<QLineEdit>(form, "StaidxPath")->setText(QString::fromStdString(index));
     Child<QLineEdit>(form, "StaticsPath")->setText(QString::fromStdString(statics));
     QTest::mouseClick(Child<QPushButton>(form, "CompactButton"), Qt::LeftButton);
@@ -63,7 +69,7 @@ class TCompactFormTest : public QObject {
     QTest::mouseClick(Child<QPushButton>(form, "CompactButton"), Qt::LeftButton);
     QCOMPARE(sink.Shown().size(), 1);
     QVERIFY2(sink.Shown()[0].startsWith(
-                 QStringLiteral("message: Cannot compact the statics: block 0: ")),
+                 QStringLiteral("message: Cannot compact the statics: block 0 (0, 0): ")),
              qPrintable(sink.Shown()[0]));
     QCOMPARE(ReadBytes(index), broken);
     QCOMPARE(ReadBytes(statics), record);
@@ -81,7 +87,7 @@ class TCompactFormTest : public QObject {
       reached << label->buddy()->objectName();
     }
     reached.sort();
-    QStringList fields{"StaidxPath", "StaticsPath"};
+    QStringList fields{"MapPath", "StaidxPath", "StaticsPath", "MapHeight"};
     fields.sort();
     QCOMPARE(reached, fields);
   }
@@ -89,7 +95,9 @@ class TCompactFormTest : public QObject {
   void thePickersFillTheirFields() {
     ScriptedChooser chooser;
     ui::TCompactForm form(nullptr);
-    form.SetPaths(QStringLiteral("a/staidx0.mul"), QStringLiteral("a/statics0.mul"));
+    form.SetPaths(QStringLiteral("a/map0.mul"), QStringLiteral("a/staidx0.mul"),
+                  QStringLiteral("a/statics0.mul"));
+    QCOMPARE(Child<QLineEdit>(form, "MapPath")->text(), QStringLiteral("a/map0.mul"));
     chooser.Answer(QStringLiteral("b/staidx1.mul"));
     QTest::mouseClick(Child<QPushButton>(form, "StaidxBrowse"), Qt::LeftButton);
     chooser.Cancel();
@@ -97,6 +105,62 @@ class TCompactFormTest : public QObject {
     QCOMPARE(Child<QLineEdit>(form, "StaidxPath")->text(), QStringLiteral("b/staidx1.mul"));
     QCOMPARE(Child<QLineEdit>(form, "StaticsPath")->text(), QStringLiteral("a/statics0.mul"));
     QCOMPARE(chooser.Asked(), (QStringList{"open Staidx MUL (*.mul)", "open Statics MUL (*.mul)"}));
+  }
+
+  // A map picked brings the statics files beside it along: those of another map would be
+  // measured against the wrong geometry.
+  void aPickedMapBringsItsStaticsAlong() {
+    TempDir dir;
+    WriteBytes(dir.File("map2.mul"), {});
+    WriteBytes(dir.File("staidx2.mul"), {});
+    WriteBytes(dir.File("statics2.mul"), {});
+    ScriptedChooser chooser;
+    ui::TCompactForm form(nullptr);
+    form.SetPaths({}, QStringLiteral("a/staidx0.mul"), QStringLiteral("a/statics0.mul"));
+    const QString map = QString::fromStdString(dir.File("map2.mul"));
+    chooser.Answer(map);
+    QTest::mouseClick(Child<QPushButton>(form, "MapBrowse"), Qt::LeftButton);
+    QCOMPARE(Child<QLineEdit>(form, "MapPath")->text(), map);
+    QCOMPARE(Child<QLineEdit>(form, "StaidxPath")->text(),
+             QString::fromStdString(dir.File("staidx2.mul")));
+    QCOMPARE(Child<QLineEdit>(form, "StaticsPath")->text(),
+             QString::fromStdString(dir.File("statics2.mul")));
+  }
+
+  // With the map field empty the map beside the index is used; without one the window says what
+  // to give and changes nothing.
+  void anEmptyMapFieldTakesTheMapBesideTheIndex() {
+    TempDir dir;
+    const std::string index = dir.File("staidx7.mul");
+    const std::string statics = dir.File("statics7.mul");
+    const auto entries = Of({0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0,  //
+                             0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0});
+    const auto records = Of({1, 0, 2, 3, 4, 0, 0});
+    WriteBytes(index, entries);
+    WriteBytes(statics, records);
+
+    RecordingSink sink;
+    ui::TCompactForm form(nullptr);
+    form.SetPaths({}, QString::fromStdString(index), QString::fromStdString(statics));
+    QTest::mouseClick(Child<QPushButton>(form, "CompactButton"), Qt::LeftButton);
+    QCOMPARE(sink.Shown().size(), 1);
+    QCOMPARE(sink.Shown()[0],
+             QStringLiteral("message: Cannot compact the statics: no map was given, and there is "
+                            "no map7.mul or map7LegacyMUL.uop beside \"") +
+                 QString::fromStdString(index) +
+                 QStringLiteral("\". Only the map's size tells whether the index has an entry "
+                                "for every block, without which their records would be lost: "
+                                "give the map the static index belongs to."));
+    QCOMPARE(ReadBytes(statics), records);
+
+    // A map of two blocks beside it, of a size the program does not know.
+    WriteBytes(dir.File("MAP7.MUL"), std::vector<std::byte>(2 * 196));
+    Child<QLineEdit>(form, "MapHeight")->setText(QStringLiteral("8"));
+    sink.Clear();
+    QTest::mouseClick(Child<QPushButton>(form, "CompactButton"), Qt::LeftButton);
+    QCOMPARE(sink.Shown(), QStringList());
+    QCOMPARE(Child<QLabel>(form, "Summary")->text(),
+             QStringLiteral("Statics: 7 bytes before, 14 after; 2 of 2 blocks have statics."));
   }
 };
 

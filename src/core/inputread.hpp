@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/fileio.hpp"
+#include "core/largebuffer.hpp"
+
+namespace quorvane {
+
+// The whole of an input file as it is now, read into memory. Mapping it instead would let another
+// program that cuts the file short end the command with a bus error and no word; read, a file
+// whose length changes while it is read is an IoError naming it ("changed while it was read").
+LargeBuffer ReadWholeInput(const DirectFile& file);
+
+}  // namespace quorvane
