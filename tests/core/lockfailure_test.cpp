@@ -59,10 +59,8 @@ struct Failure {
 };
 // Only "would block" is another holder; the rest lock nothing.
 constexpr Failure Failures[] = {
-    {EWOULDBLOCK, platform::LockResult::InUse},
-    {ENOLCK, platform::LockResult::NotLocked},
-    {EINVAL, platform::LockResult::NotLocked},
-    {EOPNOTSUPP, platform::LockResult::NotLocked},
+    {EWOULDBLOCK, platform::LockResult::InUse}, {ENOLCK, platform::LockResult::NotLocked},
+    {EINVAL, platform::LockResult::NotLocked},  {EOPNOTSUPP, platform::LockResult::NotLocked},
     {EIO, platform::LockResult::NotLocked},
 };
 
