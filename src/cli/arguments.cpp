@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "cli/commands.hpp"
+#include "core/errors.hpp"
+#include "core/intparse.hpp"
+#include "core/version.hpp"
+
 namespace quorvane::cli {
 
 std::vector<std::string> ArgumentsForParse(int argc, const char* const* argv) {
@@ -23,6 +28,35 @@ std::vector<std::string> ArgumentsForParse(int argc, const char* const* argv) {
   }
   std::reverse(args.begin(), args.end());
   return args;
+}
+
+std::unique_ptr<CLI::App> MakeApp(int& exitCode) {
+  auto app = std::make_unique<CLI::App>(
+      "Quorvane: copy regions between Ultima Online map files, create, enlarge and draw maps",
+      "quorvane-cli");
+  // Subcommands take this setting from the app when they are added, so it comes first.
+  app->allow_windows_style_options(false);
+  app->set_version_flag("--version", VersionText);
+  app->require_subcommand(1);
+  AddInfoCommand(*app, exitCode);
+  AddCopyCommand(*app, exitCode);
+  AddCreateCommand(*app, exitCode);
+  AddEnlargeCommand(*app, exitCode);
+  AddVerifyCommand(*app, exitCode);
+  AddCompactCommand(*app, exitCode);
+  AddConvertCommand(*app, exitCode);
+  AddRenderCommand(*app, exitCode);
+  return app;
+}
+
+void CheckOptionNumber(const std::string& text, const std::string& option, std::string_view field) {
+  try {
+    ParseInt(text);
+  } catch (const ConversionError& e) {
+    throw CLI::ValidationError(std::string(e.what()) + " (" +
+                               (field.empty() ? option : std::string(field) + " of " + option) +
+                               ")");
+  }
 }
 
 }  // namespace quorvane::cli

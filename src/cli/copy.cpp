@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
 #include "copy/coordinatechecks.hpp"
@@ -14,7 +15,6 @@
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
 #include "core/fileio.hpp"
-#include "core/intparse.hpp"
 #include "core/outputs.hpp"
 #include "core/recognition.hpp"
 
@@ -39,17 +39,6 @@ CLI::Validator CommaList(std::size_t count, const std::string& shape) {
         return SplitCommas(text).size() == count ? std::string() : "expected " + shape;
       },
       shape);
-}
-
-// A number of an option, parsed strictly; a text that is not one is reported with the option
-// and the field it was given for.
-void CheckNumber(const std::string& text, const std::string& option, std::string_view field = {}) {
-  try {
-    ParseInt(text);
-  } catch (const ConversionError& e) {
-    throw InputRefused(std::string(e.what()) + " (" +
-                       (field.empty() ? option : std::string(field) + " of " + option) + ")");
-  }
 }
 
 // The window only shows a map path red; here the path says what stands there.
@@ -133,20 +122,21 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
                 "Keep the version of each file from before the command as NAME.bak beside it");
 
   cmd->callback([o, &exitCode] {
+    const auto region = SplitCommas(o->region);
+    const auto to = SplitCommas(o->to);
+    const auto z = SplitCommas(o->z);
+    // Every number in the order it was given, so that the first bad one is the one reported;
+    // they are part of the command line's form, checked before any file is looked at.
+    for (std::size_t i = 0; i < region.size(); ++i) {
+      CheckOptionNumber(region[i], "--region", FieldName(static_cast<CoordinateField>(i)));
+    }
+    CheckOptionNumber(to[0], "--to", "X");
+    CheckOptionNumber(to[1], "--to", "Y");
+    CheckOptionNumber(z[0], "--z", "Z1");
+    CheckOptionNumber(z[1], "--z", "Z2");
+    CheckOptionNumber(o->sourceHeight, "--src-height");
+    CheckOptionNumber(o->destHeight, "--dst-height");
     exitCode = RunGuarded([&] {
-      const auto region = SplitCommas(o->region);
-      const auto to = SplitCommas(o->to);
-      const auto z = SplitCommas(o->z);
-      // Every number in the order it was given, so that the first bad one is the one reported.
-      for (std::size_t i = 0; i < region.size(); ++i) {
-        CheckNumber(region[i], "--region", FieldName(static_cast<CoordinateField>(i)));
-      }
-      CheckNumber(to[0], "--to", "X");
-      CheckNumber(to[1], "--to", "Y");
-      CheckNumber(z[0], "--z", "Z1");
-      CheckNumber(z[1], "--z", "Z2");
-      CheckNumber(o->sourceHeight, "--src-height");
-      CheckNumber(o->destHeight, "--dst-height");
       CheckMapPath(o->sourceMap, "--src-map", "source");
       CheckMapPath(o->destMap, "--dst-map", "destination");
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
 #include "core/errors.hpp"
@@ -69,6 +70,9 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
       exitCode = ExitCode::Usage;
       return;
     }
+    // The altitude first, as the window checks them.
+    CheckOptionNumber(options->z, "--z");
+    CheckOptionNumber(options->tile, "--tile");
     exitCode = RunGuarded([&] {
       EmptyMapRequest request;
       request.item = FindItem(options->size, options->number);

@@ -43,9 +43,33 @@ std::optional<std::uint64_t> MapImageBytes(const std::string& path) {
   return ExamineMapFile(path).mulBytes;
 }
 
+// A container is known as nothing when it cannot be read or holds less than its map: its own
+// fault, naming the file, says more than a request for the height. Only a container that reads
+// well but holds another map number than those known is left to the height.
+void RefuseUnusableContainer(const MapSide& m) {
+  if (!IsExistingFile(m.path) || (!HasUopName(m.path) && !StartsWithUopMagic(m.path))) return;
+  const MapFileSummary summary = ExamineMapFile(m.path);
+  const MapGeometry* geometry = FindGeometry(UopFacetSizeText(summary.facet));
+  if (geometry == nullptr ||
+      summary.mulBytes >= static_cast<std::uint64_t>(geometry->mapFileBytes)) {
+    return;
+  }
+  std::string refusal = m.unknown;
+  refusal += " The container " + Quoted(m.path) + " holds map " + std::to_string(summary.facet) +
+             " of " + std::to_string(summary.mulBytes) + " bytes, fewer than the " +
+             std::to_string(geometry->mapFileBytes) + " of a " + std::string(geometry->sizeText) +
+             " map.";
+  if (!m.heightOption.empty()) {
+    refusal += " To copy what it holds, give the height of the " + std::string(m.role) +
+               " map in cells with " + m.heightOption + ".";
+  }
+  throw InputRefused(refusal);
+}
+
 // The custom height is parsed even for a recognised map, whose SizeText then wins.
 std::int32_t BlocksPerColumn(const MapSide& m) {
   if (m.name == UnknownCustomName && m.customHeightText == "0") {
+    RefuseUnusableContainer(m);
     std::string refusal = m.unknown;
     if (!m.heightOption.empty()) {
       refusal += " Give the height of the " + std::string(m.role) + " map in cells with " +

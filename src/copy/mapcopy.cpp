@@ -65,8 +65,9 @@ bool Fits(const Area& a, std::uint64_t fileBytes) {
 std::size_t ReadSpan(const DirectMapFile& file, std::uint64_t fileBytes, std::int64_t offset,
                      std::span<std::byte> span) {
   const auto at = static_cast<std::uint64_t>(offset);
-  const std::size_t count =
-      static_cast<std::size_t>(std::min<std::uint64_t>(span.size(), fileBytes - at));
+  // A span that starts at or past the end holds none of the file.
+  const std::uint64_t left = at < fileBytes ? fileBytes - at : 0;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(span.size(), left));
   file.ReadAt(at, span.first(count));
   return count;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -103,9 +105,25 @@ void FillColumns(IndexRole role, const IndexGeometry& g, StaticIndexTable& table
 static_assert(std::is_trivially_copyable_v<StaticIndexEntry> &&
               std::is_trivially_destructible_v<StaticIndexEntry>);
 
+namespace {
+
+// The memory comes from the system, not from new: no entry lives in it until one is made there.
+// A move of the bytes onto themselves makes them (C++20 lets memmove create the objects of
+// trivially copyable types in its destination) with the values their bytes hold, here zero,
+// which is what std::start_lifetime_as_array does. glibc's memmove returns at once for a move
+// onto itself, so the pages a smaller map never loads stay untouched.
+StaticIndexEntry* StartEntries(std::byte* memory, std::size_t count) {
+  return std::launder(static_cast<StaticIndexEntry*>(
+      std::memmove(memory, memory, count * sizeof(StaticIndexEntry))));
+}
+
+}  // namespace
+
 StaticIndexTable::StaticIndexTable()
     : memory_(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) *
-              sizeof(StaticIndexEntry)) {}
+              sizeof(StaticIndexEntry)),
+      entries_(StartEntries(memory_.Data(),
+                            static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows))) {}
 
 void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry) {
   WriteI32LE(p + StaticIndexEntryLayout::LookupOffset, entry.lookup);

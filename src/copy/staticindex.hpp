@@ -36,21 +36,18 @@ class StaticIndexTable {
 
   StaticIndexTable();
 
-  StaticIndexEntry& At(int column, int row) { return Entries()[Index(column, row)]; }
-  const StaticIndexEntry& At(int column, int row) const {
-    return const_cast<StaticIndexTable*>(this)->Entries()[Index(column, row)];
-  }
+  StaticIndexEntry& At(int column, int row) { return entries_[Index(column, row)]; }
+  const StaticIndexEntry& At(int column, int row) const { return entries_[Index(column, row)]; }
 
  private:
   static std::size_t Index(int column, int row) {
     return static_cast<std::size_t>(column) * static_cast<std::size_t>(Rows) +
            static_cast<std::size_t>(row);
   }
-  StaticIndexEntry* Entries() {
-    return static_cast<StaticIndexEntry*>(static_cast<void*>(memory_.Data()));
-  }
   // Zero-filled by the system; the parts a smaller map never loads are never touched.
   LargeBuffer memory_;
+  // The entries that live in memory_.
+  StaticIndexEntry* entries_;
 };
 
 // How much of an index file is read or written, and the digit its progress texts show.

@@ -28,6 +28,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "copy/coordinatechecks.hpp"
@@ -841,10 +842,12 @@ void TQuorvaneForm::AddMapPreviewControls() {
 
 MapPreview* TQuorvaneForm::ShowMapPreview() {
   if (preview_ == nullptr) {
-    auto* host = new FormPreviewHost(*this);
+    // Owned here until the window that uses it stands, so that a window that cannot be made
+    // takes its host with it.
+    auto host = std::make_unique<FormPreviewHost>(*this);
     preview_ = new MapPreview(*host, this);
     // The host goes with the window that uses it.
-    host->setParent(preview_);
+    host.release()->setParent(preview_);
   }
   preview_->show();
   preview_->activateWindow();

@@ -30,5 +30,40 @@ TEST(ArgumentsForParse, EmptyValueAfterTheSignStaysEmpty) {
   }
 }
 
+// "/maps/map4.mul" is a rooted path on Windows too, never a Windows-style option, in every
+// subcommand. The commands' work is taken off first: only the parse is tried.
+TEST(MakeApp, PathsStartingWithASlashArePaths) {
+  int exitCode = 0;
+  const auto app = MakeApp(exitCode);
+  EXPECT_FALSE(app->get_allow_windows_style_options());
+  const auto subcommands = app->get_subcommands([](CLI::App*) { return true; });
+  EXPECT_GE(subcommands.size(), 8u);
+  for (const CLI::App* sub : subcommands) {
+    EXPECT_FALSE(sub->get_allow_windows_style_options()) << sub->get_name();
+  }
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* subcommand;
+    const char* option;
+    std::string value;
+  };
+  const Case cases[] = {
+      {{"enlarge", "/maps/map4.mul", "/maps/new.mul"}, "enlarge", "SOURCE", "/maps/map4.mul"},
+      {{"enlarge", "/maps/map4.mul", "/maps/new.mul"}, "enlarge", "DEST", "/maps/new.mul"},
+      {{"info", "/m"}, "info", "PATH", "/m"},
+      {{"convert", "/in.mul", "/out/map3LegacyMUL.uop"}, "convert", "IN", "/in.mul"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto run = MakeApp(exitCode);
+    for (CLI::App* sub : run->get_subcommands([](CLI::App*) { return true; })) sub->callback({});
+    std::vector<const char*> argv = {"quorvane-cli"};
+    for (const auto& arg : c.args) argv.push_back(arg.c_str());
+    ASSERT_NO_THROW(run->parse(ArgumentsForParse(static_cast<int>(argv.size()), argv.data())));
+    EXPECT_EQ(run->get_subcommand(c.subcommand)->get_option(c.option)->results().front(), c.value);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::cli

@@ -185,14 +185,22 @@ TEST_F(CliCopy, Refusals) {
         "0,0", "--map"},
        1,
        "Region does not fit into the source map file.\n"},
+      // A number that is not one is a usage error, as a missing option is.
       {"not a number",
        {"--region", "1,2,3x,4", "--to", "0,0", "--map"},
-       1,
-       "'3x' is not a valid integer value (X2 of --region)\n"},
+       2,
+       "'3x' is not a valid integer value (X2 of --region)\nRun with --help for more "
+       "information.\n"},
+      {"out of range",
+       {"--region", "1,2,99999999999,4", "--to", "0,0", "--map"},
+       2,
+       "'99999999999' is not a valid integer value (X2 of --region)\nRun with --help for more "
+       "information.\n"},
       {"height not a number",
        {"--region", "1,2,3,4", "--to", "0,0", "--map", "--dst-height", "big"},
-       1,
-       "'big' is not a valid integer value (--dst-height)\n"},
+       2,
+       "'big' is not a valid integer value (--dst-height)\nRun with --help for more "
+       "information.\n"},
       {"bad skip entry",
        {"--region", "1,2,3,4", "--to", "0,0", "--map", "--skip-list", "Bad", "--definitions",
         dir.File("defs.ini")},

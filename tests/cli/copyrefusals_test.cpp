@@ -147,6 +147,7 @@ TEST_F(CliCopyRefusals, FieldsAsTheWindowLeavesThem) {
 }
 
 // A number that is not one names its option and field; the first one given is the one reported.
+// It is a usage error, as a missing option is.
 TEST_F(CliCopyRefusals, NumbersNameTheirOption) {
   struct Case {
     std::vector<std::string> args;
@@ -154,6 +155,10 @@ TEST_F(CliCopyRefusals, NumbersNameTheirOption) {
   };
   const Case cases[] = {
       {{"--region", "1,x,3,y", "--to", "0,0"}, "'x' is not a valid integer value (Y1 of --region)"},
+      {{"--region", "-2147483649,0,3,4", "--to", "0,0"},
+       "'-2147483649' is not a valid integer value (X1 of --region)"},
+      {{"--region", "0,0,3,4", "--to", "2147483648,0"},
+       "'2147483648' is not a valid integer value (X of --to)"},
       {{"--region", "1,2,3,4", "--to", "0,q", "--z", "a,0"},
        "'q' is not a valid integer value (Y of --to)"},
       {{"--region", "1,2,3,4", "--to", "0,0", "--z", "0,$"},
@@ -169,8 +174,8 @@ TEST_F(CliCopyRefusals, NumbersNameTheirOption) {
     auto args = c.args;
     args.push_back("--map");
     const auto r = Copy(args);
-    EXPECT_EQ(r.exitCode, 1) << c.err;
-    EXPECT_EQ(r.err, c.err + "\n");
+    EXPECT_EQ(r.exitCode, 2) << c.err;
+    EXPECT_EQ(r.err, c.err + "\nRun with --help for more information.\n");
   }
 }
 
@@ -212,11 +217,34 @@ TEST_F(CliCopyRefusals, EmptyValueAfterTheSign) {
   EXPECT_EQ(PeekCell(dest, 19, 20, DestBlocks), (Cell{0x1234, 5}));
 
   r = Copy({"--region", "0,0,7,7", "--to", "16,16", "--dst-height=", "--map"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "'' is not a valid integer value (--dst-height)\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(
+      r.err,
+      "'' is not a valid integer value (--dst-height)\nRun with --help for more information.\n");
 
   r = Copy({"--region=", "--to", "0,0", "--map"});
   EXPECT_EQ(r.exitCode, 2) << r.err;
+}
+
+// A container that cannot be read is refused with its own fault, naming the file, on either
+// side, and nothing is written.
+TEST_F(CliCopyRefusals, DamagedContainersSayWhatIsWrong) {
+  const std::string damaged = dir.File("map2LegacyMUL.uop");
+  std::vector<std::byte> bytes = Text("MYP");
+  bytes.resize(600, std::byte{0xEE});
+  bytes[3] = std::byte{0};
+  WriteBytes(damaged, bytes);
+  const std::vector<std::byte> destBefore = ReadBytes(dest);
+  for (const char* option : {"--src-map", "--dst-map"}) {
+    SCOPED_TRACE(option);
+    const auto r = Copy({option, damaged, "--region", "0,0,7,7", "--to", "0,0", "--map"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "\"" + damaged +
+                         "\" is not a usable UOP map container: the table at offset "
+                         "17216961135462248174 reaches past the end of the file.\n");
+  }
+  EXPECT_EQ(ReadBytes(damaged), bytes);
+  EXPECT_TRUE(ReadBytes(dest) == destBefore);
 }
 
 // A skip list that cannot be had is refused before the destination is touched.

@@ -102,8 +102,6 @@ TEST(CliCreate, RefusalsComeBeforeAnythingIsWritten) {
        "Tile ID must be between 0 and 16382!"},
       {{"--size", "1448x1448", "--number", "4", "--tile", "-1"},
        "Tile ID must be between 0 and 16382!"},
-      {{"--size", "1448x1448", "--number", "4", "--z", "abc"},
-       "'abc' is not a valid integer value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -117,6 +115,33 @@ TEST(CliCreate, RefusalsComeBeforeAnythingIsWritten) {
     if (c.message.rfind("There is no map", 0) == 0) {
       for (const auto& text : ItemTexts) EXPECT_NE(r.err.find(text), std::string::npos) << text;
     }
+  }
+}
+
+// A number that is not one is a usage error, as a missing option is, and comes before the
+// range checks; the altitude is checked first.
+TEST(CliCreate, NumbersThatAreNoneAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--z", "abc"}, "'abc' is not a valid integer value (--z)"},
+      {{"--z", "99999999999"}, "'99999999999' is not a valid integer value (--z)"},
+      {{"--tile", "1e3"}, "'1e3' is not a valid integer value (--tile)"},
+      {{"--tile", "x", "--z", "y"}, "'y' is not a valid integer value (--z)"},
+      {{"--tile", "", "--z", "200"}, "'' is not a valid integer value (--tile)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    std::vector<std::string> args{"create", "--map",     "--statics", "--out", dir.Path().string(),
+                                  "--size", "1448x1448", "--number",  "4"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, c.message + "\nRun with --help for more information.\n");
+    EXPECT_TRUE(FolderEntries(dir.Path().string()).empty());
   }
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/layout.hpp"
 #include "support/fixtures.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane {
 namespace {
@@ -439,6 +442,76 @@ TEST(CheckCopyRequest, CustomHeightMatchesTheFile) {
                             dir.File("custom.mul") +
                             "\": 3137 bytes are no whole number of block columns of 1568 bytes "
                             "(--src-height).");
+  }
+}
+
+// A map known as nothing because it is a container that cannot be used is refused with the
+// container's own fault, naming the file, on either side; one of another map number than the
+// known ones is left to the height, as any map of unknown size.
+TEST(CheckCopyRequest, UnusableContainerSaysWhy) {
+  test::TempDir dir;
+  const auto write = [&](const std::string& name, const test::ContainerSpec& spec,
+                         const std::function<void(std::vector<std::byte>&)>& damage) {
+    std::vector<std::byte> bytes = test::BuildContainer(spec).bytes;
+    damage(bytes);
+    test::WriteBytes(dir.File(name), bytes);
+    return dir.File(name);
+  };
+  test::ContainerSpec map4;
+  map4.entries = test::MapEntriesOf(4, test::RandomBytes(2 * test::MapEntryBytes + 500, 1));
+  test::ContainerSpec map7;
+  map7.entries = test::MapEntriesOf(7, test::RandomBytes(500, 2));
+  const auto none = [](std::vector<std::byte>&) {};
+  const std::string unusable = "\" is not a usable UOP map container: ";
+
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string message;  // %s stands for the role
+  };
+  const std::string noMagic = dir.File("map2LegacyMUL.uop");
+  test::WriteBytes(noMagic, test::RandomBytes(5000, 3));
+  const std::string cut = write("cut.bin", map4, [](auto& b) { b.resize(600); });
+  const std::string counted = write(
+      "counted.uop",
+      [&] {
+        auto spec = map4;
+        spec.fileCount = 9;
+        return spec;
+      }(),
+      none);
+  const std::string short4 = write("map4LegacyMUL.uop", map4, none);
+  const std::string other = write("map7LegacyMUL.uop", map7, none);
+  const Case cases[] = {
+      {"no magic", noMagic, "\"" + noMagic + unusable + "it does not start with \"MYP\"."},
+      {"cut in its table", cut,
+       "\"" + cut + unusable + "the table at offset 512 reaches past the end of the file."},
+      {"file count", counted,
+       "\"" + counted + unusable + "its header counts 9 files but its tables list 3."},
+      {"image shorter than map 4", short4,
+       "Cannot copy from unknown %s map! The container \"" + short4 + "\" holds map 4 of " +
+           std::to_string(2 * test::MapEntryBytes + 500) +
+           " bytes, fewer than the 6421156 of a 1448x1448 map."},
+      {"map 7", other, "Cannot copy from unknown %s map!"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string role : {"source", "destination"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + role);
+      CopyWindowState s = GoodState();
+      (role == "source" ? s.sourceMapPath : s.destMapPath) = c.path;
+      (role == "source" ? s.sourceMapName : s.destMapName) = "Unknown (Custom)";
+      (role == "source" ? s.sourceSizeText : s.destSizeText) = "???";
+      std::string expected = c.message;
+      if (const auto at = expected.find("%s"); at != std::string::npos) {
+        expected.replace(at, 2, role);
+      }
+      try {
+        CheckCopyRequest(s);
+        ADD_FAILURE() << "accepted";
+      } catch (const InputRefused& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+      }
+    }
   }
 }
 

@@ -47,15 +47,16 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) noexcept {
   return fd;
 }
 
-// flock without waiting; a file system that does not lock (some network ones) holds nothing
-// and stops nobody.
+// flock without waiting. Only "would block" means another holder; any other failure (a file
+// system without flock, the kernel out of lock records) holds nothing and stops nobody, and must
+// never pass for a lock, or the command would treat other runs' files as its own.
 LockResult TryLock(int fd, bool exclusive) noexcept {
   int result;
   do {
     result = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result == 0) return LockResult::Held;
-  return errno == EWOULDBLOCK ? LockResult::InUse : LockResult::Held;
+  return errno == EWOULDBLOCK ? LockResult::InUse : LockResult::NotLocked;
 }
 
 constexpr std::array<int, 3> StopSignals = {SIGINT, SIGTERM, SIGHUP};
@@ -106,7 +107,15 @@ Opened OpenFile(const std::string& path, Access access, Creation creation) {
     ::close(fd);
     return opened;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Left non-blocking, a read could fail with EAGAIN where the engine expects it to wait (on
+  // some network file systems, or behind another program's lock); a file that cannot be set
+  // back is not used.
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    opened.error = LastError();
+    ::close(fd);
+    return opened;
+  }
   opened.file = fd;
   return opened;
 }
