@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
 #include "core/errors.hpp"
@@ -37,6 +38,7 @@ void AddCompactCommand(CLI::App& app, int& exitCode) {
       "Without a map, given or found beside the index, compact refuses: it cannot tell an index "
       "cut short from a whole one.");
   cmd->callback([o, &exitCode] {
+    if (!o->request.heightText.empty()) CheckOptionNumber(o->request.heightText, "--height");
     exitCode = RunGuarded([&] {
       // Asked here in the command line's own words; the engine asks again for every caller.
       if (o->request.mapPath.empty() && !FindMapBesideIndex(o->request.staidxPath)) {

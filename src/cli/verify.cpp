@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/json.hpp"
 #include "cli/terminalprogress.hpp"
@@ -112,6 +113,7 @@ void AddVerifyCommand(CLI::App& app, int& exitCode) {
       "prints {\"error\": {\"kind\", \"message\", \"reason\", \"exitCode\"}} instead of the "
       "findings.");
   cmd->callback([o, &exitCode] {
+    if (!o->request.heightText.empty()) CheckOptionNumber(o->request.heightText, "--height");
     bool errors = false;
     exitCode = RunGuarded([&] {
       try {

@@ -28,15 +28,23 @@ void CommandLocks::Lock(const std::string& path, bool exclusive) {
   // A folder that cannot be opened is not locked: opening the file there fails and says why.
   const auto id = platform::IdOf(folder);
   if (!id) return;
-  for (Held& held : held_) {
-    if (held.device != id->device || held.inode != id->index) continue;
-    if (held.exclusive || !exclusive) return;
+  for (auto held = held_.begin(); held != held_.end(); ++held) {
+    if (held->device != id->device || held->inode != id->index) continue;
+    if (held->exclusive || !exclusive) return;
     // From shared to exclusive: the shared lock may be lost on the way, so a refusal here ends
-    // the command like any other.
-    if (platform::RelockFolderExclusive(folder, held.lock) == platform::LockResult::InUse) {
-      throw IoError(InUseMessage(path));
+    // the command like any other, and a failure leaves the folder unlocked, as when it could
+    // not be locked at all.
+    switch (platform::RelockFolderExclusive(folder, held->lock)) {
+      case platform::LockResult::InUse:
+        throw IoError(InUseMessage(path));
+      case platform::LockResult::NotLocked:
+        platform::UnlockFolder(held->lock);
+        held_.erase(held);
+        return;
+      case platform::LockResult::Held:
+        held->exclusive = true;
+        return;
     }
-    held.exclusive = true;
     return;
   }
   platform::FileHandle lock = platform::NoFile;

@@ -95,15 +95,20 @@ TEST(LockFailure, UnlockedCommandKeepsTemporariesItDoesNotOwn) {
     SCOPED_TRACE(error);
     TempDir dir;
     for (const auto& name : before) WriteBytes(dir.File(name), std::vector<std::byte>(3));
-    CommandLocks locks;
-    CommandOutputs outputs(locks);
-    {
-      const FailingFlock failing(error);
-      outputs.Add(dir.File("map0.mul"), "Write map", OutputMode::ToFile);
-      EXPECT_FALSE(locks.HoldsForWriting(dir.File("map0.mul")));
+    for (const bool readFirst : {false, true}) {
+      SCOPED_TRACE(readFirst ? "held for reading, then for writing" : "for writing");
+      CommandLocks locks;
+      // The shared lock is had; the upgrade fails, and flock has let go of the shared one.
+      if (readFirst) locks.ForReading(dir.File("map0.mul"));
+      CommandOutputs outputs(locks);
+      {
+        const FailingFlock failing(error);
+        outputs.Add(dir.File("map0.mul"), "Write map", OutputMode::ToFile);
+        EXPECT_FALSE(locks.HoldsForWriting(dir.File("map0.mul")));
+      }
+      outputs.Commit();
+      EXPECT_EQ(Names(dir), before);
     }
-    outputs.Commit();
-    EXPECT_EQ(Names(dir), before);
   }
   // Another holder still refuses the command.
   TempDir dir;
