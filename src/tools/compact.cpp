@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/errors.hpp"
+#include "core/filechecks.hpp"
 #include "core/fileio.hpp"
 #include "core/filelock.hpp"
 #include "core/fileview.hpp"
@@ -123,11 +124,8 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   auto window = progress.Open();
   window->SetInfo("Reading the static index and the statics");
   window->ProcessMessages();
-  if (SameFile(request.staidxPath, request.staticsPath)) {
-    throw InputRefused(
-        "Cannot compact the statics: the static index and the statics are one file, " +
-        Quoted(request.staticsPath) + ".");
-  }
+  const FileRole roles[] = {{"static index", request.staidxPath}, {"statics", request.staticsPath}};
+  CheckDistinctFiles(roles, RoleNames::Described);
   // Both files change: no other command may read or write them until both are in place.
   CommandLocks locks;
   locks.ForWriting(request.staidxPath);
