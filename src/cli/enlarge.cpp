@@ -36,9 +36,8 @@ void AddEnlargeCommand(CLI::App& app, int& exitCode) {
   cmd->callback([options, &exitCode] {
     exitCode = RunGuarded([&] {
       const Recognition source = Recognise(EnlargementMaps, options->source);
-      CheckEnlargeSource(source.displayName, source.sizeText);
-      EnlargeRequest request{options->source, source.displayName, source.sizeText, options->dest,
-                             !options->direct};
+      EnlargeRequest request{options->source, source.displayName, source.sizeText,
+                             options->dest,   !options->direct,   "--direct"};
       TerminalProgress windows(options->quiet);
       std::optional<BackupScope> backups;
       if (options->backup) backups.emplace();

@@ -1,10 +1,12 @@
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.hpp"
 #include "core/errors.hpp"
-#include "core/fileio.hpp"
+#include "core/filechecks.hpp"
+#include "core/filelock.hpp"
 #include "core/mapfile.hpp"
 #include "core/recognition.hpp"
 
@@ -22,26 +24,39 @@ void AddInfoCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--enlarge-table", options->enlargeTable,
                 "Use the enlargement window's table instead of the main window's");
   cmd->callback([options, &exitCode] {
-    bool damaged = false;
+    // Every path is told about; the command ends with the worst of what was found.
+    int worst = ExitCode::Done;
+    const auto report = [&worst](int code, const std::string& text) {
+      std::cout.flush();
+      std::cerr << text << '\n';
+      worst = std::max(worst, code);
+    };
     exitCode = RunGuarded([&] {
       const RecognitionTable& table = options->enlargeTable ? EnlargementMaps : MainWindowMaps;
+      // Shared with other readers; a command changing a file in one of the folders meanwhile
+      // would have it told half old, half new.
+      CommandLocks locks;
       for (const auto& path : options->paths) {
-        const Recognition r = Recognise(table, path);
-        std::cout << path << ": " << r.displayName << ", " << r.sizeText << '\n';
-        // Recognition only tells that a file is not known; a damaged container says why.
-        if (!IsExistingFile(path)) continue;
+        // Recognition would call anything that is no file just unknown.
+        if (const auto unreadable = WhyUnreadable(path)) {
+          report(unreadable->noFile ? ExitCode::Refused : ExitCode::FileError,
+                 "Cannot recognise " + Quoted(path) + ": " + unreadable->reason + ".");
+          continue;
+        }
         try {
+          locks.ForReading(path);
+          const Recognition r = Recognise(table, path);
+          std::cout << path << ": " << r.displayName << ", " << r.sizeText << '\n';
+          // Recognition only tells that a file is not known; a damaged container says why.
           ExamineMapFile(path);
         } catch (const InputRefused& e) {
-          std::cout.flush();
-          std::cerr << e.what() << '\n';
-          damaged = true;
-        } catch (const IoError&) {
-          // Unreadable files were never more than unknown here.
+          report(ExitCode::Refused, e.what());
+        } catch (const IoError& e) {
+          report(ExitCode::FileError, e.what());
         }
       }
     });
-    if (exitCode == ExitCode::Done && damaged) exitCode = ExitCode::Refused;
+    if (exitCode == ExitCode::Done) exitCode = worst;
   });
 }
 

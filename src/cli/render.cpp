@@ -13,7 +13,7 @@ void AddRenderCommand(CLI::App& app, int& exitCode) {
   struct Options {
     std::string map, out, staidx, statics, radarcol, region;
     std::string height = "0";
-    int scale = 1;
+    std::string scale = "1";
     bool quiet = false;
   };
   auto o = std::make_shared<Options>();
@@ -26,9 +26,11 @@ void AddRenderCommand(CLI::App& app, int& exitCode) {
   statics->needs(staidx);
   cmd->add_option("--radarcol", o->radarcol,
                   "Radar colours (default: radarcol.mul beside the map, else grey by altitude)");
+  // Taken as text and matched whole: read as a number, an empty value became a scale of 0 that
+  // only the drawing refused, as a failure instead of a usage error.
   cmd->add_option("--scale", o->scale, "One pixel for every K x K cells")
       ->capture_default_str()
-      ->check(CLI::IsMember({1, 2, 4, 8, 16}));
+      ->check(CLI::IsMember({"1", "2", "4", "8", "16"}));
   cmd->add_option("--region", o->region, "Cells to draw, both corners included (default: all)")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
@@ -49,7 +51,7 @@ void AddRenderCommand(CLI::App& app, int& exitCode) {
       input.staticsPath = o->statics;
       input.radarColoursPath = o->radarcol;
       input.customHeightText = o->height;
-      input.scale = o->scale;
+      input.scale = std::stoi(o->scale);
       if (!o->region.empty()) {
         std::array<std::string, 4> parts;
         std::size_t start = 0;

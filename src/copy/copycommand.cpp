@@ -73,26 +73,14 @@ void CheckFiles(const CopyRequest& r, const std::vector<FileUse>& files) {
 
   // One file in two roles would be read by one while the other writes it, or replaced twice.
   // A source that is the destination of its own kind is the same-file copy, which reads the
-  // source as it was before the run.
-  std::vector<std::pair<const FileUse*, FileKey>> roles;
+  // source as it was before the run: each destination and its source form a group.
+  std::vector<FileRole> roles;
   for (std::size_t i = 0; i + 1 < files.size(); i += 2) {
-    const FileUse& source = files[i];
-    const FileUse& dest = files[i + 1];
-    const FileKey destKey = KeyOf(*dest.path);
-    roles.emplace_back(&dest, destKey);
-    if (const FileKey sourceKey = KeyOf(*source.path); !(sourceKey == destKey)) {
-      roles.emplace_back(&source, sourceKey);
-    }
+    const int group = static_cast<int>(i / 2) + 1;
+    roles.push_back({files[i + 1].role, *files[i + 1].path, group});
+    roles.push_back({files[i].role, *files[i].path, group});
   }
-  for (std::size_t i = 0; i < roles.size(); ++i) {
-    for (std::size_t j = i + 1; j < roles.size(); ++j) {
-      if (!(roles[i].second == roles[j].second)) continue;
-      throw InputRefused("The " + std::string(roles[i].first->role) + " and the " +
-                         roles[j].first->role + " name the same file " +
-                         Quoted(*roles[j].first->path) +
-                         "; a file can play only one role in a command.");
-    }
-  }
+  CheckDistinctFiles(roles, RoleNames::Described);
 }
 
 // Direct mode appends to the statics in place and writes the new index beside its file: a full

@@ -1,6 +1,9 @@
 #include "core/filechecks.hpp"
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/filepaths.hpp"
@@ -85,17 +88,39 @@ FileKey KeyOf(const std::string& path) {
   return {0, 0, target};
 }
 
-void CheckDistinctFiles(std::span<const FileRole> files) {
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const FileKey first = KeyOf(files[i].path);
-    for (std::size_t j = i + 1; j < files.size(); ++j) {
-      if (KeyOf(files[j].path) == first) {
-        throw InputRefused(std::string(files[i].role) + " and " + std::string(files[j].role) +
-                           " name the same file " + Quoted(files[j].path) +
-                           "; a file can play only one role in a command.");
-      }
+void CheckDistinctFiles(std::span<const FileRole> files, RoleNames names) {
+  std::vector<std::pair<const FileRole*, FileKey>> roles;
+  for (const FileRole& file : files) {
+    FileKey key = KeyOf(file.path);
+    const bool sameRoleOfItsGroup =
+        file.group != 0 && std::any_of(roles.begin(), roles.end(), [&](const auto& earlier) {
+          return earlier.first->group == file.group && earlier.second == key;
+        });
+    if (!sameRoleOfItsGroup) roles.emplace_back(&file, std::move(key));
+  }
+  for (std::size_t i = 0; i < roles.size(); ++i) {
+    for (std::size_t j = i + 1; j < roles.size(); ++j) {
+      if (!(roles[i].second == roles[j].second)) continue;
+      const std::string first(roles[i].first->role);
+      const std::string second(roles[j].first->role);
+      const std::string both = names == RoleNames::Described ? "The " + first + " and the " + second
+                                                             : first + " and " + second;
+      throw InputRefused(both + " name the same file " + Quoted(roles[j].first->path) +
+                         "; a file can play only one role in a command.");
     }
   }
+}
+
+std::optional<Unreadable> WhyUnreadable(const std::string& path) {
+  const platform::PathInfo info = platform::Inspect(path);
+  if (info.error) {
+    const bool nothingThere = info.error == std::errc::no_such_file_or_directory ||
+                              info.error == std::errc::not_a_directory;
+    return Unreadable{nothingThere, info.error.message()};
+  }
+  if (info.kind != PathKind::RegularFile) return Unreadable{true, NotAFileReason(info.kind)};
+  if (const auto refused = platform::MayRead(path)) return Unreadable{false, refused.message()};
+  return std::nullopt;
 }
 
 }  // namespace quorvane

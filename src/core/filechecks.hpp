@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,11 +41,27 @@ FileKey KeyOf(const std::string& path);
 
 // One file given in two roles of a command (say as its map and as its statics) would be
 // written by one role while the other still reads it, or replaced twice. Throws InputRefused
-// naming both roles and the file.
+// naming both roles and the file. Every command checks its files with this, before it reads any.
 struct FileRole {
-  std::string_view role;  // as the user gave it: an option, a field, a file name
+  std::string_view role;  // as the refusal names it
   std::string path;
+  // Roles of one nonzero group may name one file: a copy's source and destination of a kind,
+  // which reads the source as it was before the run. A role that names the file of an earlier
+  // role of its group is that role, and is not compared with the others again.
+  int group = 0;
 };
-void CheckDistinctFiles(std::span<const FileRole> files);
+// How the refusal names the roles: as the user gave them ("--dst-map", "map4.mul"), or as
+// descriptions ("source map"), which the refusal puts behind "the".
+enum class RoleNames { AsGiven, Described };
+void CheckDistinctFiles(std::span<const FileRole> files, RoleNames names = RoleNames::AsGiven);
+
+// Why a path cannot be read as a file; nothing when it can. `noFile` tells a path under which
+// no regular file stands (nothing, a folder, a device: the user named the wrong thing) from a
+// file that is there but may not be read. Opens nothing.
+struct Unreadable {
+  bool noFile;
+  std::string reason;
+};
+std::optional<Unreadable> WhyUnreadable(const std::string& path);
 
 }  // namespace quorvane

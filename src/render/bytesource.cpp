@@ -2,24 +2,40 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <utility>
 
+#include "core/errors.hpp"
 #include "core/mapfile.hpp"
 
 namespace quorvane {
 
-FileByteSource::FileByteSource(DirectFile file) : file_(std::move(file)), size_(file_.Size()) {}
+FileByteSource::FileByteSource(DirectFile file, WhenCutShort cutShort)
+    : file_(std::move(file)), size_(file_.Size()), cutShort_(cutShort) {}
 
 std::unique_ptr<FileByteSource> FileByteSource::Open(const std::string& path,
-                                                     const std::string& operation) {
-  return std::make_unique<FileByteSource>(DirectFile::Open(path, OpenMode::ReadOnly, operation));
+                                                     const std::string& operation,
+                                                     WhenCutShort cutShort) {
+  return std::make_unique<FileByteSource>(DirectFile::Open(path, OpenMode::ReadOnly, operation),
+                                          cutShort);
+}
+
+std::string ChangedWhileReadMessage(const std::string& path) {
+  return Quoted(path) + " changed while it was read: another program changed its length.";
 }
 
 std::size_t FileByteSource::ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const {
   if (offset >= size_ || out.empty()) return 0;
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
-  return file_.ReadUpToAt(offset, out.first(wanted));
+  const std::size_t got = file_.ReadUpToAt(offset, out.first(wanted));
+  // Every byte below the length the file had when it was opened was there then.
+  if (got < wanted && cutShort_ == WhenCutShort::Fails) {
+    throw IoError(ChangedWhileReadMessage(file_.Path()));
+  }
+  return got;
+}
+
+void FileByteSource::CheckUnchanged() const {
+  if (file_.Size() != size_) throw IoError(ChangedWhileReadMessage(file_.Path()));
 }
 
 MemoryByteSource::MemoryByteSource(std::vector<std::byte> bytes)
@@ -37,39 +53,40 @@ std::size_t MemoryByteSource::ReadUpTo(std::uint64_t offset, std::span<std::byte
 
 namespace {
 
-// A file shown whole from the system's cache.
-class ViewByteSource final : public ByteSource {
- public:
-  explicit ViewByteSource(FileView view) : view_(std::move(view)), bytes_(view_.Bytes()) {}
-
-  std::uint64_t Size() const override { return bytes_.Size(); }
-  std::size_t ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const override {
-    return bytes_.ReadUpTo(offset, out);
-  }
-  std::span<const std::byte> InMemory() const override { return bytes_.InMemory(); }
-
- private:
-  FileView view_;
-  MemoryByteSource bytes_;
-};
-
 // A map in a container, its entries stored as they are: each read goes to the entries it
 // touches with positional reads, which need no lock between threads.
 class ContainerByteSource final : public ByteSource {
  public:
-  explicit ContainerByteSource(DirectMapFile map) : map_(std::move(map)) {}
+  ContainerByteSource(DirectMapFile map, WhenCutShort cutShort)
+      : map_(std::move(map)),
+        fileBytes_(RegularFileSize(map_.Path()).value_or(0)),
+        cutShort_(cutShort) {}
 
   std::uint64_t Size() const override { return map_.Size(); }
   std::size_t ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const override {
     if (offset >= map_.Size() || out.empty()) return 0;
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), map_.Size() - offset));
-    map_.ReadAt(offset, out.first(count));
+    try {
+      map_.ReadAt(offset, out.first(count));
+    } catch (const IoError&) {
+      // The container's tables were read when it was opened; an entry they place inside the
+      // file that is now past its end was cut off by another program.
+      if (cutShort_ == WhenCutShort::Fails) CheckUnchanged();
+      throw;
+    }
     return count;
+  }
+  void CheckUnchanged() const override {
+    if (RegularFileSize(map_.Path()).value_or(0) != fileBytes_) {
+      throw IoError(ChangedWhileReadMessage(map_.Path()));
+    }
   }
 
  private:
   DirectMapFile map_;
+  std::uint64_t fileBytes_;
+  WhenCutShort cutShort_;
 };
 
 // A map whose entries are compressed: unpacked once, whole, as threads cannot share the
@@ -91,27 +108,21 @@ class ImageByteSource final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& path, const std::string& operation,
-                                          ReadAccess access) {
-  DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, operation);
-  if (access == ReadAccess::View) {
-    if (std::optional<FileView> view = FileView::Mapped(file)) {
-      return std::make_unique<ViewByteSource>(std::move(*view));
-    }
-  }
-  return std::make_unique<FileByteSource>(std::move(file));
+                                          WhenCutShort cutShort) {
+  return FileByteSource::Open(path, operation, cutShort);
 }
 
-std::unique_ptr<ByteSource> OpenMapBytes(const std::string& path, ReadAccess access) {
+std::unique_ptr<ByteSource> OpenMapBytes(const std::string& path, WhenCutShort cutShort) {
   DirectMapFile map = DirectMapFile::Open(path, OpenMode::ReadOnly, "Read map");
   if (map.Kind() == MapFileKind::Mul) {
     map.Close();
-    return OpenFileBytes(path, "Read map", access);
+    return OpenFileBytes(path, "Read map", cutShort);
   }
   if (map.Container()->AnyMapEntryCompressed()) {
     map.Close();
     return std::make_unique<ImageByteSource>(MapImage::Load(path));
   }
-  return std::make_unique<ContainerByteSource>(std::move(map));
+  return std::make_unique<ContainerByteSource>(std::move(map), cutShort);
 }
 
 }  // namespace quorvane

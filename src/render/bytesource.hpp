@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/fileio.hpp"
-#include "core/fileview.hpp"
 
 namespace quorvane {
 
@@ -24,22 +23,36 @@ class ByteSource {
   // All the bytes, when the source holds them in memory: a reader then takes the few it needs
   // in place instead of copying runs of them. Empty otherwise.
   virtual std::span<const std::byte> InMemory() const { return {}; }
+  // After the last read: throws IoError naming the file when another program changed its
+  // length since it was opened, so that a picture of a file changing under it is not passed
+  // off as the file's.
+  virtual void CheckUnchanged() const {}
 };
+
+// The refusal of a file that another program changed while a command read it.
+std::string ChangedWhileReadMessage(const std::string& path);
+
+// What reading a file that another program cut short since it was opened gives: a window that
+// keeps a map open shows the bytes that are gone as missing until it opens the file again; a
+// command that draws once and ends fails with an IoError naming the file.
+enum class WhenCutShort { ReadsShort, Fails };
 
 // Reads an open file with positional reads, which need no lock between threads.
 class FileByteSource final : public ByteSource {
  public:
-  explicit FileByteSource(DirectFile file);
+  explicit FileByteSource(DirectFile file, WhenCutShort cutShort = WhenCutShort::ReadsShort);
   // Throws FileOpenError carrying the operation name.
-  static std::unique_ptr<FileByteSource> Open(const std::string& path,
-                                              const std::string& operation);
+  static std::unique_ptr<FileByteSource> Open(const std::string& path, const std::string& operation,
+                                              WhenCutShort cutShort = WhenCutShort::ReadsShort);
 
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadUpTo(std::uint64_t offset, std::span<std::byte> out) const override;
+  void CheckUnchanged() const override;
 
  private:
   DirectFile file_;
   std::uint64_t size_;
+  WhenCutShort cutShort_;
 };
 
 // Bytes already in memory: a map the caller keeps loaded, or a fixture.
@@ -58,20 +71,15 @@ class MemoryByteSource final : public ByteSource {
   std::span<const std::byte> bytes_;
 };
 
-// How a file is read for a picture. Reads: positional reads of what each band needs. View: the
-// whole file shown from the system's cache where the system can (reads otherwise), so that a
-// picture that shows one cell in many touches only those, with no copy and no call per run. A
-// view ends the program if another program cuts the file short meanwhile, so it suits a
-// command that draws once and ends, not a window that keeps a map open.
-enum class ReadAccess { Reads, View };
-
-// An input other than the map (the static index, the statics). Throws FileOpenError carrying
+// An input other than the map (the static index, the statics), read as each band needs it. It
+// is never mapped into memory: a mapped file that another program cuts short ends the program
+// with a signal, where a read ends the command with a message. Throws FileOpenError carrying
 // the operation name.
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& path, const std::string& operation,
-                                          ReadAccess access);
+                                          WhenCutShort cutShort);
 
 // The one place that decides how a map file is read for a picture.
 std::unique_ptr<ByteSource> OpenMapBytes(const std::string& path,
-                                         ReadAccess access = ReadAccess::Reads);
+                                         WhenCutShort cutShort = WhenCutShort::ReadsShort);
 
 }  // namespace quorvane

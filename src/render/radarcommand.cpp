@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/filechecks.hpp"
 #include "core/fileio.hpp"
+#include "core/filelock.hpp"
 #include "core/filepaths.hpp"
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
 #include "core/layout.hpp"
 #include "core/mapfile.hpp"
+#include "core/outputs.hpp"
 #include "render/bytesource.hpp"
 #include "render/pngwriter.hpp"
 
@@ -40,11 +43,26 @@ struct RenderPlan {
   CellRegion region;
 };
 
-RenderPlan OpenAndCheck(const RenderPictureInput& input) {
+RenderPlan OpenAndCheck(const RenderPictureInput& input, const std::string& colours) {
+  if (input.scale < 1) throw InputRefused("The scale must be at least 1!");
+  if (input.staticIndexPath.empty() != input.staticsPath.empty()) {
+    throw InputRefused("Statics need both the static index and the statics file!");
+  }
+  // The picture is put in place by a rename, which would throw away a map file named by
+  // mistake; and an input read in two roles is a mistake too.
+  std::vector<FileRole> roles{{"map", input.mapPath}};
+  if (!input.staticIndexPath.empty()) {
+    roles.push_back({"static index", input.staticIndexPath});
+    roles.push_back({"statics", input.staticsPath});
+  }
+  if (!colours.empty()) roles.push_back({"radar colours", colours});
+  roles.push_back({"picture", input.outPath});
+  CheckDistinctFiles(roles, RoleNames::Described);
+
   RenderPlan plan;
-  // Drawn once, then the command ends: the files are shown rather than read, so that an
-  // overview touches only the cells it shows.
-  plan.map = OpenMapBytes(input.mapPath, ReadAccess::View);
+  // Read as each band needs them, never mapped: a file another program cuts short meanwhile
+  // ends the command with a message naming it instead of a signal.
+  plan.map = OpenMapBytes(input.mapPath, WhenCutShort::Fails);
   // A container is known by the map it holds, the bytes it shows as a MUL file.
   FileIdentity identity{NameOf(input.mapPath), plan.map->Size()};
   if (const MapFileSummary summary = ExamineMapFile(input.mapPath);
@@ -57,28 +75,12 @@ RenderPlan OpenAndCheck(const RenderPictureInput& input) {
   plan.shape = ShapeOfMap(recognised, plan.map->Size(), input.customHeightText);
   plan.region = RegionOf(input, plan.shape);
 
-  if (input.staticIndexPath.empty() != input.staticsPath.empty()) {
-    throw InputRefused("Statics need both the static index and the statics file!");
-  }
-  std::vector<std::string> inputs{input.mapPath};
   if (!input.staticIndexPath.empty()) {
-    plan.staticIndex = OpenFileBytes(input.staticIndexPath, "Read static index", ReadAccess::View);
-    plan.statics = OpenFileBytes(input.staticsPath, "Read statics", ReadAccess::View);
-    inputs.push_back(input.staticIndexPath);
-    inputs.push_back(input.staticsPath);
+    plan.staticIndex =
+        OpenFileBytes(input.staticIndexPath, "Read static index", WhenCutShort::Fails);
+    plan.statics = OpenFileBytes(input.staticsPath, "Read statics", WhenCutShort::Fails);
   }
-  const std::string colours =
-      input.radarColoursPath.empty() ? FindRadarColours(input.mapPath) : input.radarColoursPath;
-  if (!colours.empty()) {
-    plan.palette.emplace(RadarPalette::Load(colours));
-    inputs.push_back(colours);
-  }
-  // The picture is put in place by a rename, which would throw away a map named by mistake.
-  for (const auto& path : inputs) {
-    if (SameFile(input.outPath, path)) {
-      throw InputRefused("The picture cannot be written over its own map files!");
-    }
-  }
+  if (!colours.empty()) plan.palette.emplace(RadarPalette::LoadWhole(colours));
   return plan;
 }
 
@@ -117,11 +119,24 @@ MapShape ShapeOfMap(const Recognition& map, std::uint64_t fileSize,
 }
 
 void RenderPicture(const RenderPictureInput& input, ProgressWindows& windows) {
-  const RenderPlan plan = OpenAndCheck(input);
+  // Held from before anything is read until the picture is in place: no other command changes
+  // an input meanwhile, nor writes beside the picture. Declared before the outputs, so that
+  // they are released after them.
+  CommandLocks locks;
+  locks.ForWriting(input.outPath);
+  for (const std::string* path :
+       {&input.mapPath, &input.staticIndexPath, &input.staticsPath, &input.radarColoursPath}) {
+    if (!path->empty()) locks.ForReading(*path);
+  }
+  CommandOutputs outputs(locks);
+  // Beside the map, in the folder just locked.
+  const std::string colours =
+      input.radarColoursPath.empty() ? FindRadarColours(input.mapPath) : input.radarColoursPath;
+  const RenderPlan plan = OpenAndCheck(input, colours);
   const RadarSources sources{plan.map.get(), plan.shape, plan.staticIndex.get(), plan.statics.get(),
                              plan.palette ? &*plan.palette : nullptr};
   const RadarRenderer renderer(sources, RadarView{plan.region, input.scale, input.format, 0});
-  AtomicFile out(input.outPath, "Write picture");
+  Output& out = outputs.Add(input.outPath, "Write picture", OutputMode::ToFile);
 
   const auto window = windows.Open();
   window->SetInfo("Drawing " + NameOf(input.mapPath) + " into " + NameOf(input.outPath));
@@ -143,7 +158,11 @@ void RenderPicture(const RenderPictureInput& input, ProgressWindows& windows) {
   };
   RenderRadar(renderer, pixels, options);
   png.Finish();
-  out.Commit();
+  // A picture of files that changed while they were drawn is of no version of them.
+  for (const ByteSource* source : {sources.map, sources.staticIndex, sources.statics}) {
+    if (source != nullptr) source->CheckUnchanged();
+  }
+  outputs.Commit();
 }
 
 }  // namespace quorvane

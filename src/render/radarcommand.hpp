@@ -39,9 +39,13 @@ std::string FindRadarColours(const std::string& mapPath);
 MapShape ShapeOfMap(const Recognition& map, std::uint64_t fileSize,
                     const std::string& customHeightText);
 
-// Draws the map's radar picture into a PNG file, which appears only once it is complete. Opens
-// and checks everything before anything is written: throws InputRefused, ConversionError,
-// FileOpenError or IoError.
+// Draws the map's radar picture into a PNG file, which appears only once it is complete. Locks
+// the inputs' folders for reading and the picture's for writing before anything is read (IoError
+// when another command holds one), removes temporary files a killed run left beside the
+// picture, then opens and checks everything before anything is written: one file in two roles,
+// radar colours of no length a client's file has. An input that another program changes in
+// length while it is drawn ends the command with an IoError naming it, and no picture. Throws
+// InputRefused, ConversionError, FileOpenError or IoError.
 void RenderPicture(const RenderPictureInput& input, ProgressWindows& windows);
 
 }  // namespace quorvane

@@ -1,7 +1,10 @@
 #include "render/radarpalette.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/layout.hpp"
 
@@ -24,13 +27,34 @@ RadarPalette::RadarPalette(std::span<const std::byte> radarcol) {
   }
 }
 
-RadarPalette RadarPalette::Load(const std::string& path) {
-  DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, "Read radar colours");
-  const std::uint64_t size = std::min<std::uint64_t>(
-      file.Size(), RadarColourLayout::Entries * RadarColourLayout::EntrySize);
+namespace {
+
+constexpr std::uint64_t FullBytes = RadarColourLayout::Entries * RadarColourLayout::EntrySize;
+constexpr std::uint64_t OlderBytes = RadarColourLayout::OlderEntries * RadarColourLayout::EntrySize;
+
+RadarPalette Read(const DirectFile& file) {
+  const std::uint64_t size = std::min<std::uint64_t>(file.Size(), FullBytes);
   std::vector<std::byte> bytes(static_cast<std::size_t>(size));
   bytes.resize(file.ReadUpToAt(0, bytes));
   return RadarPalette(bytes);
+}
+
+}  // namespace
+
+RadarPalette RadarPalette::Load(const std::string& path) {
+  return Read(DirectFile::Open(path, OpenMode::ReadOnly, "Read radar colours"));
+}
+
+RadarPalette RadarPalette::LoadWhole(const std::string& path) {
+  const DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, "Read radar colours");
+  const std::uint64_t size = file.Size();
+  if (size != OlderBytes && size < FullBytes) {
+    throw InputRefused("The radar colours " + Quoted(path) + " hold " + std::to_string(size) +
+                       " bytes, where a radarcol.mul holds " + std::to_string(FullBytes) + " (" +
+                       std::to_string(OlderBytes) +
+                       " from older clients): the colours it lacks would be drawn black.");
+  }
+  return Read(file);
 }
 
 }  // namespace quorvane

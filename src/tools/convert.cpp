@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "core/errors.hpp"
+#include "core/filechecks.hpp"
 #include "core/fileio.hpp"
+#include "core/filelock.hpp"
 #include "core/mapfile.hpp"
+#include "core/outputs.hpp"
 #include "core/uop.hpp"
 
 namespace quorvane {
@@ -40,6 +43,10 @@ void CheckConversion(const ConvertRequest& request) {
   if (IsFolder(request.newPath)) {
     throw InputRefused(std::string(ConvertedMapIsFolderMessage));
   }
+  // The new map is written while the source is read: through a link or a second name, one file
+  // in both roles would become what was read from it.
+  const FileRole roles[] = {{"source map", request.sourcePath}, {"new map", request.newPath}};
+  CheckDistinctFiles(roles, RoleNames::Described);
 
   const MapFileSummary source = ExamineMapFile(
       request.sourcePath, direction == ConvertDirection::UopToMul ? request.number : std::nullopt);
@@ -57,6 +64,13 @@ void CheckConversion(const ConvertRequest& request) {
 }
 
 void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
+  // Held from before the source is read until the new map is in place, so that no other
+  // command changes the source meanwhile or writes beside the new map. Declared before the
+  // outputs, so that they are released after them.
+  CommandLocks locks;
+  locks.ForWriting(request.newPath);
+  locks.ForReading(request.sourcePath);
+  CommandOutputs outputs(locks);
   CheckConversion(request);
   const bool toUop = DirectionOf(request) == ConvertDirection::MulToUop;
 
@@ -66,6 +80,13 @@ void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
   DirectMapFile source =
       DirectMapFile::OpenToRead(request.sourcePath, toUop ? std::nullopt : request.number);
   const MapForm form = toUop ? MapForm::NewContainer(NewContainerNumber(request)) : MapForm();
+  Output& out = [&]() -> Output& {
+    try {
+      return outputs.Add(request.newPath, "Save", OutputMode::ToFile);
+    } catch (const FileOpenError& e) {
+      ThrowAsIoError(e, "Cannot create file");
+    }
+  }();
 
   progress.SetInfo(toUop ? "Writing UOP file ..." : "Writing MUL file ...");
   progress.ProcessMessages();
@@ -73,29 +94,22 @@ void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
   const std::uint64_t total = source.Size();
   std::uint64_t done = 0;
   int shown = 0;
-  try {
-    AtomicFile out(request.newPath, "Save");
-    DirectFile& file = out.File();
-    form.Write(
-        total,
-        [&](std::uint64_t offset, std::span<std::byte> window) {
-          source.ReadAt(offset, window);
-          done += window.size();
-          if (const int percent = static_cast<int>(done * 100 / total); percent != shown) {
-            shown = percent;
-            progress.SetPercent(percent);
-            progress.ProcessMessages();
-          }
-        },
-        [&](std::uint64_t offset, std::span<const std::byte> bytes) {
-          file.WriteAt(offset, bytes);
-        });
-    // Windows does not replace a file that is still open, and the new map may replace it.
-    source.Close();
-    out.Commit();
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot create file");
-  }
+  DirectFile& file = out.File();
+  form.Write(
+      total,
+      [&](std::uint64_t offset, std::span<std::byte> window) {
+        source.ReadAt(offset, window);
+        done += window.size();
+        if (const int percent = static_cast<int>(done * 100 / total); percent != shown) {
+          shown = percent;
+          progress.SetPercent(percent);
+          progress.ProcessMessages();
+        }
+      },
+      [&](std::uint64_t offset, std::span<const std::byte> bytes) { file.WriteAt(offset, bytes); });
+  // Windows does not replace a file that is still open, and the new map may replace it.
+  source.Close();
+  outputs.Commit();
   progress.SetPercent(100);
   progress.SetInfo("Done");
 }

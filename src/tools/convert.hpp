@@ -31,13 +31,17 @@ inline constexpr std::string_view ConvertedMapIsFolderMessage =
     "The new map must be a file name, not a folder!";
 
 // Refuses what cannot be converted (InputRefused): a map number out of range or unknown, a source
-// of the kind asked for already, a damaged container, a folder as the new file. Reads only the
-// source's header and tables.
+// of the kind asked for already, a damaged container, a folder as the new file, a new file that
+// is the source under another name (a link, a hard link). Reads only the source's header and
+// tables.
 void CheckConversion(const ConvertRequest& request);
 
 // Converts a map file between the two kinds: the MUL image goes over whole, bytes past the map's
-// geometry included, and a new container stores it uncompressed. Checks first, so a refusal
-// writes nothing; nothing stands under the new name before the whole file is written.
+// geometry included, and a new container stores it uncompressed. Locks the source's folder for
+// reading and the new file's for writing before anything is read (IoError when another command
+// holds them), then checks, so a refusal writes nothing; nothing stands under the new name
+// before the whole file is written, and temporary files a killed conversion left beside it are
+// removed.
 void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress);
 
 }  // namespace quorvane

@@ -29,6 +29,26 @@ void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText)
   }
 }
 
+void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText,
+                        const std::string& path) {
+  if (sizeText == LargestGeometry.sizeText) throw InputRefused(std::string(AlreadyLargestMessage));
+  if (displayName != UnknownName && FindGeometry(sizeText) != nullptr) return;
+  // Recognition only tells that the file is not one it knows; the refusal says why.
+  const std::string refusal = "Source map is not recognised! ";
+  if (const auto unreadable = WhyUnreadable(path)) {
+    if (unreadable->noFile) {
+      throw InputRefused(refusal + "There is no file " + Quoted(path) + ": " + unreadable->reason +
+                         ".");
+    }
+    ThrowAsIoError(FileOpenError("Open source map", path, unreadable->reason), "Cannot open file");
+  }
+  // A damaged container says what is wrong with it.
+  if (HasUopName(path) || StartsWithUopMagic(path)) ExamineMapFile(path);
+  throw InputRefused(
+      refusal + Quoted(path) + " (" + std::to_string(RegularFileSize(path).value_or(0)) +
+      " bytes) is no map0.mul to map5.mul of a known size, nor the UOP file of one.");
+}
+
 std::optional<int> NewMapContainerNumber(const std::string& newPath) {
   if (!HasUopName(newPath)) return std::nullopt;
   if (const auto facet = FacetNumberOfUopName(newPath)) return facet;
@@ -36,13 +56,28 @@ std::optional<int> NewMapContainerNumber(const std::string& newPath) {
 }
 
 void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
-  CheckEnlargeSource(request.sourceName, request.sourceSizeText);
+  // Held from before the source is read until the new map is in place.
+  CommandLocks locks;
+  locks.ForWriting(request.newPath);
+  locks.ForReading(request.sourcePath);
+  CommandOutputs outputs(locks);
+
+  CheckEnlargeSource(request.sourceName, request.sourceSizeText, request.sourcePath);
   const MapGeometry& source = *FindGeometry(request.sourceSizeText);
   const MapGeometry& target = LargestGeometry;
   const bool wholeFile = request.wholeFile;
-  // In direct mode the new file would be written while the source is still to be read.
-  if (!wholeFile && SameFile(request.sourcePath, request.newPath)) {
-    throw InputRefused(std::string(NewMapIsSourceMessage));
+  // In memory the source may be its own new map: it is read before the new map is put in its
+  // place. Written directly, it may not.
+  const int sameFileAllowed = wholeFile ? 1 : 0;
+  const FileRole roles[] = {{"source map", request.sourcePath, sameFileAllowed},
+                            {"new map", request.newPath, sameFileAllowed}};
+  try {
+    CheckDistinctFiles(roles, RoleNames::Described);
+  } catch (const InputRefused&) {
+    if (request.directOption.empty()) throw InputRefused(std::string(NewMapIsSourceMessage));
+    throw InputRefused("The new map cannot replace its own source with " + request.directOption +
+                       "! Choose another file, or leave out " + request.directOption +
+                       " to build the new map in memory.");
   }
   if (KindOf(request.newPath) == PathKind::Folder) {
     throw InputRefused(std::string(NewMapIsFolderMessage));
@@ -51,11 +86,6 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
   const MapFileKind newKind = newFacet ? MapFileKind::Uop : MapFileKind::Mul;
   const auto newBytes = static_cast<std::uint64_t>(target.mapFileBytes);
 
-  // Held from before the source is read until the new map is in place.
-  CommandLocks locks;
-  CommandOutputs outputs(locks);
-  locks.ForWriting(request.newPath);
-  locks.ForReading(request.sourcePath);
   // A container source is read by MUL offset like a MUL file; a damaged one is refused here,
   // before the new map is begun.
   DirectMapFile in = [&] {

@@ -141,5 +141,88 @@ TEST(FileChecks, OneFileInTwoRolesIsFoundHoweverItIsNamed) {
   EXPECT_THROW(CheckDistinctFiles(three), InputRefused);
 }
 
+// The copy's rule, in the one check every command uses: a source and the destination of its own
+// kind may be one file (a group), any other pair may not, also when one of the pair is that
+// shared file. The first clash in role order is the one named.
+TEST(FileChecks, RolesOfOneGroupMayShareTheirFile) {
+  TempDir dir;
+  for (const char* name : {"map.mul", "index.mul", "statics.mul"}) {
+    WriteBytes(dir.File(name), std::vector<std::byte>(4));
+  }
+  MakeSecondName(dir.File("map.mul"), dir.File("alias.mul"));
+  struct Case {
+    const char* what;
+    std::vector<FileRole> roles;
+    std::string refusal;  // empty: accepted
+  };
+  const std::string Once = "; a file can play only one role in a command.";
+  const auto quoted = [&](const char* name) { return Quoted(dir.File(name)); };
+  const std::vector<Case> cases = {
+      {"a map copied onto itself",
+       {{"destination map", dir.File("map.mul"), 1}, {"source map", dir.File("alias.mul"), 1}},
+       ""},
+      {"the shared map as another kind's destination",
+       {{"destination map", dir.File("map.mul"), 1},
+        {"source map", dir.File("map.mul"), 1},
+        {"destination statics", dir.File("alias.mul"), 2},
+        {"source statics", dir.File("statics.mul"), 2}},
+       "The destination map and the destination statics name the same file " + quoted("alias.mul") +
+           Once},
+      {"two kinds' sources",
+       {{"destination map", dir.File("map.mul"), 1},
+        {"source map", dir.File("index.mul"), 1},
+        {"destination statics", dir.File("statics.mul"), 2},
+        {"source statics", dir.File("index.mul"), 2}},
+       "The source map and the source statics name the same file " + quoted("index.mul") + Once},
+      {"no group: one file is one role",
+       {{"source map", dir.File("map.mul")}, {"new map", dir.File("alias.mul")}},
+       "The source map and the new map name the same file " + quoted("alias.mul") + Once},
+      {"a new file under two names",
+       {{"picture", dir.File("new.png")}, {"map", dir.Path().string() + "/./new.png"}},
+       "The picture and the map name the same file \"" + dir.Path().string() + "/./new.png\"" +
+           Once},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      CheckDistinctFiles(c.roles, RoleNames::Described);
+      EXPECT_EQ(c.refusal, "") << "accepted";
+    } catch (const InputRefused& e) {
+      EXPECT_EQ(e.what(), c.refusal);
+    }
+  }
+}
+
+#ifndef _WIN32
+// Why a path cannot be read, with no file there told from one that may not be read.
+TEST(FileChecks, WhyUnreadableTellsNoFileFromAFileThatMayNotBeRead) {
+  TempDir dir;
+  WriteBytes(dir.File("map.mul"), std::vector<std::byte>(4));
+  WriteBytes(dir.File("locked.mul"), std::vector<std::byte>(4));
+  ASSERT_EQ(::chmod(dir.File("locked.mul").c_str(), 0), 0);
+  std::filesystem::create_directory(dir.File("folder"));
+  EXPECT_FALSE(WhyUnreadable(dir.File("map.mul")));
+  struct Case {
+    std::string path;
+    bool noFile;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {dir.File("none.mul"), true, "No such file or directory"},
+      {dir.File("map.mul/x"), true, "Not a directory"},
+      {dir.File("folder"), true, "Is a directory"},
+      {"/dev/null", true, "Not a regular file (a device)"},
+  };
+  if (::geteuid() != 0) cases.push_back({dir.File("locked.mul"), false, "Permission denied"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto why = WhyUnreadable(c.path);
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->noFile, c.noFile);
+    EXPECT_EQ(why->reason, c.reason);
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace quorvane::test

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/layout.hpp"
+#include "render/bytesource.hpp"
+#include "render/radarfixtures.hpp"
 #include "support/fixtures.hpp"
+#include "support/recordingprogress.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -89,6 +96,89 @@ TEST(FindRadarColours, FindsTheFileBesideTheMapInAnyCase) {
   // The map need not exist for its folder to be searched; a folder that is not there has none.
   EXPECT_EQ(FindRadarColours(dir.File("other.mul")), dir.File("RADARCOL.MUL"));
   EXPECT_EQ(FindRadarColours(dir.File("none/map.mul")), "");
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Another program changes an input's length once the drawing has begun (the first time the
+// command lets events through). The command ends with an IoError naming that file, and neither
+// the picture nor its temporary file is left. A mapped input cut short used to end the program
+// with SIGBUS and leave the temporary file; one that grew gave a picture of no version of it.
+TEST(RenderPicture, AnInputChangedWhileItIsDrawnEndsTheCommand) {
+  // 16 x 1600 cells: four bands at one pixel a cell, drawn one after another.
+  const MapShape shape{2, 200};
+  const std::vector<std::byte> map = PatternMap(shape.blocksAcross, shape.blocksPerColumn, 3);
+  const StaticsFiles statics = RandomStatics(shape, 4);
+  ContainerSpec layout;
+  layout.entries = MapEntriesOf(2, map);
+  const std::vector<std::byte> container = BuildContainer(layout).bytes;
+  struct Case {
+    const char* what;
+    const char* mapName;
+    const char* changed;
+    std::uintmax_t newSize;  // bigger than the file: it grew
+  };
+  const Case cases[] = {
+      {"the map cut short", "map.mul", "map.mul", 1000},
+      {"the map grown", "map.mul", "map.mul", map.size() + 196},
+      {"the statics cut short", "map.mul", "statics.mul", 0},
+      {"the container cut short", "map2LegacyMUL.uop", "map2LegacyMUL.uop", 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string mapName = c.mapName;
+    WriteBytes(dir.File(mapName), mapName == "map.mul" ? map : container);
+    WriteBytes(dir.File("staidx.mul"), statics.index);
+    WriteBytes(dir.File("statics.mul"), statics.statics);
+    const auto before = Names(dir);
+    RenderPictureInput input;
+    input.mapPath = dir.File(mapName);
+    input.customHeightText = "1600";
+    input.staticIndexPath = dir.File("staidx.mul");
+    input.staticsPath = dir.File("statics.mul");
+    input.outPath = dir.File("out.png");
+    input.threads = 1;
+    RecordingProgress windows;
+    bool changed = false;
+    windows.onMessages = [&] {
+      if (changed) return;
+      changed = true;
+      std::filesystem::resize_file(dir.File(c.changed), c.newSize);
+    };
+    try {
+      RenderPicture(input, windows);
+      ADD_FAILURE() << "drawn";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.what(), ChangedWhileReadMessage(dir.File(c.changed)));
+      EXPECT_NE(std::string(e.what()).find("changed while it was read"), std::string::npos);
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(Names(dir), before);
+  }
+}
+
+// A source for a window reads what is left of a file cut short; one for a command fails.
+TEST(ByteSources, ACommandsSourceFailsWhereTheFileWasCutShort) {
+  TempDir dir;
+  WriteBytes(dir.File("a.mul"), std::vector<std::byte>(1000, std::byte{7}));
+  const auto window = OpenFileBytes(dir.File("a.mul"), "Read", WhenCutShort::ReadsShort);
+  const auto command = OpenFileBytes(dir.File("a.mul"), "Read", WhenCutShort::Fails);
+  std::filesystem::resize_file(dir.File("a.mul"), 600);
+  std::vector<std::byte> out(300);
+  EXPECT_EQ(window->ReadUpTo(500, out), 100u);
+  EXPECT_EQ(command->ReadUpTo(200, out), 300u);
+  EXPECT_THROW(command->ReadUpTo(500, out), IoError);
+  EXPECT_THROW(command->CheckUnchanged(), IoError);
+  std::filesystem::resize_file(dir.File("a.mul"), 1000);
+  EXPECT_NO_THROW(command->CheckUnchanged());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli/runcli.hpp"
+#include "core/errors.hpp"
 #include "core/layout.hpp"
 #include "render/radarfixtures.hpp"
 #include "support/fixtures.hpp"
@@ -68,7 +69,8 @@ TEST(RenderCommand, DrawsTheMapByTheRule) {
     SCOPED_TRACE(c.what);
     CustomMapFolder f;
     const auto beside = RandomRadarColours(0x14000, 33);
-    const auto given = RandomRadarColours(0x4000 + 0x100, 34);
+    // An older client's file: static ids from 0x4000 on have no colour and are drawn black.
+    const auto given = RandomRadarColours(0x8000, 34);
     if (std::string(c.palette) == "beside") WriteBytes(f.dir.File("RadarCol.mul"), beside);
     if (std::string(c.palette) == "given") {
       WriteBytes(f.dir.File("RADARCOL.MUL"), beside);  // the one given wins over this
@@ -158,13 +160,32 @@ TEST(RenderCommand, RefusesAndChangesNothing) {
       {"picture over the map",
        {"MAP", "--out", "MAP", "--height", "40"},
        1,
-       "The picture cannot be written over its own map files!\n"},
+       "The map and the picture name the same file \"MAP\"; a file can play only one role in a "
+       "command.\n"},
       {"picture over the statics",
        {"MAP", "--out", "STATICS", "--height", "40", "--staidx", "STAIDX", "--statics", "STATICS"},
        1,
-       "The picture cannot be written over its own map files!\n"},
+       "The statics and the picture name the same file \"STATICS\"; a file can play only one "
+       "role in a command.\n"},
       {"three numbers for a region", {"MAP", "--out", "OUT", "--region", "1,2,3"}, 2, "--region"},
       {"a scale not offered", {"MAP", "--out", "OUT", "--scale", "3"}, 2, "--scale"},
+      // Read as a number, an empty scale became 0 and failed the drawing with exit 3.
+      {"an empty scale", {"MAP", "--out", "OUT", "--height", "40", "--scale", ""}, 2, "--scale"},
+      {"an empty scale after =",
+       {"MAP", "--out", "OUT", "--height", "40", "--scale="},
+       2,
+       "--scale"},
+      // Colours a file does not hold were drawn black without a word.
+      {"radar colours of 100 bytes",
+       {"MAP", "--out", "OUT", "--height", "40", "--radarcol", "SHORTCOLOURS"},
+       1,
+       "The radar colours \"SHORTCOLOURS\" hold 100 bytes, where a radarcol.mul holds 163840 "
+       "(65536 from older clients): the colours it lacks would be drawn black.\n"},
+      {"empty radar colours",
+       {"MAP", "--out", "OUT", "--height", "40", "--radarcol", "EMPTYCOLOURS"},
+       1,
+       "The radar colours \"EMPTYCOLOURS\" hold 0 bytes, where a radarcol.mul holds 163840 "
+       "(65536 from older clients): the colours it lacks would be drawn black.\n"},
       {"index without statics", {"MAP", "--out", "OUT", "--staidx", "STAIDX"}, 2, "--staidx"},
       {"no --out", {"MAP"}, 2, "--out"},
       {"map that is not there",
@@ -184,6 +205,10 @@ TEST(RenderCommand, RefusesAndChangesNothing) {
        3,
        "Error detected :\nWrite picture\nFile : "},
   };
+  // Outside the map's folder, whose names are checked.
+  TempDir palettes;
+  WriteBytes(palettes.File("short.mul"), std::vector<std::byte>(100));
+  WriteBytes(palettes.File("empty.mul"), {});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CustomMapFolder f;
@@ -196,12 +221,23 @@ TEST(RenderCommand, RefusesAndChangesNothing) {
       if (arg == "STAIDX") arg = f.indexPath;
       if (arg == "STATICS") arg = f.staticsPath;
       if (arg.starts_with("MISSING")) arg = f.dir.File("none" + arg.substr(7));
+      if (arg == "SHORTCOLOURS") arg = palettes.File("short.mul");
+      if (arg == "EMPTYCOLOURS") arg = palettes.File("empty.mul");
       args.push_back(arg);
+    }
+    std::string message = c.message;
+    for (const auto& [name, path] : {std::pair{"\"MAP\"", f.mapPath},
+                                     {"\"STATICS\"", f.staticsPath},
+                                     {"\"SHORTCOLOURS\"", palettes.File("short.mul")},
+                                     {"\"EMPTYCOLOURS\"", palettes.File("empty.mul")}}) {
+      if (const auto at = message.find(name); at != std::string::npos) {
+        message.replace(at, std::string(name).size(), Quoted(path));
+      }
     }
     const CliResult r = RunCli(args);
     EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_TRUE(r.err.starts_with(c.message) || c.exitCode == 2) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.starts_with(message) || c.exitCode == 2) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(f.out), old);
     EXPECT_EQ(ReadBytes(f.mapPath), f.map);
     EXPECT_EQ(ReadBytes(f.staticsPath), f.statics.statics);

@@ -76,6 +76,53 @@ TEST(EnlargeChecks, LargestSizeFirstThenUnrecognised) {
   }
 }
 
+// Given the path, the refusal of a source the table does not know says why, naming the file: no
+// file there, a damaged container and its fault, or a file of no size the table knows. A damaged
+// container used to get "Choose a map0.mul to map4.mul", though map5.mul enlarges too.
+TEST(EnlargeChecks, AnUnrecognisedSourceIsToldWhy) {
+  TempDir dir;
+  WriteBytes(dir.File("odd.mul"), std::vector<std::byte>(1000));
+  WriteBytes(dir.File("plain.uop"), std::vector<std::byte>(1000));
+  std::filesystem::create_directory(dir.File("folder.mul"));
+  const auto mul = PatternMap(8, 8, 1);
+  ContainerSpec layout;
+  layout.entries = MapEntriesOf(4, mul);
+  auto damaged = BuildContainer(layout).bytes;
+  damaged[UopFileCountOffset] = std::byte{3};
+  WriteBytes(dir.File("map4LegacyMUL.uop"), damaged);
+  MakeSparseFile(dir.File("map5.mul"), 16'056'320);
+  const auto quoted = [&](const char* name) { return Quoted(dir.File(name)); };
+  struct Case {
+    const char* name;
+    std::string refusal;  // the start of it; empty: accepted
+  };
+  const Case cases[] = {
+      {"none.mul", "Source map is not recognised! There is no file " + quoted("none.mul") +
+                       ": No such file or directory."},
+      {"folder.mul", "Source map is not recognised! There is no file " + quoted("folder.mul") +
+                         ": Is a directory."},
+      {"odd.mul", "Source map is not recognised! " + quoted("odd.mul") +
+                      " (1000 bytes) is no map0.mul to map5.mul of a known size, nor the UOP file "
+                      "of one."},
+      {"map4LegacyMUL.uop", quoted("map4LegacyMUL.uop") +
+                                " is not a usable UOP map container: its header counts 3 files"},
+      {"plain.uop", quoted("plain.uop")},
+      {"map5.mul", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    const Recognition seen = Recognise(EnlargementMaps, path);
+    try {
+      CheckEnlargeSource(seen.displayName, seen.sizeText, path);
+      EXPECT_EQ(c.refusal, "") << "accepted";
+    } catch (const InputRefused& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.refusal.size()), c.refusal) << e.what();
+      EXPECT_NE(c.refusal, "");
+    }
+  }
+}
+
 TEST(EnlargeChecks, RefusedSourcesWriteNothing) {
   TempDir dir;
   MakeSparseFile(dir.File("map0.mul"), 89'915'392);  // Mondains Legacy already
@@ -224,6 +271,17 @@ TEST(Enlarge, NewFileThatIsTheSourceIsRefusedInDirectMode) {
     EXPECT_EQ(LoadWholeFile(dir.File("map4.mul")), source);
     EXPECT_EQ(FolderEntries(dir.Path().string()),
               (std::vector<std::string>{"link.mul", "map4.mul"}));
+  }
+  // The command line speaks of its own option.
+  EnlargeRequest fromCommandLine = Request(dir.File("map4.mul"), dir.File("link.mul"), false);
+  fromCommandLine.directOption = "--direct";
+  try {
+    Enlarge(fromCommandLine);
+    ADD_FAILURE() << "not refused";
+  } catch (const InputRefused& e) {
+    EXPECT_STREQ(e.what(),
+                 "The new map cannot replace its own source with --direct! Choose another file, "
+                 "or leave out --direct to build the new map in memory.");
   }
   // In memory the source is read completely before the save replaces it.
   Enlarge(Request(dir.File("map4.mul"), dir.File("map4.mul"), true));
