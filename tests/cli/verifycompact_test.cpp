@@ -82,7 +82,8 @@ TEST_F(CliVerifyCompact, VerifyRefusesWhatItCannotCheck) {
       {{"verify", "--map", map, "--quiet"},
        1,
        "The map \"" + map + "\" of 2352 bytes is not one the program knows: give its height."},
-      {{"verify", "--map", map, "--height", "3x", "--quiet"}, 1, "'3x' is not a valid integer"},
+      // A usage error, as every option's text that is no number.
+      {{"verify", "--map", map, "--height", "3x", "--quiet"}, 2, "'3x' is not a valid integer"},
       {{"verify", "--map", dir.File("none.mul"), "--height", "32", "--quiet"},
        3,
        "Error detected :\nRead map\nFile : " + dir.File("none.mul")},
