@@ -450,9 +450,9 @@ TEST(CheckCopyRequest, CustomHeightMatchesTheFile) {
 // known ones is left to the height, as any map of unknown size.
 TEST(CheckCopyRequest, UnusableContainerSaysWhy) {
   test::TempDir dir;
-  const auto write = [&](const std::string& name, const test::ContainerSpec& spec,
+  const auto write = [&](const std::string& name, const test::ContainerSpec& layout,
                          const std::function<void(std::vector<std::byte>&)>& damage) {
-    std::vector<std::byte> bytes = test::BuildContainer(spec).bytes;
+    std::vector<std::byte> bytes = test::BuildContainer(layout).bytes;
     damage(bytes);
     test::WriteBytes(dir.File(name), bytes);
     return dir.File(name);
@@ -475,9 +475,9 @@ TEST(CheckCopyRequest, UnusableContainerSaysWhy) {
   const std::string counted = write(
       "counted.uop",
       [&] {
-        auto spec = map4;
-        spec.fileCount = 9;
-        return spec;
+        auto layout = map4;
+        layout.fileCount = 9;
+        return layout;
       }(),
       none);
   const std::string short4 = write("map4LegacyMUL.uop", map4, none);

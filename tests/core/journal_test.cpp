@@ -182,9 +182,9 @@ TEST(Journal, PendingChecksumsOfAContainerAreBroughtUpToDate) {
   TempDir dir;
   const std::string path = dir.File("map1LegacyMUL.uop");
   const std::vector<std::byte> mul = RandomBytes(3 * MapEntryBytes, 7);
-  ContainerSpec spec;
-  spec.entries = MapEntriesOf(1, mul);
-  BuiltContainer built = BuildContainer(spec);
+  ContainerSpec layout;
+  layout.entries = MapEntriesOf(1, mul);
+  BuiltContainer built = BuildContainer(layout);
   // Entries 1 and 2 changed in place by a command killed before their checksums.
   for (const std::size_t entry : {std::size_t{1}, std::size_t{2}}) {
     const std::uint64_t at = built.dataOffsets[entry] + 100;
@@ -192,7 +192,7 @@ TEST(Journal, PendingChecksumsOfAContainerAreBroughtUpToDate) {
   }
   WriteBytes(path, built.bytes);
   auto adlerMatches = [&](std::size_t entry) {
-    return ReadContainerStrictly(ReadBytes(path)).entries.at(spec.entries[entry].hash).adlerMatches;
+    return ReadContainerStrictly(ReadBytes(path)).entries.at(layout.entries[entry].hash).adlerMatches;
   };
   ASSERT_FALSE(adlerMatches(1));
   {
@@ -219,9 +219,9 @@ TEST(Journal, AStopDuringAnInPlaceChangeOfAContainerLeavesMatchingChecksums) {
     TempDir dir;
     const std::string path = dir.File("map1LegacyMUL.uop");
     const std::vector<std::byte> mul = RandomBytes(3 * MapEntryBytes, 3);
-    ContainerSpec spec;
-    spec.entries = MapEntriesOf(1, mul);
-    WriteBytes(path, BuildContainer(spec).bytes);
+    ContainerSpec layout;
+    layout.entries = MapEntriesOf(1, mul);
+    WriteBytes(path, BuildContainer(layout).bytes);
     const std::vector<std::byte> patch(500, std::byte{0x5A});
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
