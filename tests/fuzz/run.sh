@@ -8,6 +8,11 @@
 # what it finds in BUILD_FOLDER/fuzz-corpus/<target>; the input of a fault is written to
 # BUILD_FOLDER/fuzz-artifacts/<target>-crash-..., the file to add to the committed corpus with
 # its fix.
+#
+# What a long run found worth keeping goes into the committed corpus by edges alone, which keeps
+# it to tens of files:
+#   build-fuzz/tests/fuzz/quorvane_fuzz_T -merge=1 -use_counters=0 tests/fuzz/corpus/T \
+#     build-fuzz/fuzz-corpus/T
 set -eu
 cd "$(dirname "$0")/../.."
 

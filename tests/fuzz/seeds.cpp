@@ -42,33 +42,33 @@ std::vector<std::byte> Sparse(std::size_t size) {
 
 void Containers(const fs::path& folder) {
   {
-    t::ContainerSpec spec;
-    spec.capacity = 2;
-    spec.entries = {t::MapEntryOf(0, 0, t::RandomBytes(196, 1))};
-    Write(folder, "one-block", t::BuildContainer(spec).bytes);
-    const auto whole = t::BuildContainer(spec).bytes;
+    t::ContainerSpec layout;
+    layout.capacity = 2;
+    layout.entries = {t::MapEntryOf(0, 0, t::RandomBytes(196, 1))};
+    Write(folder, "one-block", t::BuildContainer(layout).bytes);
+    const auto whole = t::BuildContainer(layout).bytes;
     Write(folder, "cut-short", std::span(whole).first(whole.size() - 50));
   }
   {
-    t::ContainerSpec spec;
-    spec.capacity = 2;
-    spec.entries = {t::MapEntryOf(1, 0, Sparse(t::MapEntryBytes), true),
+    t::ContainerSpec layout;
+    layout.capacity = 2;
+    layout.entries = {t::MapEntryOf(1, 0, Sparse(t::MapEntryBytes), true),
                     t::MapEntryOf(1, 1, t::RandomBytes(392, 2)), t::OtherEntry(0x1234, 20, 3)};
-    spec.entries[1].dataHeader = t::RandomBytes(8, 4);
-    spec.tablesBackwards = true;
-    spec.gap = 3;
-    Write(folder, "zlib-and-plain-two-tables", t::BuildContainer(spec).bytes);
+    layout.entries[1].dataHeader = t::RandomBytes(8, 4);
+    layout.tablesBackwards = true;
+    layout.gap = 3;
+    Write(folder, "zlib-and-plain-two-tables", t::BuildContainer(layout).bytes);
   }
   {
-    t::ContainerSpec spec;
-    spec.capacity = 3;
-    spec.entries = {t::MapEntryOf(7, 0, Sparse(t::MapEntryBytes), true),
+    t::ContainerSpec layout;
+    layout.capacity = 3;
+    layout.entries = {t::MapEntryOf(7, 0, Sparse(t::MapEntryBytes), true),
                     t::MapEntryOf(7, 1, Sparse(t::MapEntryBytes), true),
                     t::MapEntryOf(7, 2, t::RandomBytes(20, 5), true)};
-    spec.tables = {{0, -1, 1}, {-1, 2}};
-    Write(folder, "facet7-unused-rows", t::BuildContainer(spec).bytes);
-    spec.fileCount = 4;
-    Write(folder, "wrong-file-count", t::BuildContainer(spec).bytes);
+    layout.tables = {{0, -1, 1}, {-1, 2}};
+    Write(folder, "facet7-unused-rows", t::BuildContainer(layout).bytes);
+    layout.fileCount = 4;
+    Write(folder, "wrong-file-count", t::BuildContainer(layout).bytes);
   }
 }
 
