@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; the real build lives in CMakeLists.txt.
-.PHONY: all deps build run test test-sanitize install package check-package bench clean format format-check deps-windows build-windows test-windows
+.PHONY: all deps build run test test-sanitize install package check-package bench clean format format-check deps-windows build-windows test-windows deps-fuzz fuzz
 
 # Where `make install` puts the programs and their files.
 PREFIX ?= /usr/local
@@ -25,6 +25,19 @@ test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# Every fuzz target for SECONDS seconds each under libFuzzer with the address and
+# undefined-behaviour sanitizers (clang 14, a separate build in build-fuzz/); fails on the first
+# crash, leak, hang or broken property and leaves its input in build-fuzz/fuzz-artifacts/.
+SECONDS ?= 60
+
+deps-fuzz:
+	@scripts/install-deps.sh fuzz
+
+fuzz: deps-fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tests/fuzz/run.sh build-fuzz $(SECONDS)
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"
@@ -59,7 +72,7 @@ test-windows: build build-windows
 	  build/src/cli/quorvane-cli build-windows/src/cli/quorvane-cli.exe
 
 clean:
-	rm -rf build build-bench build-sanitize build-package build-windows
+	rm -rf build build-bench build-sanitize build-package build-windows build-fuzz
 
 # The tree is kept as clang-format leaves it; CI refuses a file it would change.
 format:

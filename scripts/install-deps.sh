@@ -6,16 +6,20 @@
 #   scripts/install-deps.sh windows   that, plus the Windows cross build and Wine for its tests
 #                                     (`make test-windows`; Wine alone is several hundred MB,
 #                                     which a Linux build need not pay for)
+#   scripts/install-deps.sh fuzz      that, plus clang 14 and its libFuzzer for `make fuzz`
 set -eu
 
 packages="cmake make g++ pkg-config qt6-base-dev libsimpleini-dev libcli11-dev libgtest-dev libgmock-dev clang-format libpng-dev zlib1g-dev libdeflate-dev dpkg-dev file"
 windows_packages="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"
+# The sanitizer runtimes are only recommended by clang, which --no-install-recommends skips.
+fuzz_packages="clang-14 libfuzzer-14-dev libclang-rt-14-dev"
 
 case "${1:-}" in
   "") ;;
   windows) packages="$packages $windows_packages" ;;
+  fuzz) packages="$packages $fuzz_packages" ;;
   *)
-    echo "usage: $0 [windows]" >&2
+    echo "usage: $0 [windows|fuzz]" >&2
     exit 2
     ;;
 esac

@@ -456,6 +456,8 @@ UopPlan PlanUopContainer(const UopTemplate& source, std::uint64_t mulBytes,
     if (piece->mapData || offset + bytes.size() > piece->offset + piece->size) {
       throw std::logic_error("container field outside its part");
     }
+    // The rows of a table that lists none are no bytes, and memcpy takes no null pointer.
+    if (bytes.empty()) return;
     std::memcpy(piece->bytes.data() + (offset - piece->offset), bytes.data(), bytes.size());
   };
 
