@@ -192,7 +192,9 @@ TEST(Journal, PendingChecksumsOfAContainerAreBroughtUpToDate) {
   }
   WriteBytes(path, built.bytes);
   auto adlerMatches = [&](std::size_t entry) {
-    return ReadContainerStrictly(ReadBytes(path)).entries.at(layout.entries[entry].hash).adlerMatches;
+    return ReadContainerStrictly(ReadBytes(path))
+        .entries.at(layout.entries[entry].hash)
+        .adlerMatches;
   };
   ASSERT_FALSE(adlerMatches(1));
   {

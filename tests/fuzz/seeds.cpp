@@ -53,7 +53,7 @@ void Containers(const fs::path& folder) {
     t::ContainerSpec layout;
     layout.capacity = 2;
     layout.entries = {t::MapEntryOf(1, 0, Sparse(t::MapEntryBytes), true),
-                    t::MapEntryOf(1, 1, t::RandomBytes(392, 2)), t::OtherEntry(0x1234, 20, 3)};
+                      t::MapEntryOf(1, 1, t::RandomBytes(392, 2)), t::OtherEntry(0x1234, 20, 3)};
     layout.entries[1].dataHeader = t::RandomBytes(8, 4);
     layout.tablesBackwards = true;
     layout.gap = 3;
@@ -63,8 +63,8 @@ void Containers(const fs::path& folder) {
     t::ContainerSpec layout;
     layout.capacity = 3;
     layout.entries = {t::MapEntryOf(7, 0, Sparse(t::MapEntryBytes), true),
-                    t::MapEntryOf(7, 1, Sparse(t::MapEntryBytes), true),
-                    t::MapEntryOf(7, 2, t::RandomBytes(20, 5), true)};
+                      t::MapEntryOf(7, 1, Sparse(t::MapEntryBytes), true),
+                      t::MapEntryOf(7, 2, t::RandomBytes(20, 5), true)};
     layout.tables = {{0, -1, 1}, {-1, 2}};
     Write(folder, "facet7-unused-rows", t::BuildContainer(layout).bytes);
     layout.fileCount = 4;

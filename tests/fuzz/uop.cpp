@@ -98,7 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     // A height for the maps of no known size, and short lists.
     const quorvane::VerifyRequest request{path, {}, {}, "8", 4};
-    quorvane::VerifyFiles(request, progress);
+    const quorvane::VerifyReport report = quorvane::VerifyFiles(request, progress);
+    // What the commands refuse to load, verify must not pass.
+    Require(image || !layout || report.findings.HasErrors(),
+            "verify finds an error in a container the commands refuse");
   } catch (const quorvane::InputRefused&) {
     // A map too short for a block.
   }
