@@ -30,11 +30,18 @@ set_of() {
   cat "$1/map0.mul" "$1/staidx0.mul" "$1/statics0.mul" | md5sum | cut -d' ' -f1
 }
 
+# The copy itself, not a shell around it, is what the kill must reach: with "background", it
+# runs as a background job whose process id is in $!.
 copy() {
-  "$cli" copy --quiet --map --statics --region 0,0,7167,4095 --to 0,0 \
-    --src-map "$data/source/map0.mul" --dst-map "$1/map0.mul" \
+  set -- "$cli" copy --quiet --map --statics --region 0,0,7167,4095 --to 0,0 \
+    --src-map "$data/source/map0.mul" --dst-map "$data/dst/map0.mul" \
     --src-staidx "$data/source/staidx0.mul" --src-statics "$data/source/statics0.mul" \
-    --dst-staidx "$1/staidx0.mul" --dst-statics "$1/statics0.mul"
+    --dst-staidx "$data/dst/staidx0.mul" --dst-statics "$data/dst/statics0.mul"
+  if [ "$mode" = background ]; then
+    "$@" &
+  else
+    "$@"
+  fi
 }
 
 reset() {
@@ -47,7 +54,8 @@ reset() {
 old=$(set_of "$data/pristine")
 reset
 start=$(date +%s%N)
-copy "$data/dst"
+mode=foreground
+copy
 duration_ms=$((($(date +%s%N) - start) / 1000000))
 new=$(set_of "$data/dst")
 echo "a whole run takes ${duration_ms} ms; kills spread over it"
@@ -60,7 +68,8 @@ while [ "$i" -lt "$kills" ]; do
   reset
   # Moments from the start to a little past the usual end, evenly spread.
   delay_ms=$((i * (duration_ms + duration_ms / 4) / kills))
-  copy "$data/dst" &
+  mode=background
+  copy
   pid=$!
   sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
   kill -9 "$pid" 2>/dev/null || true
