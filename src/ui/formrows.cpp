@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "ui/dialogchooser.hpp"
+#include "ui/siblings.hpp"
 
 namespace quorvane::ui {
 
@@ -32,6 +33,16 @@ QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
   row->addWidget(field, 1);
   row->addWidget(button);
   return row;
+}
+
+void PickMapWithStatics(QWidget* owner, QLineEdit* map, QLineEdit* staidx, QLineEdit* statics) {
+  const auto chosen =
+      Dialogs().ChooseOpenFile(owner, QStringLiteral("Ultima Online MAP (*.mul *.uop)"));
+  if (!chosen) return;
+  map->setText(*chosen);
+  const SiblingFiles siblings = FindSiblings(*chosen);
+  staidx->setText(siblings.staidx);
+  statics->setText(siblings.statics);
 }
 
 }  // namespace quorvane::ui

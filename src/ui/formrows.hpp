@@ -22,4 +22,9 @@ QLineEdit* Field(QWidget* owner, const char* name);
 QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
                      const QString& filter);
 
+// Asks for a map and puts it in `map`, with its static index and statics (FindSiblings) in the
+// other two fields, as the main window does: the statics files of another map would be measured
+// against the wrong geometry. Nothing changes when the user cancels.
+void PickMapWithStatics(QWidget* owner, QLineEdit* map, QLineEdit* staidx, QLineEdit* statics);
+
 }  // namespace quorvane::ui

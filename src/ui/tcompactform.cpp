@@ -13,10 +13,8 @@
 #include "core/errorreport.hpp"
 #include "tools/compact.hpp"
 #include "ui/commandhistory.hpp"
-#include "ui/dialogchooser.hpp"
 #include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
-#include "ui/siblings.hpp"
 #include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
@@ -73,17 +71,7 @@ void TCompactForm::SetPaths(const QString& map, const QString& staidx, const QSt
   statics_->setText(statics);
 }
 
-// A map picked here brings its statics files along, as in the main window: the files of another
-// map would be measured against the wrong geometry.
-void TCompactForm::MapBrowseClick() {
-  const auto chosen =
-      Dialogs().ChooseOpenFile(this, QStringLiteral("Ultima Online MAP (*.mul *.uop)"));
-  if (!chosen) return;
-  map_->setText(*chosen);
-  const SiblingFiles siblings = FindSiblings(*chosen);
-  staidx_->setText(siblings.staidx);
-  statics_->setText(siblings.statics);
-}
+void TCompactForm::MapBrowseClick() { PickMapWithStatics(this, map_, staidx_, statics_); }
 
 void TCompactForm::CompactClick() {
   summary_->clear();

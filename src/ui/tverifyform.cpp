@@ -14,10 +14,8 @@
 
 #include "core/errorreport.hpp"
 #include "tools/verify.hpp"
-#include "ui/dialogchooser.hpp"
 #include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
-#include "ui/siblings.hpp"
 #include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
@@ -83,17 +81,7 @@ void TVerifyForm::SetPaths(const QString& map, const QString& staidx, const QStr
   statics_->setText(statics);
 }
 
-// A map picked here brings its statics files along, as in the main window: the files of another
-// map would be checked against the wrong geometry.
-void TVerifyForm::MapBrowseClick() {
-  const auto chosen =
-      Dialogs().ChooseOpenFile(this, QStringLiteral("Ultima Online MAP (*.mul *.uop)"));
-  if (!chosen) return;
-  map_->setText(*chosen);
-  const SiblingFiles siblings = FindSiblings(*chosen);
-  staidx_->setText(siblings.staidx);
-  statics_->setText(siblings.statics);
-}
+void TVerifyForm::MapBrowseClick() { PickMapWithStatics(this, map_, staidx_, statics_); }
 
 void TVerifyForm::VerifyClick() {
   findings_->clear();

@@ -44,15 +44,6 @@ struct FailingFlock {
   FailingFlock& operator=(const FailingFlock&) = delete;
 };
 
-std::vector<std::string> Names(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct Failure {
   int error;
   platform::LockResult result;

@@ -30,15 +30,6 @@ std::vector<std::byte> Bytes(std::size_t n, unsigned seed) {
   return v;
 }
 
-std::vector<std::string> Names(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 const OutputMode Modes[] = {OutputMode::InMemory, OutputMode::ToFile};
 
 const char* Name(OutputMode mode) { return mode == OutputMode::InMemory ? "memory" : "file"; }

@@ -98,15 +98,6 @@ TEST(FindRadarColours, FindsTheFileBesideTheMapInAnyCase) {
   EXPECT_EQ(FindRadarColours(dir.File("none/map.mul")), "");
 }
 
-std::vector<std::string> Names(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Another program changes an input's length once the drawing has begun (the first time the
 // command lets events through). The command ends with an IoError naming that file, and neither
 // the picture nor its temporary file is left. A mapped input cut short used to end the program

@@ -6,6 +6,7 @@
 #include <winioctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cwctype>
 #include <fstream>
@@ -36,6 +37,15 @@ TempDir::~TempDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::byte> ReadBytes(const std::string& path) {

@@ -24,6 +24,8 @@ class TempDir {
 };
 
 std::vector<std::byte> ReadBytes(const std::string& path);
+// The names in the folder, sorted: what a command left there.
+std::vector<std::string> Names(const TempDir& dir);
 void WriteBytes(const std::string& path, const std::vector<std::byte>& bytes);
 // A file of the given size whose bytes read as zero, without writing them.
 void MakeSparseFile(const std::string& path, std::uint64_t size);
