@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
 #include "render/radarcommand.hpp"
@@ -43,6 +45,20 @@ void AddRenderCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("-q,--quiet", o->quiet, "Show no progress");
 
   cmd->callback([o, &exitCode] {
+    // Numbers are usage errors before anything is opened, as in every command.
+    CheckOptionNumber(o->height, "--height");
+    std::optional<std::array<std::string, 4>> region;
+    if (!o->region.empty()) {
+      std::array<std::string, 4> parts;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto comma = o->region.find(',', start);
+        parts[i] = o->region.substr(start, comma - start);
+        start = comma + 1;
+        CheckOptionNumber(parts[i], "--region", std::array{"X1", "Y1", "X2", "Y2"}[i]);
+      }
+      region = parts;
+    }
     exitCode = RunGuarded([&] {
       RenderPictureInput input;
       input.mapPath = o->map;
@@ -52,16 +68,7 @@ void AddRenderCommand(CLI::App& app, int& exitCode) {
       input.radarColoursPath = o->radarcol;
       input.customHeightText = o->height;
       input.scale = std::stoi(o->scale);
-      if (!o->region.empty()) {
-        std::array<std::string, 4> parts;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-          const auto comma = o->region.find(',', start);
-          parts[i] = o->region.substr(start, comma - start);
-          start = comma + 1;
-        }
-        input.regionTexts = parts;
-      }
+      if (region) input.regionTexts = *region;
       TerminalProgress progress(o->quiet);
       RenderPicture(input, progress);
     });

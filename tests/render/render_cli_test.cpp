@@ -141,10 +141,11 @@ TEST(RenderCommand, RefusesAndChangesNothing) {
   };
   const Case cases[] = {
       {"unknown map without a height", {"MAP", "--out", "OUT"}, 1, "Cannot render unknown map!\n"},
+      // A usage error, as in every command (it was refused with exit 1 once the map was open).
       {"height that is no number",
        {"MAP", "--out", "OUT", "--height", "4o"},
-       1,
-       "'4o' is not a valid integer value\n"},
+       2,
+       "'4o' is not a valid integer value (--height)\n"},
       {"corners the wrong way round",
        {"MAP", "--out", "OUT", "--height", "40", "--region", "5,0,4,9"},
        1,
@@ -169,6 +170,11 @@ TEST(RenderCommand, RefusesAndChangesNothing) {
        "role in a command.\n"},
       {"three numbers for a region", {"MAP", "--out", "OUT", "--region", "1,2,3"}, 2, "--region"},
       {"a scale not offered", {"MAP", "--out", "OUT", "--scale", "3"}, 2, "--scale"},
+      // Found only once the map was open, as a refusal.
+      {"a corner past the integers",
+       {"MAP", "--out", "OUT", "--height", "40", "--region", "0,0,99999999999,7"},
+       2,
+       "--region"},
       // Read as a number, an empty scale became 0 and failed the drawing with exit 3.
       {"an empty scale", {"MAP", "--out", "OUT", "--height", "40", "--scale", ""}, 2, "--scale"},
       {"an empty scale after =",
