@@ -57,10 +57,13 @@ TEST(MakeApp, PathsStartingWithASlashArePaths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     const auto run = MakeApp(exitCode);
-    for (CLI::App* sub : run->get_subcommands([](CLI::App*) { return true; })) sub->callback({});
+    // Parsed, not run: the commands' callbacks own what their options write into, so they stay,
+    // and the parse ends before any of them is called.
+    run->parse_complete_callback([] { throw CLI::Success(); });
     std::vector<const char*> argv = {"quorvane-cli"};
     for (const auto& arg : c.args) argv.push_back(arg.c_str());
-    ASSERT_NO_THROW(run->parse(ArgumentsForParse(static_cast<int>(argv.size()), argv.data())));
+    EXPECT_THROW(run->parse(ArgumentsForParse(static_cast<int>(argv.size()), argv.data())),
+                 CLI::Success);
     EXPECT_EQ(run->get_subcommand(c.subcommand)->get_option(c.option)->results().front(), c.value);
   }
 }
