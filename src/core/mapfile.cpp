@@ -598,13 +598,8 @@ void DirectMapFile::ExpectWrites(std::uint64_t offset, std::uint64_t size) {
   JournalContents contents;
   contents.checksums.push_back({ResolveWriteTarget(file_->Path()), container_->facet, first, last});
   Journal journal(JournalKind::Checksums, std::move(contents));
-  if (!pending_) {
-    platform::HoldStops();
-    pending_.emplace();
-  }
-  pending_->journal = std::move(journal);
-  pending_->first = first;
-  pending_->last = last;
+  if (!pending_) platform::HoldStops();
+  pending_ = Pending{std::move(journal), first, last};
 }
 
 void DirectMapFile::RecomputeChecksums(std::size_t first, std::size_t last) {

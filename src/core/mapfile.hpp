@@ -204,8 +204,8 @@ class DirectMapFile {
   // The journal of entries about to change in place, while stops are held for it.
   struct Pending {
     Journal journal;
-    std::size_t first = 0;
-    std::size_t last = 0;
+    std::size_t first;
+    std::size_t last;
   };
   std::optional<Pending> pending_;
   // A compressed entry unpacked for reading; reads in one entry follow each other.
