@@ -258,14 +258,21 @@ TEST_F(CliVerifyCompact, VerifyPrintsJsonWhenItStops) {
     std::string out;
   };
   const std::string none = dir.File("none.mul");
+  // Windows paths hold backslashes, which JSON escapes.
+  const auto json = [](std::string text) {
+    for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2)) {
+      text.insert(at, 1, '\\');
+    }
+    return text;
+  };
   const std::vector<Case> cases = {
       {{"--map", none, "--height", "32"},
        3,
        "{\"error\":{\"kind\":\"file-open\",\"message\":\"Error detected :\\nRead map\\nFile : " +
-           none + "\",\"reason\":\"No such file or directory\",\"exitCode\":3}}\n"},
+           json(none) + "\",\"reason\":\"" + MissingFileReason() + "\",\"exitCode\":3}}\n"},
       {{"--map", map},
        1,
-       "{\"error\":{\"kind\":\"refused\",\"message\":\"The map \\\"" + map +
+       "{\"error\":{\"kind\":\"refused\",\"message\":\"The map \\\"" + json(map) +
            "\\\" of 2352 bytes is not one the program knows: give its height.\",\"reason\":null,"
            "\"exitCode\":1}}\n"},
   };

@@ -469,7 +469,8 @@ TEST_F(Compact, FindsTheMapBesideTheIndexOrRefusesWithoutOne) {
       EXPECT_EQ(ReadBytes(statics), files.RecordsOf(entries - 1));
     } else {
       std::string expected = c.refusal;
-      expected.replace(expected.find('@'), 1, folder.Path().string() + "/");
+      // The folder with the system's separator after it, as the program joins it.
+      expected.replace(expected.find('@'), 1, folder.File(""));
       EXPECT_EQ(Refusal({index, statics, "", ""}), expected);
       EXPECT_EQ(ReadBytes(statics), files.statics);
     }

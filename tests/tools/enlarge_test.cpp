@@ -97,8 +97,8 @@ TEST(EnlargeChecks, AnUnrecognisedSourceIsToldWhy) {
     std::string refusal;  // the start of it; empty: accepted
   };
   const Case cases[] = {
-      {"none.mul", "Source map is not recognised! There is no file " + quoted("none.mul") +
-                       ": No such file or directory."},
+      {"none.mul", "Source map is not recognised! There is no file " + quoted("none.mul") + ": " +
+                       MissingFileReason() + "."},
       {"folder.mul", "Source map is not recognised! There is no file " + quoted("folder.mul") +
                          ": Is a directory."},
       {"odd.mul", "Source map is not recognised! " + quoted("odd.mul") +
