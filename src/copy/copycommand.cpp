@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "copy/mapcopy.hpp"
-#include "copy/staticindex.hpp"
 #include "copy/staticscopy.hpp"
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
 #include "core/filelock.hpp"
-#include "core/freespace.hpp"
 #include "core/outputs.hpp"
 
 namespace quorvane {
@@ -83,19 +81,6 @@ void CheckFiles(const CopyRequest& r, const std::vector<FileUse>& files) {
   CheckDistinctFiles(roles, RoleNames::Described);
 }
 
-// Direct mode appends to the statics in place and writes the new index beside its file: a full
-// disk must not stop it between the two.
-void RequireRoomForDirectStatics(const StaticsCopyPlan& plan) {
-  const CopyRequest& r = plan.request;
-  const std::uint64_t indexBytes = plan.destIndex.size;
-  if (KeyOf(r.destStaticsPath).device == KeyOf(r.destStaidxPath).device) {
-    RequireFreeSpace(r.destStaticsPath, plan.appendedBytes + indexBytes);
-    return;
-  }
-  RequireFreeSpace(r.destStaticsPath, plan.appendedBytes);
-  RequireFreeSpace(r.destStaidxPath, indexBytes);
-}
-
 }  // namespace
 
 void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
@@ -119,12 +104,7 @@ void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
   if (request.copyMap) map.emplace(PlanMapCopy(request, outputs));
   // The statics files are read for their checks once, and the copy works from what was read.
   std::optional<StaticsCopyPlan> statics;
-  StaticsOutputs staticsOutputs;
-  if (request.copyStatics) {
-    statics.emplace(PlanStaticsCopy(request));
-    if (!request.wholeFile) RequireRoomForDirectStatics(*statics);
-    staticsOutputs = AddStaticsOutputs(*statics, outputs);
-  }
+  if (request.copyStatics) statics.emplace(PlanStaticsCopy(request, outputs));
 
   // Direct mode changes the map and the statics in the files themselves, so their previous
   // versions are kept (when the command keeps backups) before the first write and only once
@@ -146,12 +126,7 @@ void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
   // Work: whole-file mode writes only to the outputs; direct mode changes the map and appends
   // to the statics in the files themselves, and writes the index to its output.
   if (map) CopyMapCells(*map, windows);
-  if (statics) {
-    CopyStaticBlocks(*statics, staticsOutputs, windows).Finish();
-    // The repair pass only ever follows a statics copy; it works on the new index before it is
-    // put in place.
-    RepairStaticIndexBytes(staticsOutputs.index->Memory(), windows);
-  }
+  if (statics) CopyStaticBlocks(*statics, windows);
 
   // Commit: every output in place, back to back.
   outputs.Commit();

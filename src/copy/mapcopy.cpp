@@ -15,7 +15,6 @@
 #include "copy/skiplist.hpp"
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
-#include "core/filelock.hpp"
 #include "core/layout.hpp"
 #include "core/mapfile.hpp"
 #include "core/outputs.hpp"
@@ -260,31 +259,35 @@ class WindowPatcher {
 
 void CopyWholeFile(MapCopyPlan& plan, CellCopier& copier, ProgressWindow& window) {
   const CopyRequest& r = plan.request;
+  // Both maps were opened by the plan; they are read through, never held whole.
   window.SetInfo("Loading source map into memory ...");
   window.ProcessMessages();
-  const DirectMapFile source = DirectMapFile::OpenToRead(r.sourceMapPath);
+  const DirectMapFile& source = *plan.source;
   window.SetInfo("Loading destination map into memory ...");
   window.ProcessMessages();
-  const DirectMapFile dest = DirectMapFile::OpenToRead(r.destMapPath);
-  CheckMapRegionFits(r, source.Size(), dest.Size());
+  const DirectMapFile& dest = *plan.dest;
 
   window.SetInfo("Copying map ...");
   WindowPatcher patcher(r, copier, source,
                         [&](std::int64_t x) { copier.Progress(window, x, r.x2); });
   DirectFile& out = plan.output->File();
-  // In the file's own form: a container stays a container. The command puts it in place with
-  // its other outputs.
+  // In the file's own form: a container stays a container. Each window is on its way to the
+  // disk while the next is built; the command puts the file in place with its other outputs.
   dest.Form().Write(
       dest.Size(),
       [&](std::uint64_t offset, std::span<std::byte> bytes) {
         dest.ReadAt(offset, bytes);
         patcher.Patch(offset, bytes);
       },
-      [&](std::uint64_t offset, std::span<const std::byte> bytes) { out.WriteAt(offset, bytes); });
+      [&](std::uint64_t offset, std::span<const std::byte> bytes) {
+        out.WriteAt(offset, bytes);
+        out.StartSync(offset, bytes.size());
+      });
 
   window.SetInfo("Saving destination map ...");
   window.ProcessMessages();
-  plan.output->Finish();
+  plan.source->Close();
+  plan.dest->Close();
 }
 
 // Direct mode works one block column at a time: the source blocks that a block column of the
@@ -364,49 +367,26 @@ void CheckMapRegionFits(const CopyRequest& r, std::uint64_t sourceFileBytes,
   }
 }
 
-namespace {
-
-// The length of the map's MUL image, whatever the file's kind; nothing for a path that names no
-// regular file, which the step that opens it reports.
-std::optional<std::uint64_t> ImageBytesOf(const std::string& path) {
-  if (!IsExistingFile(path)) return std::nullopt;
-  try {
-    return ExamineMapFile(path).mulBytes;
-  } catch (const IoError&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
-void CheckMapRegionFits(const CopyRequest& r) {
-  const auto sourceBytes = ImageBytesOf(r.sourceMapPath);
-  if (sourceBytes && !Fits(SourceArea(r), *sourceBytes)) {
-    throw InputRefused("Region does not fit into the source map file.");
-  }
-  const auto destBytes = ImageBytesOf(r.destMapPath);
-  if (destBytes && !Fits(DestArea(r), *destBytes)) {
-    throw InputRefused("Region does not fit into the destination map file.");
-  }
-}
-
 MapCopyPlan PlanMapCopy(const CopyRequest& r, CommandOutputs& outputs) {
   MapCopyPlan plan;
   plan.request = r;
   // A list that cannot be had, or a bad entry in it, stops the copy before a map is opened.
   plan.skipList = LoadSkipList(r.skipListName, r.definitionsPath);
   if (r.wholeFile) {
-    CheckMapRegionFits(r);
+    plan.source = DirectMapFile::OpenToRead(r.sourceMapPath);
+    plan.dest = DirectMapFile::OpenToRead(r.destMapPath);
+  } else {
+    plan.source = DirectMapFile::Open(r.sourceMapPath, OpenMode::ReadOnly, "Read source map");
+    plan.dest = DirectMapFile::Open(r.destMapPath, OpenMode::ReadWrite, "Read destination map");
+  }
+  CheckMapRegionFits(r, plan.source->Size(), plan.dest->Size());
+  if (r.wholeFile) {
     try {
       plan.output = &outputs.Add(r.destMapPath, "Save", OutputMode::ToFile);
     } catch (const FileOpenError& e) {
       ThrowAsIoError(e, "Cannot create file");
     }
-    return plan;
   }
-  plan.source = DirectMapFile::Open(r.sourceMapPath, OpenMode::ReadOnly, "Read source map");
-  plan.dest = DirectMapFile::Open(r.destMapPath, OpenMode::ReadWrite, "Read destination map");
-  CheckMapRegionFits(r, plan.source->Size(), plan.dest->Size());
   return plan;
 }
 
@@ -422,18 +402,6 @@ void CopyMapCells(MapCopyPlan& plan, ProgressWindows& windows) {
     CopyDirect(plan, copier, *window);
   }
   window->Linger(2000ms);
-}
-
-void CopyMapCells(const CopyRequest& r, ProgressWindows& windows) {
-  // Declared before the outputs, so that they are released only once the outputs are in place
-  // or gone.
-  CommandLocks locks;
-  locks.ForWriting(r.destMapPath);
-  locks.ForReading(r.sourceMapPath);
-  CommandOutputs outputs(locks);
-  MapCopyPlan plan = PlanMapCopy(r, outputs);
-  CopyMapCells(plan, windows);
-  outputs.Commit();
 }
 
 }  // namespace quorvane

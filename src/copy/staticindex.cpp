@@ -166,11 +166,6 @@ OpenStaticIndex OpenStaticIndexFile(IndexRole role, const std::string& path,
   return {std::move(file), std::move(geometry), size};
 }
 
-IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
-                                   std::string_view sizeText, std::int32_t blocksPerColumn) {
-  return OpenStaticIndexFile(role, path, sizeText, blocksPerColumn).geometry;
-}
-
 void LoadStaticIndexTable(IndexRole role, const OpenStaticIndex& index, StaticIndexTable& table,
                           ProgressWindows& progress) {
   // Read in pieces of whole columns, from the start.
@@ -181,14 +176,6 @@ void LoadStaticIndexTable(IndexRole role, const OpenStaticIndex& index, StaticIn
     index.file.ReadAt(ColumnOffset(g, first), {piece.get(), PieceBytes(g, last - first)});
     return piece.get();
   });
-}
-
-IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
-                                   std::string_view sizeText, std::int32_t blocksPerColumn,
-                                   StaticIndexTable& table, ProgressWindows& progress) {
-  const OpenStaticIndex index = OpenStaticIndexFile(role, path, sizeText, blocksPerColumn);
-  LoadStaticIndexTable(role, index, table, progress);
-  return index.geometry;
 }
 
 std::vector<std::byte> ReadPastGeometry(const OpenStaticIndex& index) {
@@ -235,18 +222,6 @@ void WriteStaticIndexTable(const IndexBytesSink& sink, const IndexGeometry& geom
   sink(BytesOf(geometry), pastGeometry);
 }
 
-void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,
-                          const StaticIndexTable& table, ProgressWindows& progress,
-                          std::span<const std::byte> pastGeometry) {
-  AtomicFile out(path, "Write destination static");
-  WriteStaticIndexTable(
-      [&out](std::uint64_t offset, std::span<const std::byte> bytes) {
-        out.File().WriteAt(offset, bytes);
-      },
-      geometry, table, progress, pastGeometry);
-  out.Commit();
-}
-
 namespace {
 
 // The repair of entries [first, first + count) of a file of `total` entries, whose bytes are
@@ -278,42 +253,21 @@ std::unique_ptr<ProgressWindow> OpenRepairWindow(ProgressWindows& progress) {
 
 }  // namespace
 
-void RepairStaticIndexBytes(std::span<std::byte> index, ProgressWindows& progress) {
+void WriteRepairedIndex(std::span<std::byte> index, const IndexBytesSink& sink,
+                        ProgressWindows& progress) {
   const auto window = OpenRepairWindow(progress);
   const std::uint64_t n = index.size() / EntrySize;
-  int shown = -1;
-  RepairEntries(index.first(static_cast<std::size_t>(n * EntrySize)), 0, n, *window, shown);
-}
-
-void RepairStaticIndexFile(const std::string& path, ProgressWindows& progress) {
-  auto window = progress.Open();
-  DirectFile file = [&] {
-    try {
-      return DirectFile::Open(path, OpenMode::ReadWrite, "Repair");
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot open file");
-    }
-  }();
-  window->SetInfo("Repairing staidx file for CentrED");
-  window->SetSecondLine("");
-  window->ProcessMessages();
-
-  const std::uint64_t n = file.Size() / EntrySize;
   const std::uint64_t perPiece = PieceTarget / EntrySize;
-  const auto piece = std::make_unique_for_overwrite<std::byte[]>(
-      static_cast<std::size_t>(std::min(n, perPiece) * EntrySize));
-
   int shown = -1;
   for (std::uint64_t first = 0; first < n; first += perPiece) {
     const std::uint64_t count = std::min(perPiece, n - first);
-    const std::span<std::byte> bytes(piece.get(), static_cast<std::size_t>(count * EntrySize));
-    file.ReadAt(first * EntrySize, bytes);
-    RepairEntries(bytes, first, n, *window, shown);
-    // Written in place: whatever part of a write lands, every entry still means what it meant.
-    file.WriteAt(first * EntrySize, bytes);
+    const std::span<std::byte> piece = index.subspan(static_cast<std::size_t>(first * EntrySize),
+                                                     static_cast<std::size_t>(count * EntrySize));
+    RepairEntries(piece, first, n, *window, shown);
+    sink(first * EntrySize, piece);
   }
-  file.Close();
-  window.reset();
+  const std::size_t whole = static_cast<std::size_t>(n * EntrySize);
+  if (whole < index.size()) sink(whole, index.subspan(whole));
 }
 
 }  // namespace quorvane

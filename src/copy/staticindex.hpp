@@ -1,7 +1,7 @@
 #pragma once
 
-// A whole static index file held in a fixed grid, and the three passes over index files that a
-// statics copy makes: load, save and the repair for CentrED.
+// A whole static index file held in a fixed grid, and the passes over index files that a statics
+// copy makes: the load, and the save with the repair for CentrED.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,11 +93,6 @@ OpenStaticIndex OpenStaticIndexFile(IndexRole role, const std::string& path,
 // in a progress window of its own: what the file holds beyond them is not read into it.
 void LoadStaticIndexTable(IndexRole role, const OpenStaticIndex& index, StaticIndexTable& table,
                           ProgressWindows& progress);
-// The same for a file given by its path; returns the geometry it used. Throws as
-// OpenStaticIndexFile.
-IndexGeometry LoadStaticIndexTable(IndexRole role, const std::string& path,
-                                   std::string_view sizeText, std::int32_t blocksPerColumn,
-                                   StaticIndexTable& table, ProgressWindows& progress);
 
 // Whatever the open file holds past its geometry's entries.
 std::vector<std::byte> ReadPastGeometry(const OpenStaticIndex& index);
@@ -124,10 +119,6 @@ StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
 void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
                           ProgressWindows& progress);
 
-// Opens the file as the load would and finds its geometry, without reading the entries.
-IndexGeometry ProbeStaticIndexFile(IndexRole role, const std::string& path,
-                                   std::string_view sizeText, std::int32_t blocksPerColumn);
-
 // Where the bytes of an index being written go, each at its offset.
 using IndexBytesSink = std::function<void(std::uint64_t offset, std::span<const std::byte> bytes)>;
 
@@ -137,19 +128,10 @@ void WriteStaticIndexTable(const IndexBytesSink& sink, const IndexGeometry& geom
                            const StaticIndexTable& table, ProgressWindows& progress,
                            std::span<const std::byte> pastGeometry = {});
 
-// Writes the geometry's columns x rows entries as the new file, followed by pastGeometry,
-// through a temporary file that replaces the old one only when complete. Throws FileOpenError
-// ("Write destination static") or IoError.
-void SaveStaticIndexTable(const std::string& path, const IndexGeometry& geometry,
-                          const StaticIndexTable& table, ProgressWindows& progress,
-                          std::span<const std::byte> pastGeometry = {});
-
-// The repair below over an index held in memory, in the same progress window.
-void RepairStaticIndexBytes(std::span<std::byte> index, ProgressWindows& progress);
-
-// Gives every whole entry of the file whose Length is 0 the Lookup -1, the form CentrED expects
-// of a block without statics. The file keeps its length and any partial entry at its end.
-// Throws IoError.
-void RepairStaticIndexFile(const std::string& path, ProgressWindows& progress);
+// Gives the sink the whole index, piece by piece from its start, every whole entry whose Length
+// is 0 given the Lookup -1 that CentrED expects of a block without statics, in the progress
+// window of the repair; a part entry at the end goes as it is. The pieces are repaired in place.
+void WriteRepairedIndex(std::span<std::byte> index, const IndexBytesSink& sink,
+                        ProgressWindows& progress);
 
 }  // namespace quorvane

@@ -1,13 +1,13 @@
 #include "tools/compact.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 
+#include "core/batchwriter.hpp"
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
 #include "core/fileio.hpp"
@@ -26,8 +26,6 @@ constexpr std::size_t EntrySize = StaticIndexEntryLayout::Size;
 constexpr std::uint32_t RecordSize = TStaticRecLayout::Size;
 // Lookup is a signed 32-bit field: records cannot start past this byte.
 constexpr std::uint64_t LargestLookup = std::numeric_limits<std::int32_t>::max();
-// The new statics are gathered and written in pieces of about this size.
-constexpr std::size_t WriteBatch = 4 << 20;
 
 // Read rather than mapped: another program that cuts a mapped file short would end the command
 // with a bus error, while a read finds the change and says so.
@@ -121,39 +119,6 @@ void RefuseIfBroken(std::span<const std::byte> index, std::span<const std::byte>
   RefuseIfBroken(index, statics, grid);
   throw std::logic_error("compact found a broken entry that verify does not call an error");
 }
-
-class BatchWriter {
- public:
-  explicit BatchWriter(DirectFile& file) : file_(file), batch_(WriteBatch) {}
-
-  void Append(std::span<const std::byte> bytes) {
-    if (used_ + bytes.size() > batch_.Size()) Flush();
-    if (bytes.size() >= batch_.Size()) {
-      file_.WriteAt(written_, bytes);
-      file_.StartSync(written_, bytes.size());
-      written_ += bytes.size();
-      return;
-    }
-    std::memcpy(batch_.Data() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-
-  void Flush() {
-    if (used_ == 0) return;
-    file_.WriteAt(written_, batch_.Bytes().first(used_));
-    // The disk writes each batch while the next one is gathered, so that the flush at the
-    // commit has almost nothing left to wait for.
-    file_.StartSync(written_, used_);
-    written_ += used_;
-    used_ = 0;
-  }
-
- private:
-  DirectFile& file_;
-  LargeBuffer batch_;
-  std::size_t used_ = 0;
-  std::uint64_t written_ = 0;
-};
 
 }  // namespace
 

@@ -350,10 +350,6 @@ TEST_P(MapCopy, RegionOutsideAFileIsRefusedAndNothingWritten) {
     EXPECT_EQ(Result(), dest) << c.what;
   }
   EXPECT_EQ(progress.WindowsOpened(), 0);
-
-  // The stage checks again against the files it has opened.
-  EXPECT_THROW(CopyMapCells(Request(0, 0, 3, 3, 21, 0), progress), InputRefused);
-  EXPECT_EQ(Result(), dest);
 }
 
 TEST_P(MapCopy, FileEndingInsideABlock) {
@@ -520,7 +516,7 @@ TEST(MapCopyWholeFile, FailedSaveLeavesTheDestination) {
     const test::FileSizeLimit limit(dest.size() / 2);
     if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
     test::RecordingProgress progress;
-    EXPECT_THROW(CopyMapCells(r, progress), IoError);
+    EXPECT_THROW(RunCopy(r, progress), IoError);
   }
 
   EXPECT_EQ(ReadBytes(dir.File("dest.mul")), dest);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "copy/copycommand.hpp"
 #include "copy/expectedcopy.hpp"
@@ -208,7 +209,8 @@ TEST_P(CopyStages, BrokenStaticsStopTheCommandBeforeTheMapIsWritten) {
   // columns 4 and 5, and there are only 5.
   CopyRequest r = Request(true, true);
   r.x1 = 4, r.x2 = 11, r.y1 = 0, r.y2 = 7, r.destX = 32, r.destY = 0;
-  EXPECT_NO_THROW(CheckMapRegionFits(r));
+  EXPECT_NO_THROW(CheckMapRegionFits(r, std::filesystem::file_size(sourceMapPath),
+                                     std::filesystem::file_size(destMapPath)));
   EXPECT_THROW(RunCopy(r, progress), InputRefused);
   EXPECT_EQ(ReadBytes(destMapPath), destMap);
 }

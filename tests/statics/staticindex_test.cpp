@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/errors.hpp"
@@ -26,6 +28,38 @@ std::vector<std::byte> NumberedIndex(std::size_t entries) {
   std::vector<std::byte> bytes(entries * EntrySize);
   for (std::size_t i = 0; i < entries; ++i) WriteIndexEntry(&bytes[i * EntrySize], Numbered(i));
   return bytes;
+}
+
+// The load as the statics copy makes it: the file opened and its length checked, then its
+// entries read; returns the geometry it used.
+IndexGeometry Load(IndexRole role, const std::string& path, std::string_view sizeText,
+                   std::int32_t blocksPerColumn, StaticIndexTable& table,
+                   ProgressWindows& progress) {
+  const OpenStaticIndex index = OpenStaticIndexFile(role, path, sizeText, blocksPerColumn);
+  LoadStaticIndexTable(role, index, table, progress);
+  return index.geometry;
+}
+
+// Everything a write gives its sink, each piece at its offset.
+std::vector<std::byte> Gathered(const std::function<void(const IndexBytesSink&)>& write) {
+  std::vector<std::byte> bytes;
+  write([&bytes](std::uint64_t offset, std::span<const std::byte> piece) {
+    const auto at = static_cast<std::size_t>(offset);
+    if (bytes.size() < at + piece.size()) bytes.resize(at + piece.size());
+    std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  });
+  return bytes;
+}
+
+std::vector<std::byte> Saved(const IndexGeometry& geometry, const StaticIndexTable& table,
+                             ProgressWindows& progress, std::span<const std::byte> past = {}) {
+  return Gathered([&](const IndexBytesSink& sink) {
+    WriteStaticIndexTable(sink, geometry, table, progress, past);
+  });
+}
+
+std::vector<std::byte> Repaired(std::vector<std::byte> index, ProgressWindows& progress) {
+  return Gathered([&](const IndexBytesSink& sink) { WriteRepairedIndex(index, sink, progress); });
 }
 
 std::vector<std::string> ColumnPercents(int columns) {
@@ -82,7 +116,7 @@ TEST(StaticIndexLoad, FillsOnlyItsGeometryAndReportsEachColumn) {
   for (const IndexRole role : {IndexRole::Source, IndexRole::Destination}) {
     StaticIndexTable table;
     RecordingProgress progress;
-    const IndexGeometry g = LoadStaticIndexTable(role, path, "1448x1448", 181, table, progress);
+    const IndexGeometry g = Load(role, path, "1448x1448", 181, table, progress);
     EXPECT_EQ(g, (IndexGeometry{181, 181, "4"}));
 
     for (int c = 0; c < 181; ++c) {
@@ -111,7 +145,7 @@ TEST(StaticIndexLoad, TheDigitFollowsTheSizeNotTheFileName) {
   MakeSparseFile(path, 896 * 512 * EntrySize);
   StaticIndexTable table;
   RecordingProgress progress;
-  LoadStaticIndexTable(IndexRole::Source, path, "6144x4096", 512, table, progress);
+  Load(IndexRole::Source, path, "6144x4096", 512, table, progress);
   EXPECT_EQ(progress.Of("info"), std::vector<std::string>{"Reading source file: Staidx0.mul"});
   EXPECT_EQ(progress.Of("percent"), ColumnPercents(768));
 }
@@ -124,7 +158,7 @@ TEST(StaticIndexLoad, ExactLengthLoadsOneEntryShortFailsLongerIsReadOnlyToItsGeo
   {
     StaticIndexTable table;
     SilentProgress silent;
-    EXPECT_NO_THROW(LoadStaticIndexTable(IndexRole::Source, path, "2304x1600", 200, table, silent));
+    EXPECT_NO_THROW(Load(IndexRole::Source, path, "2304x1600", 200, table, silent));
     EXPECT_EQ(table.At(287, 199), Numbered(288 * 200 - 1));
   }
   {
@@ -133,7 +167,7 @@ TEST(StaticIndexLoad, ExactLengthLoadsOneEntryShortFailsLongerIsReadOnlyToItsGeo
     WriteBytes(path, longer);
     StaticIndexTable table;
     SilentProgress silent;
-    LoadStaticIndexTable(IndexRole::Source, path, "2304x1600", 200, table, silent);
+    Load(IndexRole::Source, path, "2304x1600", 200, table, silent);
     EXPECT_EQ(table.At(287, 199), Numbered(288 * 200 - 1));
     EXPECT_EQ(table.At(288, 0), StaticIndexEntry{});
   }
@@ -142,11 +176,9 @@ TEST(StaticIndexLoad, ExactLengthLoadsOneEntryShortFailsLongerIsReadOnlyToItsGeo
     WriteBytes(path, bytes);
     StaticIndexTable table;
     RecordingProgress progress;
-    EXPECT_THROW(
-        LoadStaticIndexTable(IndexRole::Destination, path, "2304x1600", 200, table, progress),
-        IoError);
+    EXPECT_THROW(Load(IndexRole::Destination, path, "2304x1600", 200, table, progress), IoError);
     EXPECT_EQ(progress.OpenWindows(), 0);
-    EXPECT_THROW(ProbeStaticIndexFile(IndexRole::Source, path, "2304x1600", 200), IoError);
+    EXPECT_THROW(OpenStaticIndexFile(IndexRole::Source, path, "2304x1600", 200), IoError);
   }
 }
 
@@ -157,7 +189,7 @@ TEST(StaticIndexLoad, FileErrorsNameTheRole) {
   for (auto [role, operation] : {std::pair{IndexRole::Source, "Read source static"},
                                  {IndexRole::Destination, "Read destination static"}}) {
     try {
-      LoadStaticIndexTable(role, dir.File("missing.mul"), "1448x1448", 181, table, silent);
+      Load(role, dir.File("missing.mul"), "1448x1448", 181, table, silent);
       ADD_FAILURE() << "a missing file loaded";
     } catch (const FileOpenError& e) {
       EXPECT_EQ(e.Operation(), operation);
@@ -174,10 +206,10 @@ TEST(StaticIndexLoad, SourceIsOpenedReadOnlyDestinationForWriting) {
   if (!readOnly.Ok()) GTEST_SKIP() << "cannot make a file read-only here";
   StaticIndexTable table;
   SilentProgress silent;
-  EXPECT_NO_THROW(LoadStaticIndexTable(IndexRole::Source, path, "1448x1448", 181, table, silent));
+  EXPECT_NO_THROW(Load(IndexRole::Source, path, "1448x1448", 181, table, silent));
   EXPECT_EQ(table.At(3, 4), Numbered(3 * 181 + 4));
   try {
-    LoadStaticIndexTable(IndexRole::Destination, path, "1448x1448", 181, table, silent);
+    Load(IndexRole::Destination, path, "1448x1448", 181, table, silent);
     ADD_FAILURE() << "a write-protected destination index was accepted";
   } catch (const FileOpenError& e) {
     EXPECT_EQ(e.Operation(), "Read destination static");
@@ -192,7 +224,7 @@ TEST(StaticIndexLoad, CustomMapsTakeTheirColumnsFromTheFileWithinTheTable) {
   WriteBytes(path, bytes);
   StaticIndexTable table;
   RecordingProgress progress;
-  const IndexGeometry g = LoadStaticIndexTable(IndexRole::Source, path, "???", 3, table, progress);
+  const IndexGeometry g = Load(IndexRole::Source, path, "???", 3, table, progress);
   EXPECT_EQ(g, (IndexGeometry{10, 3, ""}));
   EXPECT_EQ(table.At(9, 2), Numbered(29));
   EXPECT_EQ(table.At(9, 3), StaticIndexEntry{});
@@ -204,25 +236,20 @@ TEST(StaticIndexLoad, CustomMapsTakeTheirColumnsFromTheFileWithinTheTable) {
   // and the save writes no more than it.
   WriteBytes(path, NumberedIndex(1000));
   StaticIndexTable wide;
-  const IndexGeometry one =
-      LoadStaticIndexTable(IndexRole::Destination, path, "???", 1, wide, progress);
+  const IndexGeometry one = Load(IndexRole::Destination, path, "???", 1, wide, progress);
   EXPECT_EQ(one, (IndexGeometry{896, 1, ""}));
   EXPECT_EQ(wide.At(895, 0), Numbered(895));
   EXPECT_EQ(wide.At(0, 1), StaticIndexEntry{});
-  SaveStaticIndexTable(path, one, wide, progress);
-  EXPECT_EQ(ReadBytes(path), [] {
-    auto b = NumberedIndex(896);
-    return b;
-  }());
+  EXPECT_EQ(Saved(one, wide, progress), NumberedIndex(896));
 
   // A file too short for one column gives no columns; a single column shows 100 at once.
   WriteBytes(path, NumberedIndex(2));
   RecordingProgress few;
-  EXPECT_EQ(LoadStaticIndexTable(IndexRole::Source, path, "???", 3, table, few).columns, 0);
+  EXPECT_EQ(Load(IndexRole::Source, path, "???", 3, table, few).columns, 0);
   EXPECT_TRUE(few.Of("percent").empty());
   WriteBytes(path, NumberedIndex(3));
   RecordingProgress single;
-  EXPECT_EQ(LoadStaticIndexTable(IndexRole::Source, path, "???", 3, table, single).columns, 1);
+  EXPECT_EQ(Load(IndexRole::Source, path, "???", 3, table, single).columns, 1);
   EXPECT_EQ(single.Of("percent"), std::vector<std::string>{"100"});
 }
 
@@ -231,15 +258,12 @@ TEST(StaticIndexLoad, CustomHeightBeyondTheTableIsRefusedBeforeTheFileIsOpened) 
   StaticIndexTable table;
   RecordingProgress progress;
   // The file does not even exist: the refusal comes first.
-  EXPECT_THROW(
-      LoadStaticIndexTable(IndexRole::Source, dir.File("none.mul"), "???", 513, table, progress),
-      InputRefused);
+  EXPECT_THROW(Load(IndexRole::Source, dir.File("none.mul"), "???", 513, table, progress),
+               InputRefused);
   EXPECT_EQ(progress.WindowsOpened(), 0);
 }
 
-TEST(StaticIndexSave, WritesExactlyTheGeometryWhateverTheFileHeldBefore) {
-  TempDir dir;
-  const auto path = dir.File("staidx2.mul");
+TEST(StaticIndexSave, WritesExactlyTheGeometryThenWhatTheFileHeldPastIt) {
   StaticIndexTable table;
   for (int c = 0; c < 896; ++c) {
     for (int r = 0; r < 512; ++r) {
@@ -252,11 +276,15 @@ TEST(StaticIndexSave, WritesExactlyTheGeometryWhateverTheFileHeldBefore) {
       WriteIndexEntry(&expected[static_cast<std::size_t>(c * 200 + r) * EntrySize], table.At(c, r));
     }
   }
-  for (const std::uint64_t before : {std::uint64_t{1'000'000}, std::uint64_t{12}}) {
-    MakeSparseFile(path, before);
+  const std::vector<std::byte> past = {std::byte{9}, std::byte{8}, std::byte{7}};
+  for (const bool withPast : {false, true}) {
+    SCOPED_TRACE(withPast ? "with bytes past the geometry" : "without");
     RecordingProgress progress;
-    SaveStaticIndexTable(path, IndexGeometry{288, 200, "2"}, table, progress);
-    EXPECT_EQ(ReadBytes(path), expected);
+    std::vector<std::byte> wanted = expected;
+    if (withPast) wanted.insert(wanted.end(), past.begin(), past.end());
+    EXPECT_EQ(Saved(IndexGeometry{288, 200, "2"}, table, progress,
+                    withPast ? std::span<const std::byte>(past) : std::span<const std::byte>()),
+              wanted);
     EXPECT_EQ(progress.Of("info"),
               std::vector<std::string>{"Writing destination file: Staidx2.mul"});
     EXPECT_EQ(progress.Of("percent"), ColumnPercents(288));
@@ -265,36 +293,7 @@ TEST(StaticIndexSave, WritesExactlyTheGeometryWhateverTheFileHeldBefore) {
   }
 }
 
-TEST(StaticIndexSave, AFailedSaveLeavesTheOldIndex) {
-  TempDir dir;
-  const auto path = dir.File("staidx2.mul");
-  const auto old = NumberedIndex(500);
-  WriteBytes(path, old);
-  StaticIndexTable table;
-  SilentProgress silent;
-  {
-    FileSizeLimit limit(100'000);  // the new index needs 691,200 bytes
-    if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
-    EXPECT_THROW(SaveStaticIndexTable(path, IndexGeometry{288, 200, "2"}, table, silent), IoError);
-  }
-  EXPECT_EQ(ReadBytes(path), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                          std::filesystem::directory_iterator()),
-            1)
-      << "a temporary file was left behind";
-
-  try {
-    SaveStaticIndexTable(dir.File("no-folder/staidx2.mul"), IndexGeometry{288, 200, "2"}, table,
-                         silent);
-    ADD_FAILURE() << "saved into a missing folder";
-  } catch (const FileOpenError& e) {
-    EXPECT_EQ(e.Operation(), "Write destination static");
-  }
-}
-
 TEST(StaticIndexRepair, GivesEmptyEntriesNoStaticsAndLeavesEverythingElse) {
-  TempDir dir;
-  const auto path = dir.File("staidx0.mul");
   struct Case {
     StaticIndexEntry before;
     std::int32_t lookupAfter;
@@ -313,12 +312,9 @@ TEST(StaticIndexRepair, GivesEmptyEntriesNoStaticsAndLeavesEverythingElse) {
   }
   const std::byte tail[] = {std::byte{1}, std::byte{2}, std::byte{3}, std::byte{0}, std::byte{0}};
   bytes.insert(bytes.end(), std::begin(tail), std::end(tail));
-  WriteBytes(path, bytes);
 
   RecordingProgress progress;
-  RepairStaticIndexFile(path, progress);
-
-  const auto after = ReadBytes(path);
+  const auto after = Repaired(bytes, progress);
   ASSERT_EQ(after.size(), bytes.size());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     StaticIndexEntry expected = cases[i].before;
@@ -332,28 +328,26 @@ TEST(StaticIndexRepair, GivesEmptyEntriesNoStaticsAndLeavesEverythingElse) {
                                   "percent 0 50", "percent 0 66", "percent 0 83", "close 0"}));
 }
 
-TEST(StaticIndexRepair, EveryStepOfTheBarOverALargeFileAndErrors) {
-  TempDir dir;
-  const auto path = dir.File("staidx0.mul");
-  MakeSparseFile(path, 1000 * EntrySize);
+TEST(StaticIndexRepair, EveryStepOfTheBarOverAnIndexOfManyPieces) {
+  // More entries than one piece of the write holds, and a part entry after them.
+  constexpr std::size_t Entries = 200'000;
+  std::vector<std::byte> index(Entries * EntrySize + 5);
+  index.back() = std::byte{0x44};
   RecordingProgress progress;
-  RepairStaticIndexFile(path, progress);
+  const auto after = Repaired(index, progress);
   const auto percents = progress.Of("percent");
   ASSERT_EQ(percents.size(), 100u);
   EXPECT_EQ(percents.front(), "0");
   EXPECT_EQ(percents.back(), "99");  // (n - 1) * 100 div n
-  const auto after = ReadBytes(path);
-  for (std::size_t i = 0; i < 1000; ++i) {
+  ASSERT_EQ(after.size(), index.size());
+  for (std::size_t i = 0; i < Entries; ++i) {
     ASSERT_EQ(ReadIndexEntry(&after[i * EntrySize]), (StaticIndexEntry{-1, 0, 0})) << i;
   }
+  EXPECT_TRUE(std::equal(index.end() - 5, index.end(), after.end() - 5));
 
-  MakeSparseFile(path, 0);
   RecordingProgress empty;
-  RepairStaticIndexFile(path, empty);
+  EXPECT_TRUE(Repaired({}, empty).empty());
   EXPECT_TRUE(empty.Of("percent").empty());
-
-  SilentProgress silent;
-  EXPECT_THROW(RepairStaticIndexFile(dir.File("missing.mul"), silent), IoError);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <numeric>
 #include <random>
 
+#include "copy/copycommand.hpp"
 #include "core/errors.hpp"
+#include "core/filelock.hpp"
 #include "core/layout.hpp"
+#include "core/outputs.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/modename.hpp"
@@ -23,9 +26,20 @@ namespace {
 constexpr std::size_t EntrySize = StaticIndexEntryLayout::Size;
 constexpr std::size_t RecordSize = TStaticRecLayout::Size;
 
+// The repair that ends every statics copy: each whole entry of the index whose Length is 0 gets
+// Lookup -1, the form CentrED expects.
+StaticsPair Repaired(StaticsPair pair) {
+  for (std::size_t at = 0; at + EntrySize <= pair.index.size(); at += EntrySize) {
+    if (ReadIndexEntry(&pair.index[at]).length == 0) {
+      WriteI32LE(&pair.index[at + StaticIndexEntryLayout::LookupOffset], -1);
+    }
+  }
+  return pair;
+}
+
 // What the block-by-block algorithm leaves in the destination: for each block of the region,
 // column by column, the source block's records appended at the end of the destination statics
-// and the destination entry pointed at them, its Extra kept.
+// and the destination entry pointed at them, its Extra kept; then the repair.
 StaticsPair Expected(const StaticsPair& source, StaticsPair dest, const CopyRequest& r,
                      const std::function<void(std::vector<std::byte>&)>& change = {}) {
   for (int bx = r.x1 / 8; bx <= r.x2 / 8; ++bx) {
@@ -42,7 +56,19 @@ StaticsPair Expected(const StaticsPair& source, StaticsPair dest, const CopyRequ
       dest.SetEntry(dbx, dby, e);
     }
   }
-  return dest;
+  return Repaired(std::move(dest));
+}
+
+// The statics stage's plan on its own, as a COPY makes it with its files locked: every check,
+// and nothing written.
+void Check(const CopyRequest& r) {
+  CommandLocks locks;
+  locks.ForWriting(r.destStaidxPath);
+  locks.ForWriting(r.destStaticsPath);
+  locks.ForReading(r.sourceStaidxPath);
+  locks.ForReading(r.sourceStaticsPath);
+  CommandOutputs outputs(locks);
+  PlanStaticsCopy(r, outputs);
 }
 
 // Source: a custom map of 6 x 4 blocks; destination: a custom map of 5 x 6 blocks whose
@@ -114,9 +140,9 @@ TEST_P(StaticsCopy, CopiesWholeBlocksAppendingThemAtTheEnd) {
   // Cells 3..12 x 8..31: block columns 0 and 1 whole, block rows 1 to 3.
   const CopyRequest r = Request(3, 8, 12, 31, 16, 16);
   SilentProgress silent;
-  EXPECT_NO_THROW(CheckStaticsCopy(r));
+  EXPECT_NO_THROW(Check(r));
   ExpectUnchanged();
-  CopyStaticBlocks(r, silent);
+  RunCopy(r, silent);
 
   const StaticsPair after = Destination();
   const StaticsPair expected = Expected(source, dest, r);
@@ -132,8 +158,8 @@ TEST_P(StaticsCopy, CopiesWholeBlocksAppendingThemAtTheEnd) {
   EXPECT_EQ(after.Entry(2, 3).length, 14'336u);
   EXPECT_EQ(after.Records(3, 2), source.Records(1, 1));
   EXPECT_EQ(after.Entry(3, 2).length, 21'000u);
-  EXPECT_EQ(after.Entry(3, 3),
-            (StaticIndexEntry{after.Entry(3, 2).lookup + 21'000, 0, dest.Entry(3, 3).extra}));
+  // Emptied by the copy, then given the repair's form.
+  EXPECT_EQ(after.Entry(3, 3), (StaticIndexEntry{-1, 0, dest.Entry(3, 3).extra}));
   EXPECT_EQ(after.Entry(2, 4).length, 0u);
   EXPECT_EQ(after.Records(3, 4), source.Records(1, 3));  // its former statics are gone
   EXPECT_EQ(static_cast<std::size_t>(after.Entry(3, 4).lookup) + 14, after.statics.size());
@@ -145,14 +171,21 @@ TEST_P(StaticsCopy, CopiesWholeBlocksAppendingThemAtTheEnd) {
 TEST_P(StaticsCopy, TheCopyWorksFromWhatItsPlanOpenedAndRead) {
   WriteFiles();
   const CopyRequest r = Request(0, 8, 15, 31, 16, 16);
-  StaticsCopyPlan plan = PlanStaticsCopy(r);
+  CommandLocks locks;
+  locks.ForWriting(destIndex);
+  locks.ForWriting(destStatics);
+  locks.ForReading(sourceIndex);
+  locks.ForReading(sourceStatics);
+  CommandOutputs outputs(locks);
+  StaticsCopyPlan plan = PlanStaticsCopy(r, outputs);
   // Whatever stands under the source names after the check is never read.
   std::filesystem::rename(sourceIndex, dir.File("moved-index.mul"));
   std::filesystem::rename(sourceStatics, dir.File("moved-statics.mul"));
   WriteBytes(sourceIndex, dest.index);
   WriteBytes(sourceStatics, {});
   SilentProgress silent;
-  CopyStaticBlocks(plan, silent).Finish();
+  CopyStaticBlocks(plan, silent);
+  outputs.Commit();
 
   const StaticsPair after = Destination();
   const StaticsPair expected = Expected(source, dest, r);
@@ -184,14 +217,13 @@ TEST_P(StaticsCopy, ARegionWithoutStaticsAppendsNothing) {
     dst.Write(destIndex, destStatics);
     const CopyRequest r = Request(0, 0, 39, 31, 0, 8);
     SilentProgress silent;
-    CopyStaticBlocks(r, silent);
+    RunCopy(r, silent);
 
     const StaticsPair after = Destination();
     const StaticsPair expected = Expected(src, dst, r);
     EXPECT_EQ(after.index, expected.index);
     EXPECT_EQ(after.statics, dst.statics);
-    EXPECT_EQ(after.Entry(4, 4), (StaticIndexEntry{static_cast<std::int32_t>(dst.statics.size()), 0,
-                                                   dst.Entry(4, 4).extra}));
+    EXPECT_EQ(after.Entry(4, 4), (StaticIndexEntry{-1, 0, dst.Entry(4, 4).extra}));
   }
 }
 
@@ -223,7 +255,7 @@ TEST_P(StaticsCopy, IndexBytesPastTheGeometryAreKept) {
     r.destSizeText = c.sizeText;
     r.destBlocksPerColumn = c.rows;
     SilentProgress silent;
-    CopyStaticBlocks(r, silent);
+    RunCopy(r, silent);
 
     const StaticsPair expected = Expected(source, dst, r);
     const auto index = ReadBytes(destIndex);
@@ -238,7 +270,7 @@ TEST_P(StaticsCopy, OneCellNamesOneWholeBlock) {
   WriteFiles();
   const CopyRequest r = Request(8, 0, 8, 0, 33, 47);  // lands on block (4, 5)
   SilentProgress silent;
-  CopyStaticBlocks(r, silent);
+  RunCopy(r, silent);
   const StaticsPair after = Destination();
   EXPECT_EQ(after.Records(4, 5), source.Records(1, 0));
   for (int c = 0; c < dest.columns; ++c) {
@@ -259,7 +291,7 @@ TEST_P(StaticsCopy, ARegionOntoItselfAppendsEveryBlockOnceMore) {
   r.destStaticsPath = sourceStatics;
   r.destBlocksPerColumn = source.rows;
   SilentProgress silent;
-  CopyStaticBlocks(r, silent);
+  RunCopy(r, silent);
 
   const StaticsPair after = StaticsPair::Read(sourceIndex, sourceStatics, 6, 4);
   const StaticsPair expected = Expected(source, source, r);
@@ -287,7 +319,7 @@ TEST_P(StaticsCopy, OneStaticsFileForBothSides) {
   CopyRequest r = Request(0, 0, 39, 31, 0, 8);  // block columns 0 to 4, rows 0 to 3, one row down
   r.destStaticsPath = sourceStatics;
   SilentProgress silent;
-  CopyStaticBlocks(r, silent);
+  RunCopy(r, silent);
 
   const StaticsPair after = StaticsPair::Read(destIndex, sourceStatics, 5, 6);
   const StaticsPair expected = Expected(sourceSide, destSide, r);
@@ -349,7 +381,7 @@ TEST_P(StaticsCopy, AltitudeModesChangeOnlyTheZByteWithOneDrawPerBlock) {
     r.z1 = c.z1;
     r.z2 = c.z2;
     SilentProgress silent;
-    CopyStaticBlocks(r, silent);
+    RunCopy(r, silent);
 
     const StaticsPair after = Destination();
     for (int by = 0; by < 4; ++by) {
@@ -461,9 +493,9 @@ TEST_P(StaticsCopy, BrokenInputIsRefusedBeforeAnythingIsWritten) {
         }
       }
     };
-    expectError([&] { CheckStaticsCopy(r); });
+    expectError([&] { Check(r); });
     RecordingProgress progress;
-    expectError([&] { CopyStaticBlocks(r, progress); });
+    expectError([&] { RunCopy(r, progress); });
     EXPECT_EQ(ReadBytes(destIndex), dest.index);
     EXPECT_EQ(ReadBytes(destStatics), dest.statics);
     EXPECT_EQ(ReadBytes(sourceStatics), broken.statics);
@@ -481,7 +513,7 @@ TEST_P(StaticsCopy, ProgressOfTheWholeCopy) {
   // Block column 0 only: the percent after it would divide by 0 and shows 100.
   const CopyRequest r = Request(0, 0, 7, 15, 8, 0);
   RecordingProgress progress;
-  CopyStaticBlocks(r, progress);
+  RunCopy(r, progress);
 
   std::vector<std::string> expected{"open 0"};
   if (GetParam()) {
@@ -529,6 +561,11 @@ TEST_P(StaticsCopy, ProgressOfTheWholeCopy) {
                    "info 3 Writing destination file: Staidx.mul", "percent 3 0", "messages 3",
                    "percent 3 25", "messages 3", "percent 3 50", "messages 3", "percent 3 75",
                    "messages 3", "percent 3 100", "messages 3", "close 3", "close 0"});
+  // The repair over the 30 entries of the new index, its bar moving with every entry.
+  expected.insert(expected.end(),
+                  {"open 4", "info 4 Repairing staidx file for CentrED", "second 4", "messages 4"});
+  for (int i = 0; i < 30; ++i) expected.push_back("percent 4 " + std::to_string(i * 100 / 30));
+  expected.push_back("close 4");
   EXPECT_EQ(progress.Calls(), expected);
 }
 
@@ -553,7 +590,7 @@ TEST_P(StaticsCopy, FileErrorsNameTheirOperation) {
     for (const bool check : {true, false}) {
       SilentProgress silent;
       try {
-        check ? CheckStaticsCopy(r) : CopyStaticBlocks(r, silent);
+        check ? Check(r) : RunCopy(r, silent);
         ADD_FAILURE() << "a missing file was accepted";
       } catch (const FileOpenError& e) {
         EXPECT_TRUE(!GetParam() || !c.staticsFile) << "whole-file loads report a plain file error";
@@ -577,15 +614,15 @@ TEST_P(StaticsCopy, SourcesAreOnlyReadAndAWriteProtectedDestinationIsRefused) {
     ReadOnlyFile statics(sourceStatics);
     if (!index.Ok() || !statics.Ok()) GTEST_SKIP() << "cannot make a file read-only here";
     SilentProgress silent;
-    EXPECT_NO_THROW(CheckStaticsCopy(r));
-    EXPECT_NO_THROW(CopyStaticBlocks(r, silent));
+    EXPECT_NO_THROW(Check(r));
+    EXPECT_NO_THROW(RunCopy(r, silent));
     EXPECT_EQ(Destination().index, Expected(source, dest, r).index);
   }
   WriteFiles();
   ReadOnlyFile statics(destStatics);
   SilentProgress silent;
-  EXPECT_THROW(CheckStaticsCopy(r), QuorvaneError);
-  EXPECT_THROW(CopyStaticBlocks(r, silent), QuorvaneError);
+  EXPECT_THROW(Check(r), QuorvaneError);
+  EXPECT_THROW(RunCopy(r, silent), QuorvaneError);
   ExpectUnchanged();
 }
 
@@ -606,7 +643,7 @@ TEST_P(StaticsCopy, AFailedSaveLeavesAnIndexThatPointsAtSoundData) {
   {
     FileSizeLimit limit(1'000'000);
     if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
-    EXPECT_THROW(CopyStaticBlocks(r, silent), IoError);
+    EXPECT_THROW(RunCopy(r, silent), IoError);
   }
   EXPECT_EQ(ReadBytes(destIndex), big.index);
   const auto statics = ReadBytes(destStatics);
@@ -616,7 +653,7 @@ TEST_P(StaticsCopy, AFailedSaveLeavesAnIndexThatPointsAtSoundData) {
     // Whole-file mode saves the statics first; when that fails, nothing has changed.
     big.Write(destIndex, destStatics);
     FileSizeLimit limit(big.statics.size() + 10);
-    EXPECT_THROW(CopyStaticBlocks(r, silent), IoError);
+    EXPECT_THROW(RunCopy(r, silent), IoError);
     EXPECT_EQ(ReadBytes(destIndex), big.index);
     EXPECT_EQ(ReadBytes(destStatics), big.statics);
   }
@@ -633,7 +670,7 @@ TEST_P(StaticsCopy, KnownSizesShowTheirDigitsAndThePercentFollowsTheAbsoluteColu
   r.destSizeText = "7168x4096";
   r.destBlocksPerColumn = 512;
   RecordingProgress progress;
-  CopyStaticBlocks(r, progress);
+  RunCopy(r, progress);
 
   const auto info = progress.Of("info");
   EXPECT_NE(std::find(info.begin(), info.end(), "Reading source file: Staidx4.mul"), info.end());
@@ -657,7 +694,7 @@ TEST_P(StaticsCopy, KnownSizesShowTheirDigitsAndThePercentFollowsTheAbsoluteColu
   const StaticsPair after = StaticsPair::Read(destIndex, destStatics, 896, 512);
   EXPECT_EQ(after.index.size(), 5'505'024u);
   for (int dbx = 254; dbx <= 256; ++dbx) {
-    EXPECT_EQ(after.Entry(dbx, 128), (StaticIndexEntry{21, 0, 0}));
+    EXPECT_EQ(after.Entry(dbx, 128), (StaticIndexEntry{-1, 0, 0}));
   }
   EXPECT_EQ(after.statics.size(), 21u);
 }
@@ -701,7 +738,7 @@ TEST_P(StaticsCopy, ScatteredRunsLargeBlocksAndLongCopiesEndWithTheSameBytes) {
   r.sourceBlocksPerColumn = 64;
   r.destBlocksPerColumn = 70;
   SilentProgress silent;
-  CopyStaticBlocks(r, silent);
+  RunCopy(r, silent);
 
   const StaticsPair after = StaticsPair::Read(destIndex, destStatics, 50, 70);
   const StaticsPair expected = Expected(src, dst, r);
