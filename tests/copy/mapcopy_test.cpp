@@ -12,7 +12,9 @@
 #include "copy/copycommand.hpp"
 #include "copy/expectedcopy.hpp"
 #include "core/errors.hpp"
+#include "core/filelock.hpp"
 #include "core/layout.hpp"
+#include "core/outputs.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/modename.hpp"
@@ -350,6 +352,21 @@ TEST_P(MapCopy, RegionOutsideAFileIsRefusedAndNothingWritten) {
     EXPECT_EQ(Result(), dest) << c.what;
   }
   EXPECT_EQ(progress.WindowsOpened(), 0);
+}
+
+TEST_P(MapCopy, TheCopyWorksFromTheMapsItsPlanOpened) {
+  const CopyRequest r = Request(0, 0, 15, 15, 4, 8);
+  CommandLocks locks;
+  locks.ForWriting(destPath);
+  locks.ForReading(sourcePath);
+  CommandOutputs outputs(locks);
+  MapCopyPlan plan = PlanMapCopy(r, outputs);
+  // Whatever stands under the source's name after the check is never read.
+  std::filesystem::rename(sourcePath, dir.File("moved.mul"));
+  WriteBytes(sourcePath, test::PatternMap(SourceAcross, SourceBlocks, 99));
+  CopyMapCells(plan, progress);
+  outputs.Commit();
+  EXPECT_EQ(Result(), test::ExpectedCopy(source, dest, Plain(r)));
 }
 
 TEST_P(MapCopy, FileEndingInsideABlock) {
