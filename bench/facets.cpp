@@ -67,26 +67,37 @@ struct Statics {
   std::vector<std::byte> data;
 };
 
-// Every block has its entry. Record counts follow a geometric spread of mean 8, cut at 40:
-// most blocks hold a few statics, some none, a few many. Blocks without statics carry the
-// all-ones entry that real index files use.
+// Every block has its entry, as in the files of a shard that has been edited for years: about
+// 30 % of the blocks hold no statics and carry the all-ones entry that real index files use, the
+// others 1 to 16 records, and between the records of one block and the next there often lie
+// bytes that no entry points at, left by earlier edits. A copy cannot take the records of
+// neighbouring blocks as one run, nor a reader take the file as it comes.
 Statics MakeStatics(const MapGeometry& geometry, std::uint64_t seed) {
-  constexpr std::uint32_t MaxRecords = 40;
+  constexpr std::uint32_t EmptyPercent = 30;
+  constexpr std::uint32_t MostRecords = 16;
+  constexpr std::uint32_t LongestGapRecords = 16;
   Random random(seed);
   Statics statics;
   statics.index.resize(static_cast<std::size_t>(geometry.staticIndexBytes));
-  statics.data.reserve(static_cast<std::size_t>(geometry.blocks) * 9 * TStaticRecLayout::Size);
+  statics.data.reserve(static_cast<std::size_t>(geometry.blocks) * 10 * TStaticRecLayout::Size);
   for (std::int64_t block = 0; block < geometry.blocks; ++block) {
-    std::uint32_t records = 0;
-    while (records < MaxRecords && random.Below(9) != 0) ++records;
     std::byte* entry =
         statics.index.data() + block * static_cast<std::int64_t>(StaticIndexEntryLayout::Size);
-    if (records == 0) {
+    if (random.Below(100) < EmptyPercent) {
       WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
       WriteU32LE(entry + StaticIndexEntryLayout::LengthOffset, 0xFFFFFFFFu);
       WriteU32LE(entry + StaticIndexEntryLayout::ExtraOffset, 0xFFFFFFFFu);
       continue;
     }
+    // Dead records of an earlier version of some block, before this block's own.
+    if (random.Below(2) == 0) {
+      const std::uint32_t gap = (1 + random.Below(LongestGapRecords)) *
+                                static_cast<std::uint32_t>(TStaticRecLayout::Size);
+      for (std::uint32_t i = 0; i < gap; ++i) {
+        statics.data.push_back(static_cast<std::byte>(random.Below(256)));
+      }
+    }
+    const std::uint32_t records = 1 + random.Below(MostRecords);
     WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset,
                static_cast<std::int32_t>(statics.data.size()));
     WriteU32LE(entry + StaticIndexEntryLayout::LengthOffset,
