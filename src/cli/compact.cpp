@@ -2,15 +2,14 @@
 
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
+#include "core/backups.hpp"
 #include "core/errors.hpp"
 #include "core/mapbesideindex.hpp"
-#include "core/outputs.hpp"
 
 namespace quorvane::cli {
 
@@ -47,9 +46,9 @@ void AddCompactCommand(CLI::App& app, int& exitCode) {
                                      "size the program does not know)"));
       }
       TerminalProgress progress(o->quiet);
-      std::optional<BackupScope> backups;
-      if (o->backup) backups.emplace();
-      const CompactResult result = CompactStatics(o->request, progress);
+      Backups backups;
+      const CompactResult result =
+          CompactStatics(o->request, progress, o->backup ? &backups : nullptr);
       if (o->quiet) return;
       if (!result.written) {
         std::cout << "The statics are already compact (" << result.bytesAfter

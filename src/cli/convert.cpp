@@ -6,7 +6,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
-#include "core/outputs.hpp"
+#include "core/backups.hpp"
 
 namespace quorvane::cli {
 
@@ -37,9 +37,8 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
       ConvertRequest request{options->source, options->dest, std::nullopt};
       if (number->count() > 0) request.number = options->number;
       TerminalProgress windows(options->quiet);
-      std::optional<BackupScope> backups;
-      if (options->backup) backups.emplace();
-      ConvertMapFile(request, *windows.Open());
+      Backups backups;
+      ConvertMapFile(request, *windows.Open(), options->backup ? &backups : nullptr);
     });
   });
 }

@@ -12,10 +12,10 @@
 #include "copy/coordinatechecks.hpp"
 #include "copy/copychecks.hpp"
 #include "copy/copycommand.hpp"
+#include "core/backups.hpp"
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
 #include "core/fileio.hpp"
-#include "core/outputs.hpp"
 #include "core/recognition.hpp"
 
 namespace quorvane::cli {
@@ -46,14 +46,13 @@ void CheckMapPath(const std::string& path, const std::string& option, const char
   const PathKind kind = KindOf(path);
   if (kind == PathKind::RegularFile) return;
   std::string why;
-  std::error_code error;
   if (kind == PathKind::Folder) {
     why = "is a folder";
   } else if (kind == PathKind::Fifo) {
     why = "is a FIFO";
   } else if (kind != PathKind::Missing) {
     why = "is no regular file";
-  } else if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+  } else if (IsLinkToNothing(path)) {
     why = "is a symbolic link to nothing";
   } else {
     why = "does not exist";
@@ -187,9 +186,8 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
 
       const CopyRequest request = CheckCopyRequest(state);
       TerminalProgress progress(o->quiet);
-      std::optional<BackupScope> backups;
-      if (o->backup) backups.emplace();
-      RunCopy(request, progress);
+      Backups backups;
+      RunCopy(request, progress, o->backup ? &backups : nullptr);
     });
   });
 }

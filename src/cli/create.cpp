@@ -1,13 +1,12 @@
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
+#include "core/backups.hpp"
 #include "core/errors.hpp"
-#include "core/outputs.hpp"
 #include "tools/emptymap.hpp"
 
 namespace quorvane::cli {
@@ -85,9 +84,9 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
       // for: a typing error should not leave half of what was asked for behind.
       CheckEmptyMapCell(request);
       TerminalProgress windows(options->quiet);
-      std::optional<BackupScope> backups;
-      if (options->backup) backups.emplace();
-      CreateEmptyFiles(request, {options->map, options->statics}, windows);
+      Backups backups;
+      CreateEmptyFiles(request, {options->map, options->statics}, windows,
+                       options->backup ? &backups : nullptr);
     });
   });
 }

@@ -1,12 +1,11 @@
 #include "tools/enlarge.hpp"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
-#include "core/outputs.hpp"
+#include "core/backups.hpp"
 #include "core/recognition.hpp"
 
 namespace quorvane::cli {
@@ -39,9 +38,8 @@ void AddEnlargeCommand(CLI::App& app, int& exitCode) {
       EnlargeRequest request{options->source, source.displayName, source.sizeText,
                              options->dest,   !options->direct,   "--direct"};
       TerminalProgress windows(options->quiet);
-      std::optional<BackupScope> backups;
-      if (options->backup) backups.emplace();
-      EnlargeMap(request, *windows.Open());
+      Backups backups;
+      EnlargeMap(request, *windows.Open(), options->backup ? &backups : nullptr);
     });
   });
 }

@@ -1,14 +1,13 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/arguments.hpp"
+#include "core/console.hpp"
 #include "core/errorreport.hpp"
 #include "core/interrupt.hpp"
-#include "core/platform/platform.hpp"
 
 int main(int argc, char** argv) {
-  quorvane::platform::PrepareStandardStreams();
-  // Paths reach the engine as UTF-8 on every system.
-  const std::vector<std::string> arguments = quorvane::platform::Arguments(argc, argv);
+  quorvane::PrepareStandardStreams();
+  const std::vector<std::string> arguments = quorvane::ProgramArguments(argc, argv);
   std::vector<const char*> utf8Argv;
   for (const auto& argument : arguments) utf8Argv.push_back(argument.c_str());
   // Ctrl-C or a kill must not leave temporary files of a command behind.

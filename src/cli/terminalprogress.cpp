@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/platform/platform.hpp"
+#include "core/console.hpp"
 
 namespace quorvane::cli {
 namespace {
@@ -106,7 +106,7 @@ class TerminalWindow final : public ProgressWindow {
 }  // namespace
 
 TerminalProgress::TerminalProgress(bool quiet)
-    : quiet_(quiet), terminal_(platform::StandardErrorIsTerminal()) {}
+    : quiet_(quiet), terminal_(StandardErrorIsTerminal()) {}
 
 std::unique_ptr<ProgressWindow> TerminalProgress::Open() {
   if (quiet_) return SilentProgress().Open();

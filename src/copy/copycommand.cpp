@@ -83,7 +83,7 @@ void CheckFiles(const CopyRequest& r, const std::vector<FileUse>& files) {
 
 }  // namespace
 
-void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
+void RunCopy(const CopyRequest& request, ProgressWindows& windows, Backups* backups) {
   const std::vector<FileUse> files = FilesOf(request);
   if (files.empty()) return;
 
@@ -97,7 +97,7 @@ void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
     if (!file.written) locks.ForReading(*file.path);
   }
   if (UsesSkipList(request)) locks.ForReading(request.definitionsPath);
-  CommandOutputs outputs(locks);
+  CommandOutputs outputs(locks, backups);
 
   CheckFiles(request, files);
   std::optional<MapCopyPlan> map;
@@ -113,9 +113,9 @@ void RunCopy(const CopyRequest& request, ProgressWindows& windows) {
   if (!request.wholeFile) {
     PendingBackup mapBackup;
     PendingBackup staticsBackup;
-    if (map) mapBackup = PrepareBackupBeforeChanging(request.destMapPath);
+    if (map) mapBackup = PrepareBackupBeforeChanging(request.destMapPath, backups);
     if (statics) {
-      staticsBackup = PrepareBackupBeforeChanging(request.destStaticsPath);
+      staticsBackup = PrepareBackupBeforeChanging(request.destStaticsPath, backups);
       // A backup that had to be a full copy took room the appends were counted on.
       RequireRoomForDirectStatics(*statics);
     }

@@ -1,13 +1,12 @@
 #include "copy/skiplist.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <cstddef>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
+#include "core/fileio.hpp"
 #include "core/inifile.hpp"
 #include "core/intparse.hpp"
 
@@ -114,12 +113,19 @@ std::optional<SkipList> LoadSkipList(const std::string& name, const std::string&
   if (kind == PathKind::Folder) refuse("is a folder");
   if (kind == PathKind::Fifo) refuse("is a FIFO");
   if (kind != PathKind::RegularFile) refuse("is no regular file");
-  std::ifstream file(definitionsPath, std::ios::binary);
-  if (!file)
-    refuse("cannot be read (" + std::error_code(errno, std::system_category()).message() + ")");
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) refuse("cannot be read");
-  if (bytes.find('\0') != std::string::npos) refuse("is not a text file");
+  std::vector<std::byte> bytes;
+  try {
+    DirectFile file = DirectFile::Open(definitionsPath, OpenMode::ReadOnly, "Load");
+    bytes.resize(static_cast<std::size_t>(file.Size()));
+    file.ReadAt(0, bytes);
+  } catch (const FileOpenError& e) {
+    refuse("cannot be read (" + e.Reason() + ")");
+  } catch (const IoError&) {
+    refuse("cannot be read");
+  }
+  if (std::find(bytes.begin(), bytes.end(), std::byte{0}) != bytes.end()) {
+    refuse("is not a text file");
+  }
 
   const IniFile ini = IniFile::Load(definitionsPath);
   const auto sections = ini.SectionNames();

@@ -29,4 +29,16 @@ void ThrowAsIoError(const FileOpenError& error, std::string_view what) {
   throw IoError(std::string(what) + " " + Quoted(error.Path()) + ". " + error.Reason());
 }
 
+void ThrowAs(const FileOpenError& error, OpenFailure failure) {
+  switch (failure) {
+    case OpenFailure::CannotOpen:
+      ThrowAsIoError(error, "Cannot open file");
+    case OpenFailure::CannotCreate:
+      ThrowAsIoError(error, "Cannot create file");
+    case OpenFailure::Reported:
+      break;
+  }
+  throw error;
+}
+
 }  // namespace quorvane

@@ -60,4 +60,14 @@ std::string Quoted(std::string_view text);
 // `what` is "Cannot open file" or "Cannot create file".
 [[noreturn]] void ThrowAsIoError(const FileOpenError& error, std::string_view what);
 
+// How a file that cannot be opened or created is reported, told by the caller to the function
+// that opens it: direct access reports the operation and the file in its "Error detected :" box;
+// work that loads or saves a whole file reports it as any other input/output failure.
+enum class OpenFailure {
+  Reported,      // FileOpenError
+  CannotOpen,    // IoError "Cannot open file ..."
+  CannotCreate,  // IoError "Cannot create file ..."
+};
+[[noreturn]] void ThrowAs(const FileOpenError& error, OpenFailure failure);
+
 }  // namespace quorvane

@@ -16,21 +16,18 @@ namespace {
 // Only regular files: a FIFO, a device or a folder is refused with what it is, and opening one
 // never waits for a writer at a FIFO's other end.
 platform::FileHandle OpenRegularFile(const std::string& path, platform::Access access,
-                                     platform::Creation creation, const std::string& operation) {
+                                     platform::Creation creation, const std::string& operation,
+                                     OpenFailure failure = OpenFailure::Reported) {
   const platform::Opened opened = platform::OpenFile(path, access, creation);
-  if (opened.error) throw FileOpenError(operation, path, opened.error.message());
+  if (opened.error) ThrowAs(FileOpenError(operation, path, opened.error.message()), failure);
   if (opened.kind != PathKind::RegularFile) {
-    throw FileOpenError(operation, path, NotAFileReason(opened.kind));
+    ThrowAs(FileOpenError(operation, path, NotAFileReason(opened.kind)), failure);
   }
   return opened.file;
 }
 
 DirectFile OpenForLoad(const std::string& path) {
-  try {
-    return DirectFile::Open(path, OpenMode::ReadOnly, "Load");
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot open file");
-  }
+  return DirectFile::Open(path, OpenMode::ReadOnly, "Load", OpenFailure::CannotOpen);
 }
 
 }  // namespace
@@ -59,13 +56,9 @@ std::vector<std::byte> LoadWholeFile(const std::string& path) {
 }
 
 void SaveWholeFile(const std::string& path, std::span<const std::byte> data) {
-  try {
-    CommandOutputs outputs;
-    outputs.Add(path, "Save", OutputMode::ToFile).WriteAt(0, data);
-    outputs.Commit();
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot create file");
-  }
+  CommandOutputs outputs;
+  outputs.Add(path, "Save", OutputMode::ToFile, OpenFailure::CannotCreate).WriteAt(0, data);
+  outputs.Commit();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -85,6 +78,10 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
 
 bool IsFolder(const std::string& path) { return platform::Inspect(path).kind == PathKind::Folder; }
 
+bool IsLinkToNothing(const std::string& path) {
+  return platform::Inspect(path).kind == PathKind::Missing && platform::IsLink(path);
+}
+
 std::vector<std::string> NamesInFolder(const std::string& folder) {
   return platform::NamesIn(folder);
 }
@@ -94,10 +91,12 @@ std::string ProgramFolder() {
   return program ? FolderPartOf(*program) : std::string();
 }
 
-DirectFile DirectFile::Open(const std::string& path, OpenMode mode, const std::string& operation) {
+DirectFile DirectFile::Open(const std::string& path, OpenMode mode, const std::string& operation,
+                            OpenFailure failure) {
   const auto access =
       mode == OpenMode::ReadOnly ? platform::Access::Read : platform::Access::ReadWrite;
-  return DirectFile(OpenRegularFile(path, access, platform::Creation::Existing, operation), path);
+  return DirectFile(OpenRegularFile(path, access, platform::Creation::Existing, operation, failure),
+                    path);
 }
 
 DirectFile DirectFile::Create(const std::string& path, const std::string& operation) {

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/largebuffer.hpp"
 
 namespace quorvane {
@@ -35,6 +36,8 @@ bool IsExistingFile(const std::string& path);
 // The size of an existing regular file; nothing for a folder, a device or a missing path.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 bool IsFolder(const std::string& path);
+// True for a symbolic link that leads to nothing.
+bool IsLinkToNothing(const std::string& path);
 // The names in a folder, in no set order; empty when it cannot be read.
 std::vector<std::string> NamesInFolder(const std::string& folder);
 // The folder the running program lies in, with its closing separator; empty when unknown.
@@ -47,8 +50,10 @@ enum class OpenMode { ReadOnly, ReadWrite };
 class DirectFile {
  public:
   // Opens an existing regular file; a folder, FIFO or device is refused without waiting for a
-  // FIFO's writer. Throws FileOpenError carrying the operation name.
-  static DirectFile Open(const std::string& path, OpenMode mode, const std::string& operation);
+  // FIFO's writer. A file that cannot be opened is reported as `failure` asks (FileOpenError
+  // carrying the operation name unless told otherwise).
+  static DirectFile Open(const std::string& path, OpenMode mode, const std::string& operation,
+                         OpenFailure failure = OpenFailure::Reported);
   // Creates the file, or empties an existing regular one. Throws FileOpenError.
   static DirectFile Create(const std::string& path, const std::string& operation);
 

@@ -4,12 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -17,14 +12,11 @@
 #include "core/interrupt.hpp"
 #include "core/layout.hpp"
 #include "core/platform/platform.hpp"
-#include "core/recognition.hpp"
 
 namespace quorvane {
 namespace {
 
 constexpr std::uint64_t EntryBytes = UopMapLayout::EntryBytes;
-
-std::string BaseNameOf(std::string_view path) { return NameOf(std::string(path)); }
 
 // Adler-32 of `size` zero bytes: the first sum stays 1 and the second counts the bytes.
 std::uint32_t ZeroAdler32(std::uint64_t size) {
@@ -60,14 +52,6 @@ void Unpack(const std::string& path, int facet, std::uint64_t index,
   }
 }
 
-DirectFile OpenToLoad(const std::string& path) {
-  try {
-    return DirectFile::Open(path, OpenMode::ReadOnly, "Load");
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot open file");
-  }
-}
-
 // What a container holds besides its map's stored data, to write a container like it.
 UopTemplate TemplateOf(const DirectFile& file, const UopContainer& layout) {
   UopTemplate form;
@@ -82,238 +66,21 @@ UopTemplate TemplateOf(const DirectFile& file, const UopContainer& layout) {
 
 }  // namespace
 
-bool HasUopName(std::string_view path) {
-  const std::string name = AsciiLower(BaseNameOf(path));
-  return name.size() >= 4 && name.compare(name.size() - 4, 4, ".uop") == 0;
-}
-
-bool StartsWithUopMagic(const std::string& path) {
-  try {
-    const DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, "Examine map");
-    std::array<std::byte, 4> magic{};
-    return file.ReadUpToAt(0, magic) == magic.size() && StartsWithUopMagic(magic);
-  } catch (const QuorvaneError&) {
-    return false;
-  }
-}
-
-std::optional<int> FacetNumberOfUopName(std::string_view path) {
-  const std::string name = AsciiLower(BaseNameOf(path));
-  constexpr std::string_view Before = "map", After = "legacymul.uop";
-  if (name.size() != Before.size() + 1 + After.size() || !name.starts_with(Before) ||
-      !name.ends_with(After)) {
-    return std::nullopt;
-  }
-  const char digit = name[Before.size()];
-  if (digit < '0' || digit > '9') return std::nullopt;
-  return digit - '0';
-}
-
-std::string UopFileName(int facet) { return "map" + std::to_string(facet) + "LegacyMUL.uop"; }
-
 MapFileSummary ExamineMapFile(const std::string& path, std::optional<int> facet) {
-  try {
-    const DirectMapFile file = DirectMapFile::Open(path, OpenMode::ReadOnly, "Examine map", facet);
-    MapFileSummary summary;
-    summary.kind = file.Kind();
-    summary.facet = file.Facet();
-    summary.mulBytes = file.Size();
-    summary.fileBytes = file.Container() ? file.Container()->fileBytes : file.Size();
-    return summary;
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot open file");
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-
-MapForm MapForm::NewContainer(int facet) {
-  MapForm form;
-  form.container_ = FreshUopTemplate(facet);
-  return form;
-}
-
-UopPlan MapForm::Plan(std::uint64_t mulBytes, const UopChecksum& checksum) const {
-  return PlanUopContainer(*container_, mulBytes, checksum);
-}
-
-std::uint64_t MapForm::FileBytes(std::uint64_t mulBytes) const {
-  if (!container_) return mulBytes;
-  return Plan(mulBytes, [](std::uint64_t, std::uint64_t) { return 0u; }).layout.fileBytes;
-}
-
-void MapForm::Write(std::span<const std::byte> image, const ByteSink& sink) const {
-  if (!container_) {
-    sink(0, image);
-    return;
-  }
-  const UopPlan plan = Plan(image.size(), [&](std::uint64_t offset, std::uint64_t size) {
-    return UopAdler32(
-        image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
-  });
-  for (const UopPiece& piece : plan.pieces) {
-    if (piece.mapData) {
-      sink(piece.offset, image.subspan(static_cast<std::size_t>(piece.mulOffset),
-                                       static_cast<std::size_t>(piece.size)));
-    } else {
-      sink(piece.offset, piece.bytes);
-    }
-  }
-}
-
-namespace {
-
-// Runs a map's windows through two threads: the caller's fills the next window while a second
-// one hands the last to the sink, so that making the bytes and writing them overlap. A few
-// windows are in flight at most; the first error on either side stops both and is rethrown.
-class WindowPipeline {
- public:
-  explicit WindowPipeline(const ByteSink& sink) : sink_(sink), writer_(StartWriter()) {}
-  WindowPipeline(const WindowPipeline&) = delete;
-  WindowPipeline& operator=(const WindowPipeline&) = delete;
-  // Without Finish, the run has failed: windows still queued are dropped, not written.
-  ~WindowPipeline() {
-    {
-      const std::lock_guard lock(mutex_);
-      abandoned_ = true;
-    }
-    Stop();
-  }
-
-  // A free window of `size` bytes for the caller to fill and pass to Put.
-  std::size_t Take(std::size_t size) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || !free_.empty(); });
-    Rethrow();
-    const std::size_t slot = free_.back();
-    free_.pop_back();
-    lock.unlock();
-    windows_[slot].bytes.resize(size);
-    return slot;
-  }
-
-  std::span<std::byte> Bytes(std::size_t slot) { return windows_[slot].bytes; }
-
-  // Queues a window from Take for the sink at `fileOffset`; `checksum`, when given, receives
-  // its Adler-32, taken on the writing thread.
-  void Put(std::size_t slot, std::uint64_t fileOffset, std::uint32_t* checksum) {
-    const std::lock_guard lock(mutex_);
-    windows_[slot].fileOffset = fileOffset;
-    windows_[slot].checksum = checksum;
-    queued_.push_back(slot);
-    changed_.notify_all();
-  }
-
-  // Waits until every queued window is written; rethrows the first error.
-  void Finish() {
-    Stop();
-    const std::lock_guard lock(mutex_);
-    Rethrow();
-  }
-
- private:
-  struct Window {
-    std::vector<std::byte> bytes;
-    std::uint64_t fileOffset = 0;
-    std::uint32_t* checksum = nullptr;
-  };
-
-  // The writing thread is started with the stop signals held, which it keeps: a stop is then
-  // always taken by the calling thread, which holds it back while it puts files in place.
-  std::thread StartWriter() {
-    const StopSignalsHeld held;
-    return std::thread([this] { Drain(); });
-  }
-
-  void Drain() {
-    for (;;) {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return failure_ || done_ || !queued_.empty(); });
-      if (failure_ || abandoned_ || queued_.empty()) return;
-      const std::size_t slot = queued_.front();
-      queued_.pop_front();
-      lock.unlock();
-      Window& w = windows_[slot];
-      try {
-        if (w.checksum != nullptr) *w.checksum = UopAdler32(w.bytes);
-        sink_(w.fileOffset, w.bytes);
-      } catch (...) {
-        lock.lock();
-        failure_ = std::current_exception();
-        changed_.notify_all();
-        return;
-      }
-      lock.lock();
-      free_.push_back(slot);
-      changed_.notify_all();
-    }
-  }
-
-  void Stop() noexcept {
-    {
-      const std::lock_guard lock(mutex_);
-      done_ = true;
-      changed_.notify_all();
-    }
-    if (writer_.joinable()) writer_.join();
-  }
-
-  void Rethrow() const {
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
-  const ByteSink& sink_;
-  std::array<Window, 3> windows_;
-  std::vector<std::size_t> free_ = {0, 1, 2};
-  std::deque<std::size_t> queued_;
-  std::exception_ptr failure_;
-  bool done_ = false;
-  bool abandoned_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::thread writer_;  // last: it starts once everything above is in place
-};
-
-}  // namespace
-
-void MapForm::Write(std::uint64_t mulBytes, const MulSource& source, const ByteSink& sink) const {
-  // The tables hold the entries' checksums, which are known only once the entries are written:
-  // the data goes first. The writing thread fills these in, so they outlive the pipeline.
-  std::vector<std::uint32_t> checksums;
-  WindowPipeline pipeline(sink);
-  if (!container_) {
-    // A MUL file goes out in windows of the size a container's entries have.
-    for (std::uint64_t at = 0; at < mulBytes; at += EntryBytes) {
-      const std::size_t slot =
-          pipeline.Take(static_cast<std::size_t>(std::min(EntryBytes, mulBytes - at)));
-      source(at, pipeline.Bytes(slot));
-      pipeline.Put(slot, at, nullptr);
-    }
-    pipeline.Finish();
-    return;
-  }
-  // A plan's layout does not depend on the checksums.
-  const UopPlan layout = Plan(mulBytes, [](std::uint64_t, std::uint64_t) { return 0u; });
-  checksums.resize((mulBytes + EntryBytes - 1) / EntryBytes);
-  for (const UopPiece& piece : layout.pieces) {
-    if (!piece.mapData) continue;
-    const std::size_t slot = pipeline.Take(static_cast<std::size_t>(piece.size));
-    source(piece.mulOffset, pipeline.Bytes(slot));
-    pipeline.Put(slot, piece.offset, &checksums[piece.mulOffset / EntryBytes]);
-  }
-  pipeline.Finish();
-  const UopPlan plan = Plan(mulBytes, [&](std::uint64_t offset, std::uint64_t) {
-    return checksums[offset / EntryBytes];
-  });
-  for (const UopPiece& piece : plan.pieces) {
-    if (!piece.mapData) sink(piece.offset, piece.bytes);
-  }
+  const DirectMapFile file =
+      DirectMapFile::Open(path, OpenMode::ReadOnly, "Examine map", facet, OpenFailure::CannotOpen);
+  MapFileSummary summary;
+  summary.kind = file.Kind();
+  summary.facet = file.Facet();
+  summary.mulBytes = file.Size();
+  summary.fileBytes = file.Container() ? file.Container()->fileBytes : file.Size();
+  return summary;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 MapImage MapImage::Load(const std::string& path, std::optional<int> facet) {
-  DirectFile file = OpenToLoad(path);
+  DirectFile file = DirectFile::Open(path, OpenMode::ReadOnly, "Load", OpenFailure::CannotOpen);
   const std::uint64_t size = file.Size();
   MapImage image;
   if (!IsContainer(file, size)) {
@@ -361,30 +128,6 @@ void MapImage::ConvertTo(MapFileKind kind, int facet) {
     form_ = MapForm();
   } else if (form_.Facet() != facet) {
     form_ = MapForm::NewContainer(facet);
-  }
-}
-
-void MapImage::WriteTo(DirectFile& file) const {
-  WriteTo([&file](std::uint64_t offset, std::span<const std::byte> bytes) {
-    file.WriteAt(offset, bytes);
-  });
-}
-
-std::vector<std::byte> MapImage::Serialise() const {
-  std::vector<std::byte> out(static_cast<std::size_t>(FileBytes()));
-  WriteTo([&out](std::uint64_t offset, std::span<const std::byte> bytes) {
-    if (!bytes.empty()) std::memcpy(out.data() + offset, bytes.data(), bytes.size());
-  });
-  return out;
-}
-
-void MapImage::Save(const std::string& path) const {
-  try {
-    AtomicFile out(path, "Save");
-    WriteTo(out.File());
-    out.Commit();
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot create file");
   }
 }
 
@@ -439,8 +182,9 @@ void DirectMapFile::MendQuietly() noexcept {
 }
 
 DirectMapFile DirectMapFile::Open(const std::string& path, OpenMode mode,
-                                  const std::string& operation, std::optional<int> facet) {
-  auto owned = std::make_unique<DirectFile>(DirectFile::Open(path, mode, operation));
+                                  const std::string& operation, std::optional<int> facet,
+                                  OpenFailure failure) {
+  auto owned = std::make_unique<DirectFile>(DirectFile::Open(path, mode, operation, failure));
   DirectFile* file = owned.get();
   DirectMapFile map(std::move(owned), file);
   map.Examine(mode, facet);
@@ -449,11 +193,7 @@ DirectMapFile DirectMapFile::Open(const std::string& path, OpenMode mode,
 }
 
 DirectMapFile DirectMapFile::OpenToRead(const std::string& path, std::optional<int> facet) {
-  try {
-    return Open(path, OpenMode::ReadOnly, "Load", facet);
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot open file");
-  }
+  return Open(path, OpenMode::ReadOnly, "Load", facet, OpenFailure::CannotOpen);
 }
 
 DirectMapFile DirectMapFile::Attach(DirectFile& file, OpenMode mode, std::optional<int> facet) {

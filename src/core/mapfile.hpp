@@ -2,8 +2,9 @@
 
 // A map file of either kind behind one interface: a MUL file is its own MUL image; a UOP
 // container holds the image in its map entries and keeps everything else it holds. Engines reach
-// map files only through this, in whole-file mode (MapImage) or in direct mode (DirectMapFile).
-// Statics and index files stay MUL and are reached as plain files.
+// map files only through this, in whole-file mode (MapImage) or in direct mode (DirectMapFile);
+// a new map file is written around its image by its form (core/mapform.hpp). Statics and index
+// files stay MUL and are reached as plain files.
 
 #include <cstdint>
 #include <functional>
@@ -11,30 +12,17 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/journal.hpp"
 #include "core/largebuffer.hpp"
+#include "core/mapform.hpp"
 #include "core/uop.hpp"
+#include "core/uopname.hpp"
 
 namespace quorvane {
-
-enum class MapFileKind { Mul, Uop };
-
-// Where the bytes of a file being written go, each at its offset; together they cover the file.
-using ByteSink = std::function<void(std::uint64_t offset, std::span<const std::byte> bytes)>;
-
-// A file is a container when it starts with the container magic, whatever its name; a name
-// ending in ".uop" (any case) only decides that a file without the magic is refused.
-bool HasUopName(std::string_view path);
-// True when the file exists and starts with the container magic; reads four bytes.
-bool StartsWithUopMagic(const std::string& path);
-// n of a file named "map<n>LegacyMUL.uop" (any case, n from 0 to 9), nothing for other names.
-std::optional<int> FacetNumberOfUopName(std::string_view path);
-// "map<n>LegacyMUL.uop", the name the client gives the container of map n.
-std::string UopFileName(int facet);
 
 struct MapFileSummary {
   MapFileKind kind = MapFileKind::Mul;
@@ -47,43 +35,6 @@ struct MapFileSummary {
 // as for MapImage::Load. A file that cannot be opened is an IoError; a damaged container, or a
 // ".uop" name without the magic, is InputRefused.
 MapFileSummary ExamineMapFile(const std::string& path, std::optional<int> facet = std::nullopt);
-
-// Supplies the MUL bytes [offset, offset + out.size()) of a map being written.
-using MulSource = std::function<void(std::uint64_t offset, std::span<std::byte> out)>;
-
-// The form of a map file apart from its MUL image: a plain MUL file, or a container with
-// everything it holds besides the stored data of the map's entries. A container is written
-// around the image: its header, tables, their capacity and order, data headers and unrelated
-// entries stay; a table lists exactly its filled rows and the header counts them all; the map's
-// entries are stored uncompressed with their Adler-32.
-class MapForm {
- public:
-  // A plain MUL file.
-  MapForm() = default;
-  // A new container of map n.
-  static MapForm NewContainer(int facet);
-
-  MapFileKind Kind() const { return container_ ? MapFileKind::Uop : MapFileKind::Mul; }
-  int Facet() const { return container_ ? container_->layout.facet : -1; }
-
-  // The length of the file written for an image of `mulBytes` bytes.
-  std::uint64_t FileBytes(std::uint64_t mulBytes) const;
-  // Writes the file of an image held whole. An empty image cannot be a container
-  // (InputRefused).
-  void Write(std::span<const std::byte> image, const ByteSink& sink) const;
-  // Writes the file of an image of `mulBytes` bytes that `source` supplies a window at a time,
-  // so that the image is never held whole. Each window is asked for once, in no set order; it
-  // starts on a block boundary and holds whole 196-byte blocks, except that the last one ends
-  // with the image. The sink gets every window's bytes once `source` has filled it.
-  void Write(std::uint64_t mulBytes, const MulSource& source, const ByteSink& sink) const;
-
- private:
-  friend class MapImage;
-  friend class DirectMapFile;
-  UopPlan Plan(std::uint64_t mulBytes, const UopChecksum& checksum) const;
-
-  std::optional<UopTemplate> container_;
-};
 
 // Whole-file mode: the map's MUL image in memory, written back in the file's own form.
 class MapImage {
@@ -115,10 +66,6 @@ class MapImage {
   std::uint64_t FileBytes() const { return form_.FileBytes(Size()); }
   // The file's bytes in its own form. An empty image cannot be a container (InputRefused).
   void WriteTo(const ByteSink& sink) const { form_.Write(Bytes(), sink); }
-  void WriteTo(DirectFile& file) const;
-  std::vector<std::byte> Serialise() const;
-  // Writes the file under a temporary name and puts it in place (IoError on failure).
-  void Save(const std::string& path) const;
 
  private:
   LargeBuffer image_;
@@ -138,10 +85,12 @@ class MapImage {
 // program.
 class DirectMapFile {
  public:
-  // Opens a map file of either kind. Throws FileOpenError carrying the operation name, and
-  // InputRefused for a damaged container or a ".uop" name without the magic.
+  // Opens a map file of either kind. A file that cannot be opened is reported as `failure`
+  // asks (FileOpenError carrying the operation name unless told otherwise); a damaged container
+  // or a ".uop" name without the magic is InputRefused.
   static DirectMapFile Open(const std::string& path, OpenMode mode, const std::string& operation,
-                            std::optional<int> facet = std::nullopt);
+                            std::optional<int> facet = std::nullopt,
+                            OpenFailure failure = OpenFailure::Reported);
   // Opens a map file of either kind to read it through, as whole-file work does: a file that
   // cannot be opened is an IoError, as for MapImage::Load.
   static DirectMapFile OpenToRead(const std::string& path, std::optional<int> facet = std::nullopt);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/backups.hpp"
 #include "core/fileio.hpp"
 #include "core/interrupt.hpp"
 #include "core/largebuffer.hpp"
@@ -41,7 +42,7 @@ class Output {
   DirectFile& File() noexcept { return file_; }
 
   // Keeps the target's version before the command as NAME.bak when the output goes in place,
-  // also outside a BackupScope.
+  // also when the command was given no Backups.
   void KeepBackup() noexcept { keepBackup_ = true; }
 
   // Writes out what is in memory, gives the target's permissions, starts flushing the file to
@@ -54,7 +55,7 @@ class Output {
  private:
   friend class CommandOutputs;
   Output(std::string shownPath, std::string target, OutputMode mode);
-  void Open(const std::string& operation);
+  void Open(const std::string& operation, OpenFailure failure);
   // Waits until the finished file is on the disk, and closes it.
   void Settle();
 
@@ -88,20 +89,29 @@ class Output {
 // temporary files of that target left by a run that died are removed (no other run can own
 // them while the lock is held). Declare the locks before the outputs, so that they are released
 // only after the outputs are in place or gone.
+//
+// Given backups, the commit keeps each replaced target's previous version as NAME.bak and
+// records it there (see Backups); given none, it keeps none.
 class CommandOutputs {
  public:
-  CommandOutputs() = default;
-  explicit CommandOutputs(CommandLocks& locks) : locks_(&locks) {}
+  explicit CommandOutputs(Backups* backups = nullptr) : backups_(backups) {}
+  explicit CommandOutputs(CommandLocks& locks, Backups* backups = nullptr)
+      : locks_(&locks), backups_(backups) {}
   CommandOutputs(const CommandOutputs&) = delete;
   CommandOutputs& operator=(const CommandOutputs&) = delete;
   ~CommandOutputs();
 
   // Checks the target (a regular file the user may write, or a new name in a folder that takes
-  // one; FileOpenError with the operation otherwise), refuses a file that is already an output
-  // of this command (InputRefused), and makes its temporary file (FileOpenError). An output in
-  // memory starts as `size` zero bytes.
+  // one), refuses a file that is already an output of this command (InputRefused), and makes its
+  // temporary file. A target that cannot be written, or whose temporary file cannot be made, is
+  // reported as `failure` asks (FileOpenError with the operation unless told otherwise). An
+  // output in memory starts as `size` zero bytes.
   Output& Add(const std::string& target, const std::string& operation, OutputMode mode,
-              std::uint64_t size = 0);
+              std::uint64_t size = 0, OpenFailure failure = OpenFailure::Reported);
+  Output& Add(const std::string& target, const std::string& operation, OutputMode mode,
+              OpenFailure failure) {
+    return Add(target, operation, mode, 0, failure);
+  }
   // An output in memory whose bytes are already built or loaded.
   Output& Add(const std::string& target, const std::string& operation, LargeBuffer contents);
 
@@ -111,105 +121,13 @@ class CommandOutputs {
   bool Committed() const noexcept { return committed_; }
 
  private:
-  Output& Prepare(const std::string& target, const std::string& operation, OutputMode mode);
+  Output& Prepare(const std::string& target, const std::string& operation, OutputMode mode,
+                  OpenFailure failure = OpenFailure::Reported);
 
   CommandLocks* locks_ = nullptr;
+  Backups* backups_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
   bool committed_ = false;
 };
-
-// A file's version from before a command, kept beside it.
-struct BackupMade {
-  std::string target;  // the file the command changed (through a symbolic link, the file itself)
-  std::string backup;  // target + ".bak"
-};
-
-// These files are hard to replace, so a user may ask that no command leaves them without the
-// previous version of a file. While a scope lives, every file a command on this thread replaces
-// (CommandOutputs::Commit) or changes in place (KeepBackupBeforeChanging) first has its previous
-// version kept as NAME.bak beside it, replacing an older NAME.bak: one generation. A file is
-// backed up once per scope, however often the command rewrites it, so that the backup is the
-// version from before the command. A front end opens one scope around one command. A file the
-// command makes new has no previous version and no backup; an older NAME.bak then stays.
-class BackupScope {
- public:
-  BackupScope() noexcept;
-  ~BackupScope();
-  BackupScope(const BackupScope&) = delete;
-  BackupScope& operator=(const BackupScope&) = delete;
-
-  // The backups made in this scope, in the order they were made.
-  const std::vector<BackupMade>& Made() const noexcept { return made_; }
-
- private:
-  friend struct BackupAccess;
-  BackupScope* outer_;
-  std::vector<BackupMade> made_;
-};
-
-// NAME.bak of a path.
-std::string BackupPathOf(const std::string& path);
-
-// For a file a command is about to change in place: within a BackupScope, copies it to NAME.bak
-// (a clone sharing the blocks where the file system can make one, else a kernel copy, else a
-// plain one), flushed to the disk, before the first write. Does nothing outside a scope, or
-// when this scope has backed the file up already. Call it after the file is locked and checked.
-// Throws IoError naming the file; the older NAME.bak is then left as it was.
-void KeepBackupBeforeChanging(const std::string& path);
-
-// The same in two steps, for a command that has checks left to make once the copy is made (a
-// full copy takes room on the disk): the copy stands under a temporary name until Place puts it
-// in as NAME.bak; without Place, the older NAME.bak stays and the copy is removed. Empty (Place
-// does nothing) where KeepBackupBeforeChanging would do nothing.
-class PendingBackup {
- public:
-  PendingBackup() = default;
-  PendingBackup(PendingBackup&& other) noexcept;
-  PendingBackup& operator=(PendingBackup&& other) noexcept;
-  PendingBackup(const PendingBackup&) = delete;
-  PendingBackup& operator=(const PendingBackup&) = delete;
-  ~PendingBackup();
-
-  void Place();
-
- private:
-  friend PendingBackup PrepareBackupBeforeChanging(const std::string& path);
-  std::string shown_;
-  std::string target_;
-  std::string temporary_;
-  TemporaryFileRegistration registration_;
-};
-PendingBackup PrepareBackupBeforeChanging(const std::string& path);
-
-// What undoing a command needs: each file it changed, how it was when the command ended, and
-// its backup as it was made.
-struct FileState {
-  bool exists = false;
-  std::uint64_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
-  bool operator==(const FileState&) const = default;
-};
-FileState StateOf(const std::string& path);
-
-struct UndoEntry {
-  std::string target;
-  std::string backup;
-  FileState targetAfter;
-  FileState backupAfter;
-};
-
-// Taken right after the command ended, from its scope's backups.
-std::vector<UndoEntry> RecordForUndo(const std::vector<BackupMade>& made);
-
-// Puts every backup back in place of the file it was taken from, each by a rename, so that the
-// backup is gone afterwards. Refuses (InputRefused naming the file) when any file or backup has
-// changed since the record was taken, before putting anything back. Locks the folders for
-// writing; IoError when a rename fails.
-void UndoFromBackups(const std::vector<UndoEntry>& entries);
-
-// The temporary files ".NAME.<digits>.tmp" of a target, as its writers name them: those left by
-// a run that was killed. Only the holder of the folder's lock may remove them.
-void RemoveStaleTemporaries(const std::string& target);
 
 }  // namespace quorvane

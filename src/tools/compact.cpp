@@ -133,7 +133,8 @@ std::string NoMapText(const std::string& staidxPath, std::string_view howToGive)
          std::string(howToGive) + ".";
 }
 
-CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress) {
+CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress,
+                             Backups* backups) {
   auto window = progress.Open();
   window->SetInfo("Reading the static index and the statics");
   window->ProcessMessages();
@@ -215,7 +216,7 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   window->SetInfo("Writing the compacted statics");
   window->SetPercent(40);
   window->ProcessMessages();
-  CommandOutputs outputs(locks);
+  CommandOutputs outputs(locks, backups);
   Output& staticsOut = outputs.Add(request.staticsPath, "Write statics", OutputMode::ToFile);
   Output& indexOut = outputs.Add(request.staidxPath, "Write static index", OutputMode::ToFile);
   BatchWriter writer(staticsOut.File());

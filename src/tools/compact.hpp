@@ -11,6 +11,8 @@
 
 namespace quorvane {
 
+class Backups;
+
 struct CompactRequest {
   std::string staidxPath;
   std::string staticsPath;
@@ -44,7 +46,8 @@ struct CompactResult {
 // folders locked for writing and the map's for reading from before the reading. Throws
 // FileOpenError and IoError for files it cannot open, read or write, or that another command
 // holds.
-CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress);
+CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress,
+                             Backups* backups = nullptr);
 
 // The refusal when no map was given and none is found beside the index; `howToGive` ends it,
 // as each front end asks for the map.

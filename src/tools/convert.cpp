@@ -63,14 +63,14 @@ void CheckConversion(const ConvertRequest& request) {
   }
 }
 
-void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
+void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress, Backups* backups) {
   // Held from before the source is read until the new map is in place, so that no other
   // command changes the source meanwhile or writes beside the new map. Declared before the
   // outputs, so that they are released after them.
   CommandLocks locks;
   locks.ForWriting(request.newPath);
   locks.ForReading(request.sourcePath);
-  CommandOutputs outputs(locks);
+  CommandOutputs outputs(locks, backups);
   CheckConversion(request);
   const bool toUop = DirectionOf(request) == ConvertDirection::MulToUop;
 
@@ -80,13 +80,7 @@ void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
   DirectMapFile source =
       DirectMapFile::OpenToRead(request.sourcePath, toUop ? std::nullopt : request.number);
   const MapForm form = toUop ? MapForm::NewContainer(NewContainerNumber(request)) : MapForm();
-  Output& out = [&]() -> Output& {
-    try {
-      return outputs.Add(request.newPath, "Save", OutputMode::ToFile);
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot create file");
-    }
-  }();
+  Output& out = outputs.Add(request.newPath, "Save", OutputMode::ToFile, OpenFailure::CannotCreate);
 
   progress.SetInfo(toUop ? "Writing UOP file ..." : "Writing MUL file ...");
   progress.ProcessMessages();
@@ -107,7 +101,7 @@ void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress) {
         }
       },
       [&](std::uint64_t offset, std::span<const std::byte> bytes) { file.WriteAt(offset, bytes); });
-  // Windows does not replace a file that is still open, and the new map may replace it.
+  // The new map may replace its source, which is not replaced while open.
   source.Close();
   outputs.Commit();
   progress.SetPercent(100);

@@ -8,6 +8,8 @@
 
 namespace quorvane {
 
+class Backups;
+
 // What the conversion window (or the command line) took when the work started.
 struct ConvertRequest {
   std::string sourcePath;
@@ -42,6 +44,7 @@ void CheckConversion(const ConvertRequest& request);
 // holds them), then checks, so a refusal writes nothing; nothing stands under the new name
 // before the whole file is written, and temporary files a killed conversion left beside it are
 // removed.
-void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress);
+void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress,
+                    Backups* backups = nullptr);
 
 }  // namespace quorvane

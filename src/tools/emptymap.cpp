@@ -200,7 +200,7 @@ void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress) {
 }
 
 void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts,
-                      ProgressWindows& windows) {
+                      ProgressWindows& windows, Backups* backups) {
   const EmptyMapItem& item = ChosenItem(request);
   if (parts.map) CheckEmptyMapCell(request);
   const std::string number = std::to_string(item.number);
@@ -223,7 +223,7 @@ void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts
   // Every file is locked and checked before the first is written: a folder in the place of the
   // last one must not cost the work on the first.
   CommandLocks locks;
-  CommandOutputs outputs(locks);
+  CommandOutputs outputs(locks, backups);
   std::vector<FileRole> roles;
   for (const Target& target : targets) {
     locks.ForWriting(target.path);

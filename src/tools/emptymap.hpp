@@ -8,6 +8,7 @@
 
 namespace quorvane {
 
+class Backups;
 class CommandOutputs;
 
 // One item of the empty map window's size list.
@@ -76,7 +77,7 @@ struct EmptyMapParts {
   bool statics = false;
 };
 void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts,
-                      ProgressWindows& windows);
+                      ProgressWindows& windows, Backups* backups = nullptr);
 
 // The folder, a path separator and the file name.
 std::string PathInFolder(const std::string& folder, std::string_view fileName);

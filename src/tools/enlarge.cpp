@@ -55,12 +55,12 @@ std::optional<int> NewMapContainerNumber(const std::string& newPath) {
   throw InputRefused(std::string(NewUopMapNumberMessage));
 }
 
-void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress) {
+void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress, Backups* backups) {
   // Held from before the source is read until the new map is in place.
   CommandLocks locks;
   locks.ForWriting(request.newPath);
   locks.ForReading(request.sourcePath);
-  CommandOutputs outputs(locks);
+  CommandOutputs outputs(locks, backups);
 
   CheckEnlargeSource(request.sourceName, request.sourceSizeText, request.sourcePath);
   const MapGeometry& source = *FindGeometry(request.sourceSizeText);

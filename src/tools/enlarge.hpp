@@ -8,6 +8,8 @@
 
 namespace quorvane {
 
+class Backups;
+
 // What the enlargement window (or the command line) took when the work started.
 struct EnlargeRequest {
   std::string sourcePath;
@@ -54,6 +56,7 @@ std::optional<int> NewMapContainerNumber(const std::string& newPath);
 // files a killed run left beside the new map are removed. In memory the new map may replace its
 // own source; written directly it may not. Refusals are InputRefused; file failures, a file in
 // use by another command among them, are IoError.
-void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress);
+void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress,
+                Backups* backups = nullptr);
 
 }  // namespace quorvane

@@ -1,22 +1,20 @@
 #include "ui/commandhistory.hpp"
 
 #include <QString>
-#include <optional>
 
 #include "ui/messagesink.hpp"
 
 namespace quorvane::ui {
 
-void CommandHistory::Run(const std::function<void()>& command) {
-  std::optional<BackupScope> scope;
-  if (keepBackups_) scope.emplace();
+void CommandHistory::Run(const std::function<void(Backups*)>& command) {
+  Backups backups;
   try {
-    command();
+    command(keepBackups_ ? &backups : nullptr);
   } catch (...) {
-    if (scope && !scope->Made().empty()) last_ = RecordForUndo(scope->Made());
+    if (!backups.Made().empty()) last_ = RecordForUndo(backups.Made());
     throw;
   }
-  if (scope && !scope->Made().empty()) last_ = RecordForUndo(scope->Made());
+  if (!backups.Made().empty()) last_ = RecordForUndo(backups.Made());
 }
 
 bool CommandHistory::Undo(QWidget* parent) {

@@ -3,7 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/outputs.hpp"
+#include "core/backups.hpp"
+#include "core/undo.hpp"
 
 class QWidget;
 
@@ -17,10 +18,11 @@ class CommandHistory {
   bool KeepsBackups() const { return keepBackups_; }
   void SetKeepBackups(bool keep) { keepBackups_ = keep; }
 
-  // Runs a command. One that kept any backup becomes the command to undo, also when it failed
+  // Runs a command, handing it the backups to keep (none when the user keeps none). One that
+  // kept any backup becomes the command to undo, also when it failed
   // part way (what it changed can still be taken back); one that kept none leaves the one
   // before it, whose files undo still checks.
-  void Run(const std::function<void()>& command);
+  void Run(const std::function<void(Backups*)>& command);
 
   bool CanUndo() const { return !last_.empty(); }
 

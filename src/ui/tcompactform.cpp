@@ -81,7 +81,7 @@ void TCompactForm::CompactClick() {
   const auto failure = Attempt([&] {
     SilentProgress progress;
     CompactResult result;
-    Commands().Run([&] { result = CompactStatics(request, progress); });
+    Commands().Run([&](Backups* backups) { result = CompactStatics(request, progress, backups); });
     if (!result.written) {
       summary_->setText(QStringLiteral("The statics are already compact (%1 bytes); nothing was "
                                        "written.")

@@ -92,8 +92,8 @@ void TConvertForm::ConvertClick() {
   if (Working()) return;
   BeginWork();
   convert_->setEnabled(false);
-  const bool closeNow = ShowingFailures([&] {
-    ConvertMapFile(Request(), *this);
+  const bool closeNow = ShowingFailures([&](Backups* backups) {
+    ConvertMapFile(Request(), *this, backups);
     information_->setText(QStringLiteral("Done."));
   });
   // Enabled again after a failure too: the fields can be corrected and tried again.

@@ -94,9 +94,9 @@ void TMapExtendForm::TLMapSaveClick() {
   request.wholeFile = ui_->CheckBox->isChecked();
 
   BeginWork();
-  const bool closeNow = ShowingFailures([&] {
+  const bool closeNow = ShowingFailures([&](Backups* backups) {
     const auto start = std::chrono::steady_clock::now();
-    EnlargeMap(request, *this);
+    EnlargeMap(request, *this, backups);
     const auto worked = std::chrono::steady_clock::now() - start;
     // The engine's last word is "Done"; the line goes on to say what was made.
     ui_->ProgressInfo->setText(QStringLiteral("Done. Enlarged %1 (%2) into %3 (%4) in %5")

@@ -98,11 +98,11 @@ void TNovaMapaForm::VytvoritClick() {
   BeginWork();
   ui_->Vytvorit->setEnabled(false);
   const auto start = std::chrono::steady_clock::now();
-  const bool closeNow = ShowingFailures([&] {
+  const bool closeNow = ShowingFailures([&](Backups* backups) {
     // One command: a refused altitude or tile, or a failure in either part, writes no file at
     // all, and "Done." means that everything asked for is in place.
     CommandLocks locks;
-    CommandOutputs outputs(locks);
+    CommandOutputs outputs(locks, backups);
     QStringList created;
     if (ui_->CheckBox1->isChecked()) {
       UlozitMapu(Request(folder), outputs, *this);

@@ -26,7 +26,7 @@ void ToolWindow::EndWork(bool closeNow) {
   if (closeNow || closeWhenDone_) QDialog::reject();
 }
 
-bool ToolWindow::ShowingFailures(const std::function<void()>& work) {
+bool ToolWindow::ShowingFailures(const std::function<void(Backups*)>& work) {
   // Every command of a tool window keeps the backups the user asked for, and can be undone.
   const auto failure = Attempt([&] { Commands().Run(work); });
   if (!failure) return false;

@@ -10,6 +10,10 @@ class QCloseEvent;
 class QLabel;
 class QProgressBar;
 
+namespace quorvane {
+class Backups;
+}  // namespace quorvane
+
 namespace quorvane::ui {
 
 // A tool window that does its work inside its button's handler and shows the progress in its
@@ -35,7 +39,7 @@ class ToolWindow : public QDialog, protected quorvane::ProgressWindow {
   void EndWork(bool closeNow = false);
   // Runs the work and shows what stopped it, if anything, also in the information line. True
   // when a file could not be opened or created: the window then has to close.
-  bool ShowingFailures(const std::function<void()>& work);
+  bool ShowingFailures(const std::function<void(Backups*)>& work);
 
   void SetInfo(const std::string& text) override;
   // The tool windows have no second line.

@@ -711,7 +711,7 @@ void TQuorvaneForm::KopirovatClick() {
     OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
     const auto start = std::chrono::steady_clock::now();
     // Through the history, so that Edit -> "Undo last command" can take the copy back.
-    Commands().Run([&] { RunCopy(request, progress); });
+    Commands().Run([&](Backups* backups) { RunCopy(request, progress, backups); });
     const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
     ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
   });

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/errors.hpp"
+#include "core/outputs.hpp"
 #include "support/fixtures.hpp"
 #include "support/uopfixtures.hpp"
 
@@ -26,6 +27,24 @@ using test::WriteBytes;
 using Bytes = std::vector<std::byte>;
 
 Bytes AsVector(std::span<const std::byte> bytes) { return Bytes(bytes.begin(), bytes.end()); }
+
+// Bytes written through a sink, at their offsets.
+struct CollectedFile {
+  Bytes bytes;
+  ByteSink Sink() {
+    return [this](std::uint64_t offset, std::span<const std::byte> part) {
+      if (bytes.size() < offset + part.size()) bytes.resize(offset + part.size());
+      if (!part.empty()) std::memcpy(bytes.data() + offset, part.data(), part.size());
+    };
+  }
+};
+
+// The file an image makes, as the commands write it: through its sink.
+Bytes Written(const MapImage& image) {
+  CollectedFile file;
+  image.WriteTo(file.Sink());
+  return file.bytes;
+}
 
 // Where MUL offset `offset` of a built map container stands in its file.
 std::uint64_t FileOffset(const test::BuiltContainer& built, const ContainerSpec& layout,
@@ -72,10 +91,10 @@ TEST(MapImage, MulRoundTripsThroughANewContainer) {
     WriteBytes(dir.File("map3.mul"), mul);
     MapImage image = MapImage::Load(dir.File("map3.mul"));
     EXPECT_EQ(image.Kind(), MapFileKind::Mul);
-    EXPECT_EQ(image.Serialise(), mul);
+    EXPECT_EQ(Written(image), mul);
 
     image.ConvertTo(MapFileKind::Uop, 3);
-    const Bytes container = image.Serialise();
+    const Bytes container = Written(image);
     EXPECT_EQ(container.size(), image.FileBytes());
     const auto read = ReadContainerStrictly(container);
     const std::uint32_t entries =
@@ -97,9 +116,9 @@ TEST(MapImage, MulRoundTripsThroughANewContainer) {
     EXPECT_EQ(back.Kind(), MapFileKind::Uop);
     EXPECT_EQ(back.Facet(), 3);
     EXPECT_EQ(AsVector(back.Bytes()), mul);
-    EXPECT_EQ(back.Serialise(), container);
+    EXPECT_EQ(Written(back), container);
     back.ConvertTo(MapFileKind::Mul);
-    EXPECT_EQ(back.Serialise(), mul);
+    EXPECT_EQ(Written(back), mul);
   }
 }
 
@@ -131,22 +150,19 @@ TEST(MapImage, UnchangedContainersAreWrittenBackByteForByte) {
     WriteBytes(dir.File("map0LegacyMUL.uop"), built.bytes);
     const MapImage image = MapImage::Load(dir.File("map0LegacyMUL.uop"));
     EXPECT_EQ(AsVector(image.Bytes()), mul);
-    EXPECT_EQ(image.Serialise(), built.bytes);
-    image.Save(dir.File("copy.uop"));
+    EXPECT_EQ(Written(image), built.bytes);
+    // And put in place as a command's output, as a new map is.
+    {
+      CommandOutputs outputs;
+      Output& output = outputs.Add(dir.File("copy.uop"), "Save", OutputMode::ToFile);
+      image.WriteTo([&](std::uint64_t offset, std::span<const std::byte> bytes) {
+        output.WriteAt(offset, bytes);
+      });
+      outputs.Commit();
+    }
     EXPECT_EQ(ReadBytes(dir.File("copy.uop")), built.bytes);
   }
 }
-
-// Bytes written through a sink, at their offsets.
-struct CollectedFile {
-  Bytes bytes;
-  ByteSink Sink() {
-    return [this](std::uint64_t offset, std::span<const std::byte> part) {
-      if (bytes.size() < offset + part.size()) bytes.resize(offset + part.size());
-      if (!part.empty()) std::memcpy(bytes.data() + offset, part.data(), part.size());
-    };
-  }
-};
 
 // A map written a window at a time comes out as the one written from its whole image, and
 // every byte of the image is asked for once, in windows of whole blocks.
@@ -185,7 +201,7 @@ TEST(MapForm, WritingWindowByWindowMatchesWritingTheWholeImage) {
         },
         streamed.Sink());
     EXPECT_EQ(std::count(asked.begin(), asked.end(), 1), static_cast<long>(asked.size()));
-    EXPECT_EQ(streamed.bytes, MapImage::Load(path).Serialise());
+    EXPECT_EQ(streamed.bytes, Written(MapImage::Load(path)));
     EXPECT_EQ(streamed.bytes, c.file);
 
     // And as a new container, window by window and whole.
@@ -196,7 +212,7 @@ TEST(MapForm, WritingWindowByWindowMatchesWritingTheWholeImage) {
         map.Size(),
         [&](std::uint64_t offset, std::span<std::byte> out) { map.ReadAt(offset, out); },
         fresh.Sink());
-    EXPECT_EQ(fresh.bytes, image.Serialise());
+    EXPECT_EQ(fresh.bytes, Written(image));
   }
 }
 
@@ -267,7 +283,7 @@ TEST(MapImage, ChangedCellsChangeOnlyTheirBytesAndChecksums) {
     PutU32(expected, f.built.rowOffsets[i] + 28,
            test::Adler32Of(std::span(expected).subspan(start, f.layout.entries[i].stored.size())));
   }
-  EXPECT_EQ(image.Serialise(), expected);
+  EXPECT_EQ(Written(image), expected);
 }
 
 TEST(MapImage, CompressedEntriesAreReadAndWrittenUncompressed) {
@@ -284,7 +300,7 @@ TEST(MapImage, CompressedEntriesAreReadAndWrittenUncompressed) {
   const MapImage image = MapImage::Load(dir.File("c.uop"));
   EXPECT_EQ(AsVector(image.Bytes()), f.mul);
 
-  const auto read = ReadContainerStrictly(image.Serialise());
+  const auto read = ReadContainerStrictly(Written(image));
   EXPECT_EQ(test::MulOf(read, 3), f.mul);
   EXPECT_EQ(read.usedRows, (std::vector<std::uint32_t>{2, 2, 1}));
   for (const auto& [hash, entry] : read.entries) {
@@ -323,12 +339,12 @@ TEST(MapImage, TablesCountExactlyTheirFilledRowsAfterAnyChange) {
   TempDir dir;
   WriteBytes(dir.File("c.uop"), f.built.bytes);
   MapImage image = MapImage::Load(dir.File("c.uop"));
-  EXPECT_EQ(ReadContainerStrictly(image.Serialise()).usedRows,
+  EXPECT_EQ(ReadContainerStrictly(Written(image)).usedRows,
             (std::vector<std::uint32_t>{1, 1, 2, 1}));
 
   // Growing: entries 3 to 5 take the free rows in chain order, entry 6 a new table at the end.
   image.Resize(6 * MapEntryBytes + 1);
-  auto read = ReadContainerStrictly(image.Serialise());
+  auto read = ReadContainerStrictly(Written(image));
   EXPECT_EQ(read.usedRows, (std::vector<std::uint32_t>{2, 2, 2, 2, 1}));
   EXPECT_EQ(read.fileCount, 9u);
   Bytes grown = f.mul;
@@ -338,7 +354,7 @@ TEST(MapImage, TablesCountExactlyTheirFilledRowsAfterAnyChange) {
 
   // Shrinking: the entries past the end leave their rows and their bytes.
   image.Resize(MapEntryBytes + 1);
-  const Bytes shrunk = image.Serialise();
+  const Bytes shrunk = Written(image);
   read = ReadContainerStrictly(shrunk);
   EXPECT_EQ(read.usedRows, (std::vector<std::uint32_t>{1, 1, 1, 1}));
   EXPECT_EQ(read.fileCount, 4u);
@@ -381,8 +397,8 @@ TEST(MapImage, UopNameWithoutMagicIsRefusedWhateverElseHolds) {
 }
 
 TEST(MapImage, AnEmptyImageIsNoContainer) {
-  EXPECT_THROW(MapImage::BlankContainer(2, 0).Serialise(), InputRefused);
-  EXPECT_EQ(MapImage::Blank(0).Serialise(), Bytes());
+  EXPECT_THROW(Written(MapImage::BlankContainer(2, 0)), InputRefused);
+  EXPECT_EQ(Written(MapImage::Blank(0)), Bytes());
 }
 
 TEST(UopNames, FacetNumberComesFromTheClientsName) {
@@ -522,7 +538,7 @@ TEST(DirectMapFile, NewContainerMatchesTheOneWrittenWhole) {
     }
     MapImage whole = MapImage::BlankContainer(4, length);
     std::memcpy(whole.Bytes().data(), mul.data(), mul.size());
-    EXPECT_EQ(ReadBytes(dir.File("new.uop")), whole.Serialise());
+    EXPECT_EQ(ReadBytes(dir.File("new.uop")), Written(whole));
 
     DirectFile plain = DirectFile::Create(dir.File("new.mul"), "Create map");
     DirectMapFile map = DirectMapFile::CreateIn(plain, MapFileKind::Mul, -1, length);

@@ -18,6 +18,7 @@
 
 #include "core/errors.hpp"
 #include "core/filelock.hpp"
+#include "core/undo.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 
@@ -213,6 +214,47 @@ TEST(CommandOutputs, TargetsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
 }
 
 // Memory that cannot be had is said with the file it was for, not as a bare "out of memory".
+// Who opens a file tells how one that cannot be had is reported: the direct-access report with
+// its operation, or, for work on a whole file, an input/output failure that says what failed.
+TEST(CommandOutputs, AFileThatCannotBeHadIsReportedAsTheCallerAsks) {
+  TempDir dir;
+  const std::string missing = dir.File("none/map0.mul");
+  struct Case {
+    const char* name;
+    OpenFailure failure;
+    std::string text;  // the start of the message; empty for the direct-access report
+  };
+  const Case cases[] = {
+      {"reported", OpenFailure::Reported, ""},
+      {"cannot open", OpenFailure::CannotOpen, "Cannot open file \"" + missing + "\". "},
+      {"cannot create", OpenFailure::CannotCreate, "Cannot create file \"" + missing + "\". "},
+  };
+  const std::function<void(OpenFailure)> opens[] = {
+      [&](OpenFailure failure) { DirectFile::Open(missing, OpenMode::ReadOnly, "Load", failure); },
+      [&](OpenFailure failure) {
+        CommandOutputs outputs;
+        outputs.Add(missing, "Save", OutputMode::ToFile, failure);
+      },
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < std::size(opens); ++i) {
+      SCOPED_TRACE(std::string(c.name) + (i == 0 ? ", a file opened" : ", an output added"));
+      try {
+        opens[i](c.failure);
+        ADD_FAILURE() << "opened";
+      } catch (const FileOpenError& e) {
+        EXPECT_TRUE(c.text.empty()) << e.what();
+        EXPECT_EQ(e.Path(), missing);
+        EXPECT_EQ(e.Operation(), i == 0 ? "Load" : "Save");
+      } catch (const IoError& e) {
+        EXPECT_FALSE(c.text.empty()) << e.what();
+        EXPECT_TRUE(std::string(e.what()).starts_with(c.text)) << e.what();
+      }
+    }
+  }
+  EXPECT_TRUE(Names(dir).empty());
+}
+
 TEST(CommandOutputs, MemoryThatCannotBeHadNamesTheFile) {
   TempDir dir;
   constexpr std::uint64_t Huge = std::uint64_t{1} << 50;  // a petabyte: more than any machine
@@ -326,8 +368,9 @@ TEST(StopSignals, AnIgnoredSignalStaysIgnored) {
 #endif
 
 // Writes a whole command of one output: the file gets `bytes`.
-void Replace(const std::string& path, const std::vector<std::byte>& bytes, OutputMode mode) {
-  CommandOutputs outputs;
+void Replace(const std::string& path, const std::vector<std::byte>& bytes, OutputMode mode,
+             Backups* backups = nullptr) {
+  CommandOutputs outputs(backups);
   outputs.Add(path, "Write", mode).WriteAt(0, bytes);
   outputs.Commit();
 }
@@ -342,20 +385,20 @@ TEST(Backups, KeepThePreviousVersionOnceAndReplaceAnOlderBackup) {
     WriteBytes(map + ".bak", Bytes(9, 2));
     WriteBytes(fresh + ".bak", Bytes(5, 3));
     {
-      BackupScope scope;
-      Replace(map, Bytes(30, 4), mode);
+      Backups backups;
+      Replace(map, Bytes(30, 4), mode, &backups);
       // The command writes the file again: the backup stays the version from before it.
-      Replace(map, Bytes(20, 5), mode);
+      Replace(map, Bytes(20, 5), mode, &backups);
       // A file the command makes new has nothing to keep; its older backup stays.
-      Replace(fresh, Bytes(7, 6), mode);
-      ASSERT_EQ(scope.Made().size(), 1u);
-      EXPECT_EQ(scope.Made()[0].target, map);
-      EXPECT_EQ(scope.Made()[0].backup, map + ".bak");
+      Replace(fresh, Bytes(7, 6), mode, &backups);
+      ASSERT_EQ(backups.Made().size(), 1u);
+      EXPECT_EQ(backups.Made()[0].target, map);
+      EXPECT_EQ(backups.Made()[0].backup, map + ".bak");
     }
     EXPECT_EQ(ReadBytes(map), Bytes(20, 5));
     EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(40, 1));
     EXPECT_EQ(ReadBytes(fresh + ".bak"), Bytes(5, 3));
-    // Outside a scope nothing is kept, unless the output asks.
+    // Given no backups nothing is kept, unless the output asks.
     Replace(map, Bytes(10, 7), mode);
     EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(40, 1));
     {
@@ -371,6 +414,26 @@ TEST(Backups, KeepThePreviousVersionOnceAndReplaceAnOlderBackup) {
   }
 }
 
+// The backups belong to the command they were handed to: another command on the same thread,
+// given none, keeps none, and does not count as having kept one.
+TEST(Backups, BelongToTheCommandGivenThem) {
+  TempDir dir;
+  const std::string map = dir.File("map0.mul");
+  const std::string other = dir.File("map1.mul");
+  WriteBytes(map, Bytes(40, 1));
+  WriteBytes(other, Bytes(30, 2));
+  Backups backups;
+  CommandOutputs keeping(&backups);
+  keeping.Add(map, "Write", OutputMode::InMemory).WriteAt(0, Bytes(20, 3));
+  Replace(other, Bytes(10, 4), OutputMode::InMemory);
+  keeping.Commit();
+  EXPECT_EQ(ReadBytes(other), Bytes(10, 4));
+  EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(40, 1));
+  ASSERT_EQ(backups.Made().size(), 1u);
+  EXPECT_EQ(backups.Made()[0].target, map);
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"map0.mul", "map0.mul.bak", "map1.mul"}));
+}
+
 TEST(Backups, AFailedCommandLeavesFilesAndOlderBackupsAlone) {
   TempDir dir;
   const std::string map = dir.File("map0.mul");
@@ -382,13 +445,13 @@ TEST(Backups, AFailedCommandLeavesFilesAndOlderBackupsAlone) {
   std::filesystem::create_directory(index + ".bak");
   WriteBytes(index + ".bak/keep", Bytes(1, 4));
   {
-    BackupScope scope;
+    Backups backups;
     {
-      CommandOutputs outputs;
+      CommandOutputs outputs(&backups);
       outputs.Add(map, "Write", OutputMode::InMemory).WriteAt(0, Bytes(30, 5));
       // Given up before its commit.
     }
-    CommandOutputs outputs;
+    CommandOutputs outputs(&backups);
     outputs.Add(map, "Write", OutputMode::InMemory).WriteAt(0, Bytes(30, 5));
     outputs.Add(index, "Write", OutputMode::ToFile).WriteAt(0, Bytes(7, 6));
     try {
@@ -399,7 +462,7 @@ TEST(Backups, AFailedCommandLeavesFilesAndOlderBackupsAlone) {
                 std::string::npos)
           << e.what();
     }
-    EXPECT_TRUE(scope.Made().empty());
+    EXPECT_TRUE(backups.Made().empty());
   }
   EXPECT_EQ(ReadBytes(map), Bytes(40, 1));
   EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(9, 2));
@@ -416,24 +479,24 @@ TEST(Backups, AFileChangedInPlaceIsCopiedFirst) {
   ASSERT_EQ(::chmod(map.c_str(), 0640), 0);
 #endif
   WriteBytes(map + ".bak", Bytes(9, 2));
-  KeepBackupBeforeChanging(map);
-  EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(9, 2)) << "outside a scope nothing is kept";
+  KeepBackupBeforeChanging(map, nullptr);
+  EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(9, 2)) << "given no backups nothing is kept";
   {
-    BackupScope scope;
+    Backups backups;
     if (FileSizeLimit::Available()) {
       FileSizeLimit limit(2000);
-      EXPECT_THROW(KeepBackupBeforeChanging(map), IoError);
+      EXPECT_THROW(KeepBackupBeforeChanging(map, &backups), IoError);
     }
     EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(9, 2)) << "a failed copy leaves the older backup";
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"map0.mul", "map0.mul.bak"}));
 
-    KeepBackupBeforeChanging(map);
+    KeepBackupBeforeChanging(map, &backups);
     // A copy, not a second name: changing the file leaves the backup as it was.
     DirectFile file = DirectFile::Open(map, OpenMode::ReadWrite, "Write map");
     file.WriteAt(10, Bytes(100, 3));
     file.Close();
-    KeepBackupBeforeChanging(map);
-    EXPECT_EQ(scope.Made().size(), 1u);
+    KeepBackupBeforeChanging(map, &backups);
+    EXPECT_EQ(backups.Made().size(), 1u);
   }
   EXPECT_EQ(ReadBytes(map + ".bak"), Bytes(5000, 1));
 #ifndef _WIN32
@@ -450,12 +513,12 @@ TEST(Backups, UndoPutsEveryBackupBackUnlessAFileChangedSince) {
   WriteBytes(map, Bytes(40, 1));
   WriteBytes(index, Bytes(14, 2));
   const auto command = [&] {
-    BackupScope scope;
-    CommandOutputs outputs;
+    Backups backups;
+    CommandOutputs outputs(&backups);
     outputs.Add(map, "Write", OutputMode::InMemory).WriteAt(0, Bytes(30, 3));
     outputs.Add(index, "Write", OutputMode::ToFile).WriteAt(0, Bytes(7, 4));
     outputs.Commit();
-    return RecordForUndo(scope.Made());
+    return RecordForUndo(backups.Made());
   };
 
   struct Case {

@@ -117,7 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(std::equal(direct.begin(), direct.end(), image->Bytes().begin(), image->Bytes().end()),
           "direct and whole-file reads agree");
 
-  const std::vector<std::byte> written = image->Serialise();
+  std::vector<std::byte> written(static_cast<std::size_t>(image->FileBytes()));
+  image->WriteTo([&](std::uint64_t offset, std::span<const std::byte> part) {
+    std::copy(part.begin(), part.end(), written.begin() + static_cast<std::ptrdiff_t>(offset));
+  });
   const std::string back = quorvane::fuzz::ScratchFile("back.uop", written);
   const quorvane::MapImage reread = quorvane::MapImage::Load(back);
   Require(std::equal(reread.Bytes().begin(), reread.Bytes().end(), image->Bytes().begin(),

@@ -50,7 +50,9 @@ struct LooseStatics {
   // The command a window runs, as the windows run it.
   void Compact() const {
     RecordingProgress progress;
-    Commands().Run([&] { CompactStatics({index, statics, map, "8"}, progress); });
+    Commands().Run([&](Backups* backups) {
+      CompactStatics({index, statics, map, "8"}, progress, backups);
+    });
   }
   std::string index, statics, map;
   Bytes indexBytes = Of({7,    0,    0,    0,    7, 0, 0, 0, 5, 0, 0, 0,  //

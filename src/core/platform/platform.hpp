@@ -1,8 +1,9 @@
 #pragma once
 
-// The operating system as the file layer sees it. One implementation per system
-// (platform_posix.cpp, platform_windows.cpp); only core's file layer includes this header, so
-// that the engines are the same on every system.
+// The operating system as the file layer sees it: platform_windows.cpp on Windows;
+// platform_posix.cpp with platform_linux.cpp, which holds the calls Linux alone offers, on Linux.
+// Only core's file layer includes this header, so that the engines are the same on every system;
+// what a system does differently is said here, not where the engines call the file layer.
 //
 // Paths are UTF-8 on every system. Calls that can fail return the system's error, empty on
 // success: its message() is the system's reason as the user should read it, and it compares
@@ -102,6 +103,9 @@ std::optional<FileId> IdOf(const std::string& path);
 
 // The file a symbolic link points at; any other path as it is.
 std::string FollowLink(const std::string& path);
+// True when the path itself is a symbolic link (on Windows, any reparse point), whether or not
+// it leads to anything.
+bool IsLink(const std::string& path);
 // The first entry whose path matches, where "*" stands for any characters and "?" for one; no
 // other character is special. Windows matches in the last part of the path only, and without
 // regard to case, as its file names are.
@@ -118,12 +122,18 @@ std::error_code MayAddTo(const std::string& folder);
 bool IsWriteProtected(const std::string& path);
 
 // Puts `from` in the place of `to` in one step, durably: a reader sees the old file or the new,
-// never a part. Both lie in one folder.
+// never a part. Both lie in one folder. Neither may be open in this program: Windows refuses to
+// rename a file that is open, or over one, so a command closes what it read from a file before
+// its new version goes in place.
 [[nodiscard]] std::error_code MoveOver(const std::string& from, const std::string& to);
+// Windows removes an open file only once its last handle goes: close it first.
 [[nodiscard]] std::error_code RemoveFile(const std::string& path);
 // Gives `to` the access rights of the existing file `from` (mode and, where allowed, owner on
 // POSIX systems; Windows files take their folder's inherited rights as any saved file does).
 [[nodiscard]] std::error_code CopyAccessRights(const std::string& from, const std::string& to);
+// The bytes an unprivileged user may still write on the file system that holds the path (an
+// existing file or folder); nothing when the system cannot say.
+std::optional<std::uint64_t> FreeBytes(const std::string& path);
 // Makes the folder's entries (a rename in it) durable where the system needs to be asked.
 [[nodiscard]] std::error_code FlushFolder(const std::string& folder);
 

@@ -1,12 +1,16 @@
+// The calls of the file layer that every POSIX system has (and flock, which POSIX leaves out but
+// the systems of interest all have). Those this program takes from Linux alone (clones and
+// kernel copies, flush hints, populated views, large pages, the program's own path) are in
+// platform_linux.cpp.
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
-#include <linux/fs.h>
 #include <pthread.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,17 +23,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/platform/chunkcopy.hpp"
 #include "core/platform/platform.hpp"
+#include "core/platform/posixcalls.hpp"
 
 namespace quorvane::platform {
 namespace {
 
-std::error_code LastError() noexcept { return {errno, std::system_category()}; }
-
 std::error_code Result(bool ok) noexcept { return ok ? std::error_code() : LastError(); }
-
-int Descriptor(FileHandle file) noexcept { return static_cast<int>(file); }
 
 PathKind KindOfMode(mode_t mode) noexcept {
   if (S_ISREG(mode)) return PathKind::RegularFile;
@@ -121,7 +121,8 @@ Opened OpenFile(const std::string& path, Access access, Creation creation) {
 }
 
 std::error_code CloseFile(FileHandle file) noexcept {
-  // After EINTR the descriptor is gone all the same on Linux; closing again could hit another.
+  // After EINTR the descriptor is gone all the same on Linux, and unspecified by POSIX; closing
+  // again could hit another.
   if (::close(Descriptor(file)) != 0 && errno != EINTR) return LastError();
   return {};
 }
@@ -165,30 +166,6 @@ std::error_code Flush(FileHandle file) noexcept {
   return Result(::fdatasync(Descriptor(file)) == 0);
 }
 
-void StartFlush(FileHandle file, std::uint64_t offset, std::uint64_t size) noexcept {
-#ifdef SYNC_FILE_RANGE_WRITE
-  [[maybe_unused]] const int ignored =
-      ::sync_file_range(Descriptor(file), static_cast<off64_t>(offset), static_cast<off64_t>(size),
-                        SYNC_FILE_RANGE_WRITE);
-#else
-  static_cast<void>(file);
-  static_cast<void>(offset);
-  static_cast<void>(size);
-#endif
-}
-
-MappedView MapForReading(FileHandle file, std::uint64_t size) noexcept {
-  if (size == 0 || size > SIZE_MAX)
-    return {nullptr, std::make_error_code(std::errc::invalid_argument)};
-  // Populated at once: one call sets up every page instead of a fault for each run of them.
-  void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED | MAP_POPULATE,
-                   Descriptor(file), 0);
-  if (p == MAP_FAILED) return {nullptr, LastError()};
-  [[maybe_unused]] const int ignored =
-      ::madvise(p, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
-  return {static_cast<const std::byte*>(p), {}};
-}
-
 void UnmapFile(const std::byte* data, std::uint64_t size) noexcept {
   if (data != nullptr) {
     ::munmap(const_cast<std::byte*>(data), static_cast<std::size_t>(size));
@@ -223,6 +200,11 @@ std::string FollowLink(const std::string& path) {
     }
   }
   return path;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::optional<std::string> FirstMatch(const std::string& pattern) {
@@ -282,6 +264,12 @@ std::error_code CopyAccessRights(const std::string& from, const std::string& to)
   return {};
 }
 
+std::optional<std::uint64_t> FreeBytes(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
+}
+
 std::error_code FlushFolder(const std::string& folder) {
   const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return LastError();
@@ -301,33 +289,6 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 
 std::error_code AddName(const std::string& existing, const std::string& name) {
   return Result(::link(existing.c_str(), name.c_str()) == 0);
-}
-
-std::error_code CopyContents(FileHandle from, FileHandle to, std::uint64_t size) noexcept {
-  const int in = Descriptor(from);
-  const int out = Descriptor(to);
-  if (::ioctl(out, FICLONE, in) == 0) return {};
-  std::uint64_t copied = 0;
-  while (copied < size) {
-    const ssize_t n =
-        ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
-    if (n > 0) {
-      copied += static_cast<std::uint64_t>(n);
-      continue;
-    }
-    // The file got shorter while it was copied.
-    if (n == 0) return {EIO, std::system_category()};
-    if (errno == EINTR) continue;
-    // File systems and kernels without the call say so before the first byte moves.
-    if (copied == 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
-                        errno == EOPNOTSUPP || errno == EPERM)) {
-      break;
-    }
-    return LastError();
-  }
-  if (copied == size) return {};
-  return CopyInChunks(from, to, copied, size, {ENOMEM, std::system_category()},
-                      {EIO, std::system_category()});
 }
 
 LockResult LockFolder(const std::string& folder, bool exclusive, FileHandle& lock) {
@@ -395,14 +356,6 @@ bool StopPending() noexcept {
 
 void RemoveFileWhileStopping(const char* path) noexcept { ::unlink(path); }
 
-std::optional<std::string> ProgramPath() {
-  std::string buffer(PATH_MAX, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::nullopt;
-  buffer.resize(static_cast<std::size_t>(n));
-  return buffer;
-}
-
 std::byte* AllocatePages(std::size_t bytes) noexcept {
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return p == MAP_FAILED ? nullptr : static_cast<std::byte*>(p);
@@ -413,17 +366,6 @@ void FreePages(std::byte* pages, std::size_t bytes) noexcept {
 }
 
 std::size_t PageSize() noexcept { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
-
-void AdviseLargePages(std::byte* data, std::size_t bytes) noexcept {
-  const std::uintptr_t pageSize = PageSize();
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize;
-  const std::uintptr_t end = (start + bytes) / pageSize * pageSize;
-  if (end > first) {
-    [[maybe_unused]] const int ignored =
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  }
-}
 
 std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
 

@@ -424,6 +424,13 @@ std::string FollowLink(const std::string& path) {
   return Narrow(target);
 }
 
+bool IsLink(const std::string& path) {
+  std::wstring wide;
+  if (!Widen(path, wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 std::optional<std::string> FirstMatch(const std::string& pattern) {
   std::wstring wide;
   if (!Widen(pattern, wide)) return std::nullopt;
@@ -498,6 +505,20 @@ std::error_code CopyAccessRights(const std::string& from, const std::string& to)
   static_cast<void>(from);
   static_cast<void>(to);
   return {};
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& path) {
+  // The call takes a folder: a file is asked about through the folder it lies in.
+  std::string folder = path;
+  if (Inspect(path).kind != PathKind::Folder) {
+    const std::size_t end = path.find_last_of(PathSeparators);
+    folder = end == std::string::npos ? std::string(".") : path.substr(0, end + 1);
+  }
+  std::wstring wide;
+  if (!Widen(folder, wide)) return std::nullopt;
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return static_cast<std::uint64_t>(available.QuadPart);
 }
 
 std::error_code FlushFolder(const std::string& folder) {
