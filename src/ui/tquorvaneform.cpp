@@ -773,38 +773,38 @@ void TQuorvaneForm::ZalohovatClick() {
   }
 }
 
+namespace {
+
 // Each window is made for one showing and goes when it ends, also when it ends by an error.
-void TQuorvaneForm::PrazdnaMapaClick() {
-  TNovaMapaForm window(this);
+template <class Window>
+void ShowOnce(QWidget* parent) {
+  Window window(parent);
   window.exec();
 }
 
-void TQuorvaneForm::RozsiritMapuClick() {
-  TMapExtendForm window(this);
+// A window over the files of one side: verify and compact start from the destination's, the
+// ones the copies grow and change.
+template <class Window>
+void ShowOnce(QWidget* parent, const QLineEdit* map, const QLineEdit* staidx,
+              const QLineEdit* statics) {
+  Window window(parent);
+  window.SetPaths(map->text(), staidx->text(), statics->text());
   window.exec();
 }
 
-// Both start from the destination's files: those are the ones the copies grow and change.
+}  // namespace
+
+void TQuorvaneForm::PrazdnaMapaClick() { ShowOnce<TNovaMapaForm>(this); }
+void TQuorvaneForm::RozsiritMapuClick() { ShowOnce<TMapExtendForm>(this); }
+void TQuorvaneForm::OprogramuClick() { ShowOnce<TInfoForm>(this); }
+void TQuorvaneForm::NapovedaClick() { ShowOnce<TPomocForm>(this); }
+
 void TQuorvaneForm::OveritSouboryClick() {
-  TVerifyForm window(this);
-  window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
-  window.exec();
+  ShowOnce<TVerifyForm>(this, ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics);
 }
 
 void TQuorvaneForm::ZhutnitStatikuClick() {
-  TCompactForm window(this);
-  window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
-  window.exec();
-}
-
-void TQuorvaneForm::OprogramuClick() {
-  TInfoForm window(this);
-  window.exec();
-}
-
-void TQuorvaneForm::NapovedaClick() {
-  TPomocForm window(this);
-  window.exec();
+  ShowOnce<TCompactForm>(this, ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics);
 }
 
 void TQuorvaneForm::ChangelogEnglishClick() {

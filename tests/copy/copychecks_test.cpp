@@ -228,32 +228,6 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
          s.region[Y] = N("-1");
        },
        "Coordinates cannot be negative: Y is -1."},
-      {"a custom height between two blocks",
-       [](auto& s) {
-         s.source.geometry = nullptr;
-         s.source.customHeight = N("1604");
-       },
-       "The height of the source map must be a positive multiple of 8, not 1604."},
-      {"a custom height below one block",
-       [](auto& s) {
-         s.dest.geometry = nullptr;
-         s.dest.customHeight = N("7");
-       },
-       "The height of the destination map must be a positive multiple of 8, not 7."},
-      {"a negative custom height",
-       [](auto& s) {
-         s.dest.geometry = nullptr;
-         s.dest.customHeight = N("-8");
-       },
-       "The height of the destination map must be a positive multiple of 8, not -8."},
-      {"the command line names the height's option",
-       [](auto& s) {
-         s.dest.geometry = nullptr;
-         s.dest.customHeight = N("12");
-         s.dest.heightOption = "--dst-height";
-       },
-       "The height of the destination map must be a positive multiple of 8, not 12 "
-       "(--dst-height)."},
       {"the command line says how to give an unknown height",
        [&](auto& s) {
          unknownDest(s);
@@ -284,6 +258,33 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
     }
     EXPECT_EQ(thrown->notANumber, c.message.empty()) << c.what << ": " << thrown->text;
     EXPECT_EQ(thrown->text, c.message.empty() ? c.text : c.message) << c.what;
+  }
+}
+
+// A custom height must be a whole number of blocks; the command line names its option.
+TEST(CheckCopyRequest, CustomHeightInWholeBlocks) {
+  struct Case {
+    bool source;
+    const char* height;
+    const char* option;
+    std::string message;
+  };
+  const Case cases[] = {
+      {true, "1604", "",
+       "The height of the source map must be a positive multiple of 8, not 1604."},
+      {false, "7", "",
+       "The height of the destination map must be a positive multiple of 8, not 7."},
+      {false, "-8", "",
+       "The height of the destination map must be a positive multiple of 8, not -8."},
+      {false, "12", "--dst-height",
+       "The height of the destination map must be a positive multiple of 8, not 12 "
+       "(--dst-height)."},
+  };
+  for (const Case& c : cases) {
+    CopyInput s = GoodInput();
+    (c.source ? s.source : s.dest) = {nullptr, N(c.height), {}, c.option};
+    const Refusal refusal{c.source ? CopyField::SourceHeight : CopyField::DestHeight, c.message};
+    EXPECT_EQ(CheckCopyInput(s), std::vector<Refusal>{refusal}) << c.height;
   }
 }
 
