@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,13 +11,14 @@
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
-#include "copy/coordinatechecks.hpp"
 #include "copy/copychecks.hpp"
 #include "copy/copycommand.hpp"
 #include "core/backups.hpp"
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
 #include "core/fileio.hpp"
+#include "core/geometry.hpp"
+#include "core/outputs.hpp"
 #include "core/recognition.hpp"
 
 namespace quorvane::cli {
@@ -63,23 +66,49 @@ void CheckMapPath(const std::string& path, const std::string& option, const char
 
 std::string DefinitionsBesideProgram() { return ProgramFolder() + "definitions.ini"; }
 
+struct Options {
+  std::string sourceMap, destMap, region, to;
+  bool map = false;
+  bool statics = false;
+  std::string sourceStaidx, sourceStatics, destStaidx, destStatics;
+  std::string altitude = "keep";
+  std::string z = "0,0";
+  std::string skipList = "none";
+  std::string definitions = DefinitionsBesideProgram();
+  std::string sourceHeight = "0", destHeight = "0";
+  bool direct = false;
+  bool backup = false;
+  bool quiet = false;
+};
+
+CopyMapInput MapInputOf(const std::string& path, const std::string& height, const char* option) {
+  const Recognition recognised = Recognise(MainWindowMaps, path);
+  return {FindGeometry(recognised.sizeText), ReadNumber(height), ExamineCopyMap(path), option};
+}
+
+// The request as the flags give it; the checks decide what of it is wrong.
+CopyInput InputOf(const Options& o) {
+  CopyInput in;
+  static_cast<CopyFilesAndChoices&>(in) = {
+      o.sourceMap, o.destMap, o.sourceStaidx, o.sourceStatics, o.destStaidx, o.destStatics,
+      o.map,       o.statics, !o.direct,      o.skipList,      o.definitions};
+  auto numbers = SplitCommas(o.region);
+  for (const std::string& text : SplitCommas(o.to)) numbers.push_back(text);
+  for (std::size_t i = 0; i < in.region.size(); ++i) in.region[i] = ReadNumber(numbers[i]);
+  constexpr std::array modes = {"keep", "fixed", "add"};
+  in.mode = AltitudeModeOfItem(
+      static_cast<int>(std::find(modes.begin(), modes.end(), o.altitude) - modes.begin()));
+  const auto z = SplitCommas(o.z);
+  in.z1 = ReadNumber(z[0]);
+  in.z2 = ReadNumber(z[1]);
+  in.source = MapInputOf(o.sourceMap, o.sourceHeight, "--src-height");
+  in.dest = MapInputOf(o.destMap, o.destHeight, "--dst-height");
+  return in;
+}
+
 }  // namespace
 
 void AddCopyCommand(CLI::App& app, int& exitCode) {
-  struct Options {
-    std::string sourceMap, destMap, region, to;
-    bool map = false;
-    bool statics = false;
-    std::string sourceStaidx, sourceStatics, destStaidx, destStatics;
-    std::string altitude = "keep";
-    std::string z = "0,0";
-    std::string skipList = "none";
-    std::string definitions = DefinitionsBesideProgram();
-    std::string sourceHeight = "0", destHeight = "0";
-    bool direct = false;
-    bool backup = false;
-    bool quiet = false;
-  };
   auto o = std::make_shared<Options>();
   auto* cmd = app.add_subcommand(
       "copy", "Copy a region of map cells and/or statics from one map into another");
@@ -139,52 +168,9 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       CheckMapPath(o->sourceMap, "--src-map", "source");
       CheckMapPath(o->destMap, "--dst-map", "destination");
 
-      CopyWindowState state;
-      state.sourceMapPath = o->sourceMap;
-      state.destMapPath = o->destMap;
-      state.x1Text = region[0];
-      state.y1Text = region[1];
-      state.x2Text = region[2];
-      state.y2Text = region[3];
-      state.destXText = to[0];
-      state.destYText = to[1];
-      state.z1Text = z[0];
-      state.z2Text = z[1];
-      state.sourceCustomHeightText = o->sourceHeight;
-      state.destCustomHeightText = o->destHeight;
-      state.modeIndex = o->altitude == "keep" ? 0 : (o->altitude == "fixed" ? 1 : 2);
-      state.copyMap = o->map;
-      state.copyStatics = o->statics;
-      state.sourceStaidxPath = o->sourceStaidx;
-      state.sourceStaticsPath = o->sourceStatics;
-      state.destStaidxPath = o->destStaidx;
-      state.destStaticsPath = o->destStatics;
-      state.wholeFile = !o->direct;
-      state.skipListName = o->skipList;
-      state.definitionsPath = o->definitions;
-
-      const Recognition source = Recognise(MainWindowMaps, o->sourceMap);
-      const Recognition dest = Recognise(MainWindowMaps, o->destMap);
-      state.sourceMapName = source.displayName;
-      state.sourceSizeText = source.sizeText;
-      state.destMapName = dest.displayName;
-      state.destSizeText = dest.sizeText;
-
-      state.sourceHeightOption = "--src-height";
-      state.destHeightOption = "--dst-height";
-
-      // The window refuses what shows red once the fields were typed in their order; here the
-      // same checks run in that order, and the refusal says which value is wrong and why.
-      const auto red =
-          RedFieldsAfterTyping({region[0], region[1], region[2], region[3], to[0], to[1]},
-                               state.sourceSizeText, state.destSizeText);
-      state.fieldsValid = red.empty();
-      for (const RedField& field : red) {
-        if (!state.fieldsDetail.empty()) state.fieldsDetail += ' ';
-        state.fieldsDetail += field.why;
-      }
-
-      const CopyRequest request = CheckCopyRequest(state);
+      // The region is checked as the window checks its fields while they are typed, and the
+      // refusal says which value is wrong and why.
+      const CopyRequest request = SettleCopyRequest(InputOf(*o));
       TerminalProgress progress(o->quiet);
       Backups backups;
       RunCopy(request, progress, o->backup ? &backups : nullptr);

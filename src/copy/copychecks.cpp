@@ -8,7 +8,6 @@
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/geometry.hpp"
-#include "core/intparse.hpp"
 #include "core/layout.hpp"
 #include "core/mapfile.hpp"
 #include "core/recognition.hpp"
@@ -16,18 +15,27 @@
 namespace quorvane {
 namespace {
 
-std::int32_t ParseAltitudeBound(const std::string& text) {
-  const std::int32_t z = ParseInt(text);
-  if (z < -128 || z > 127) throw InputRefused("Z altitude must be between -128 and 127!");
-  return z;
+constexpr const char* FieldsWrong = "Some coordinates are wrong!";
+
+using Outcome = std::optional<Refusal>;
+
+Outcome NotANumber(CopyField field, const FieldNumber& number) {
+  if (number.value) return std::nullopt;
+  return Refusal{field, number.text, RefusalKind::NotANumber};
+}
+
+Outcome AltitudeBound(CopyField field, const FieldNumber& z) {
+  if (Outcome fault = NotANumber(field, z)) return fault;
+  if (*z.value < -128 || *z.value > 127) {
+    return Refusal{field, "Z altitude must be between -128 and 127!"};
+  }
+  return std::nullopt;
 }
 
 struct MapSide {
-  const std::string& name;
+  const CopyMapInput& map;
   const std::string& path;
-  const std::string& customHeightText;
-  const std::string& sizeText;
-  const std::string& heightOption;
+  CopyField field;      // the custom height
   const char* role;     // "source" or "destination"
   const char* unknown;  // the window's refusal of a missing height
 };
@@ -36,120 +44,185 @@ std::string OptionNote(const std::string& option) {
   return option.empty() ? std::string() : " (" + option + ")";
 }
 
-// The MUL image's length of an existing map file of either kind; nothing for a path that does not
-// name a regular file, which the path check refuses on its own.
-std::optional<std::uint64_t> MapImageBytes(const std::string& path) {
-  if (!IsExistingFile(path)) return std::nullopt;
-  return ExamineMapFile(path).mulBytes;
-}
-
 // A container is known as nothing when it cannot be read or holds less than its map: its own
 // fault, naming the file, says more than a request for the height. Only a container that reads
 // well but holds another map number than those known is left to the height.
-void RefuseUnusableContainer(const MapSide& m) {
-  if (!IsExistingFile(m.path) || (!HasUopName(m.path) && !StartsWithUopMagic(m.path))) return;
-  const MapFileSummary summary = ExamineMapFile(m.path);
-  const MapGeometry* geometry = FindGeometry(UopFacetSizeText(summary.facet));
+Outcome UnusableContainer(const MapSide& m) {
+  const MapFileFacts& file = m.map.file;
+  if (!file.regularFile || !file.containerLike) return std::nullopt;
+  if (file.fault) return Refusal{m.field, file.fault->text, file.fault->kind};
+  const MapGeometry* geometry = FindGeometry(UopFacetSizeText(file.facet));
   if (geometry == nullptr ||
-      summary.mulBytes >= static_cast<std::uint64_t>(geometry->mapFileBytes)) {
-    return;
+      file.imageBytes >= static_cast<std::uint64_t>(geometry->mapFileBytes)) {
+    return std::nullopt;
   }
   std::string refusal = m.unknown;
-  refusal += " The container " + Quoted(m.path) + " holds map " + std::to_string(summary.facet) +
-             " of " + std::to_string(summary.mulBytes) + " bytes, fewer than the " +
+  refusal += " The container " + Quoted(m.path) + " holds map " + std::to_string(file.facet) +
+             " of " + std::to_string(file.imageBytes) + " bytes, fewer than the " +
              std::to_string(geometry->mapFileBytes) + " of a " + std::string(geometry->sizeText) +
              " map.";
-  if (!m.heightOption.empty()) {
+  if (!m.map.heightOption.empty()) {
     refusal += " To copy what it holds, give the height of the " + std::string(m.role) +
-               " map in cells with " + m.heightOption + ".";
+               " map in cells with " + m.map.heightOption + ".";
   }
-  throw InputRefused(refusal);
+  return Refusal{m.field, refusal};
 }
 
-// The custom height is parsed even for a recognised map, whose SizeText then wins.
-std::int32_t BlocksPerColumn(const MapSide& m) {
-  if (m.name == UnknownCustomName && m.customHeightText == "0") {
-    RefuseUnusableContainer(m);
+// The custom height is read even for a recognised map, whose geometry then wins.
+Outcome BlocksPerColumn(const MapSide& m, std::int32_t& blocks) {
+  const CopyMapInput& map = m.map;
+  if (map.geometry == nullptr && map.customHeight.text == "0") {
+    if (Outcome fault = UnusableContainer(m)) return fault;
     std::string refusal = m.unknown;
-    if (!m.heightOption.empty()) {
+    if (!map.heightOption.empty()) {
       refusal += " Give the height of the " + std::string(m.role) + " map in cells with " +
-                 m.heightOption + ".";
+                 map.heightOption + ".";
     }
-    throw InputRefused(refusal);
+    return Refusal{m.field, refusal};
   }
-  const std::int32_t custom = ParseInt(m.customHeightText);
-  if (const MapGeometry* g = FindGeometry(m.sizeText)) return g->blocksPerColumn;
+  if (Outcome fault = NotANumber(m.field, map.customHeight)) return fault;
+  if (map.geometry != nullptr) {
+    blocks = map.geometry->blocksPerColumn;
+    return std::nullopt;
+  }
+  const std::int32_t custom = *map.customHeight.value;
   // A height between two blocks would read every column after the first at the wrong place.
   if (custom <= 0 || custom % 8 != 0) {
-    throw InputRefused("The height of the " + std::string(m.role) +
-                       " map must be a positive multiple of 8, not " + std::to_string(custom) +
-                       OptionNote(m.heightOption) + ".");
+    return Refusal{m.field, "The height of the " + std::string(m.role) +
+                                " map must be a positive multiple of 8, not " +
+                                std::to_string(custom) + OptionNote(map.heightOption) + "."};
   }
-  const std::int32_t blocks = custom / 8;
+  blocks = custom / 8;
   const std::uint64_t columnBytes = static_cast<std::uint64_t>(blocks) * MapBlockLayout::Size;
-  if (const auto bytes = MapImageBytes(m.path);
-      bytes && (*bytes % columnBytes != 0 || *bytes == 0)) {
-    throw InputRefused("The height of the " + std::string(m.role) + " map, " +
-                       std::to_string(custom) + ", does not match its file " + Quoted(m.path) +
-                       ": " + std::to_string(*bytes) + " bytes are no whole number of block " +
-                       "columns of " + std::to_string(columnBytes) + " bytes" +
-                       OptionNote(m.heightOption) + ".");
+  if (!map.file.regularFile) return std::nullopt;  // left to the path check
+  if (map.file.fault) return Refusal{m.field, map.file.fault->text, map.file.fault->kind};
+  const std::uint64_t bytes = map.file.imageBytes;
+  if (bytes % columnBytes != 0 || bytes == 0) {
+    return Refusal{
+        m.field, "The height of the " + std::string(m.role) + " map, " + std::to_string(custom) +
+                     ", does not match its file " + Quoted(m.path) + ": " + std::to_string(bytes) +
+                     " bytes are no whole number of block columns of " +
+                     std::to_string(columnBytes) + " bytes" + OptionNote(map.heightOption) + "."};
   }
-  return blocks;
+  return std::nullopt;
 }
 
-}  // namespace
-
-CopyRequest CheckCopyRequest(const CopyWindowState& s) {
-  if (!s.fieldsValid) {
-    throw InputRefused("Some coordinates are wrong!" +
-                       (s.fieldsDetail.empty() ? std::string() : " " + s.fieldsDetail));
-  }
-  if (s.modeIndex < 0 || s.modeIndex > 2) throw InputRefused("You must select Copy mode!");
+// The command's own checks after the fields, each in its turn; fills the request's numbers as
+// they are settled.
+Outcome FirstRefusal(const CopyInput& in, CopyRequest& r) {
+  if (!in.mode) return Refusal{CopyField::Mode, "You must select Copy mode!"};
   // A shifted map cell and the statics on it would not move together.
-  if (s.modeIndex == static_cast<int>(AltitudeMode::AddAltitude) && s.copyMap && s.copyStatics) {
-    throw InputRefused(
-        "Add/Subtract to original altitude cannot be used when map and statics are copied "
-        "together!");
+  if (*in.mode == AltitudeMode::AddAltitude && in.copyMap && in.copyStatics) {
+    return Refusal{CopyField::Mode,
+                   "Add/Subtract to original altitude cannot be used when map and statics are "
+                   "copied together!"};
   }
-
-  CopyRequest r;
-  static_cast<CopyFilesAndChoices&>(r) = s;
-  r.mode = static_cast<AltitudeMode>(s.modeIndex);
-  r.z1 = ParseAltitudeBound(s.z1Text);
-  r.z2 = ParseAltitudeBound(s.z2Text);
-  r.sourceBlocksPerColumn =
-      BlocksPerColumn({s.sourceMapName, s.sourceMapPath, s.sourceCustomHeightText, s.sourceSizeText,
-                       s.sourceHeightOption, "source", "Cannot copy from unknown source map!"});
-  r.destBlocksPerColumn = BlocksPerColumn({s.destMapName, s.destMapPath, s.destCustomHeightText,
-                                           s.destSizeText, s.destHeightOption, "destination",
-                                           "Cannot copy from unknown destination map!"});
-  r.x1 = ParseInt(s.x1Text);
-  r.y1 = ParseInt(s.y1Text);
-  r.x2 = ParseInt(s.x2Text);
-  r.y2 = ParseInt(s.y2Text);
-  r.destX = ParseInt(s.destXText);
-  r.destY = ParseInt(s.destYText);
-  if (r.x1 > r.x2 || r.y1 > r.y2) throw InputRefused("X1 and Y1 cannot be bigger than X2 and Y2!");
+  r.mode = *in.mode;
+  if (Outcome fault = AltitudeBound(CopyField::Z1, in.z1)) return fault;
+  if (Outcome fault = AltitudeBound(CopyField::Z2, in.z2)) return fault;
+  r.z1 = *in.z1.value;
+  r.z2 = *in.z2.value;
+  if (Outcome fault = BlocksPerColumn({in.source, in.sourceMapPath, CopyField::SourceHeight,
+                                       "source", "Cannot copy from unknown source map!"},
+                                      r.sourceBlocksPerColumn)) {
+    return fault;
+  }
+  if (Outcome fault = BlocksPerColumn({in.dest, in.destMapPath, CopyField::DestHeight,
+                                       "destination", "Cannot copy from unknown destination map!"},
+                                      r.destBlocksPerColumn)) {
+    return fault;
+  }
+  std::int32_t* const region[] = {&r.x1, &r.y1, &r.x2, &r.y2, &r.destX, &r.destY};
+  for (std::size_t i = 0; i < in.region.size(); ++i) {
+    if (Outcome fault = NotANumber(static_cast<CopyField>(i), in.region[i])) return fault;
+    *region[i] = *in.region[i].value;
+  }
+  if (r.x1 > r.x2 || r.y1 > r.y2) {
+    return Refusal{CopyField::Region, "X1 and Y1 cannot be bigger than X2 and Y2!"};
+  }
   if (r.x1 == 0 && r.y1 == 0 && r.x2 == 0 && r.y2 == 0) {
-    throw InputRefused("Coordinates X1,Y1,X2,Y2 cannot be 0!");
+    return Refusal{CopyField::Region, "Coordinates X1,Y1,X2,Y2 cannot be 0!"};
   }
   // A block's statics land in one destination block: started off a block corner, they would
   // stand up to seven cells away from the terrain they were copied with. The region's far edge
   // may end inside a block, which is then copied whole.
-  if (s.copyStatics && (r.x1 % 8 != 0 || r.y1 % 8 != 0 || r.destX % 8 != 0 || r.destY % 8 != 0)) {
-    throw InputRefused(
-        "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of 8.");
+  if (in.copyStatics && (r.x1 % 8 != 0 || r.y1 % 8 != 0 || r.destX % 8 != 0 || r.destY % 8 != 0)) {
+    return Refusal{CopyField::Region,
+                   "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of "
+                   "8."};
   }
   // The window colours no negative destination, and a map of unknown size no negative corner.
-  for (const auto& [name, value] :
-       {std::pair{"X1", r.x1}, std::pair{"Y1", r.y1}, std::pair{"X2", r.x2}, std::pair{"Y2", r.y2},
-        std::pair{"X", r.destX}, std::pair{"Y", r.destY}}) {
-    if (value < 0) {
-      throw InputRefused(std::string("Coordinates cannot be negative: ") + name + " is " +
-                         std::to_string(value) + ".");
+  for (std::size_t i = 0; i < in.region.size(); ++i) {
+    if (*region[i] < 0) {
+      const auto field = static_cast<CoordinateField>(i);
+      return Refusal{CopyFieldOf(field),
+                     "Coordinates cannot be negative: " + std::string(FieldName(field)) + " is " +
+                         std::to_string(*region[i]) + "."};
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+MapFileFacts ExamineCopyMap(const std::string& path) {
+  MapFileFacts facts;
+  if (!IsExistingFile(path)) return facts;
+  facts.regularFile = true;
+  facts.containerLike = HasUopName(path) || StartsWithUopMagic(path);
+  try {
+    const MapFileSummary summary = ExamineMapFile(path);
+    facts.facet = summary.facet;
+    facts.imageBytes = summary.mulBytes;
+  } catch (const InputRefused& e) {
+    facts.fault = {RefusalKind::Refused, e.what()};
+  } catch (const IoError& e) {
+    facts.fault = {RefusalKind::FileFault, e.what()};
+  }
+  return facts;
+}
+
+std::vector<Refusal> CheckCopyInput(const CopyInput& input) {
+  std::vector<Refusal> fields =
+      input.fieldRefusals ? *input.fieldRefusals
+                          : CheckRegion(input.region, input.source.geometry, input.dest.geometry);
+  if (!fields.empty()) return fields;
+  CopyRequest settled;
+  if (Outcome refusal = FirstRefusal(input, settled)) return {*refusal};
+  return {};
+}
+
+std::string RefusalMessage(const std::vector<Refusal>& refusals) {
+  if (refusals.empty()) return {};
+  if (refusals.front().kind != RefusalKind::WrongField) return refusals.front().text;
+  std::string message = FieldsWrong;
+  for (const Refusal& refusal : refusals) {
+    if (!refusal.text.empty()) message += " " + refusal.text;
+  }
+  return message;
+}
+
+void ThrowRefusals(const std::vector<Refusal>& refusals) {
+  if (refusals.empty()) return;
+  switch (refusals.front().kind) {
+    case RefusalKind::NotANumber:
+      throw ConversionError(refusals.front().text);
+    case RefusalKind::FileFault:
+      throw IoError(refusals.front().text);
+    case RefusalKind::WrongField:
+    case RefusalKind::Refused:
+      break;
+  }
+  throw InputRefused(RefusalMessage(refusals));
+}
+
+CopyRequest SettleCopyRequest(const CopyInput& input) {
+  ThrowRefusals(CheckCopyInput(input));
+  CopyRequest r;
+  static_cast<CopyFilesAndChoices&>(r) = input;
+  r.sourceSizeText = input.source.geometry ? input.source.geometry->sizeText : UnknownSizeText;
+  r.destSizeText = input.dest.geometry ? input.dest.geometry->sizeText : UnknownSizeText;
+  FirstRefusal(input, r);
   return r;
 }
 

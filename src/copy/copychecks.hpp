@@ -1,45 +1,75 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "copy/coordinatechecks.hpp"
 #include "copy/copyrequest.hpp"
+#include "core/geometry.hpp"
 
 namespace quorvane {
 
-// What the main window holds when COPY is pressed: control texts, ticks and captions as they
-// stand. The desktop program fills it from its controls, the command line from its flags.
-struct CopyWindowState : CopyFilesAndChoices {
-  // ZAX ZAY ZBX ZBY CAX CAY
-  std::string x1Text = "0", y1Text = "0", x2Text = "0", y2Text = "0";
-  std::string destXText = "0", destYText = "0";
-  // CAZ1 CAZ2
-  std::string z1Text = "0", z2Text = "0";
-  // SCMapY DCMapY
-  std::string sourceCustomHeightText = "0", destCustomHeightText = "0";
-
-  int modeIndex = -1;  // the copy mode item, -1 when none is selected
-
-  // Captions that the map recognition wrote.
-  std::string sourceMapName, destMapName;
-
-  // False when any coordinate field or either map path field shows red.
-  bool fieldsValid = true;
-
-  // A front end without colours or captions says more than the window's texts: why the fields
-  // are not valid, and the options that give the custom heights. Added after the program's own
-  // text; the window leaves them empty.
-  std::string fieldsDetail;
-  std::string sourceHeightOption, destHeightOption;
+// What the checks need to know of a map file's contents. ExamineCopyMap reads it once, so that
+// the checks themselves read nothing.
+struct MapFileFacts {
+  bool regularFile = false;
+  bool containerLike = false;  // a container's name or its magic
+  int facet = -1;              // a container's map number
+  std::uint64_t imageBytes = 0;
+  // Why the file could not be examined: Refused for a damaged container, FileFault for a file
+  // that cannot be read; nothing when it was examined.
+  struct Fault {
+    RefusalKind kind;
+    std::string text;
+  };
+  std::optional<Fault> fault;
 };
 
-// Checks the state in the order the user meets the problems and builds the request from it.
-// Throws InputRefused with the message to show, or ConversionError at the text that is not a
-// number; nothing is opened or written here. Two refusals hold for every front end although
-// the window's own controls already steer the user away from them: adding to the altitudes is
-// not offered when map and statics are copied together, and statics move in whole 8x8 blocks,
-// so a statics copy must start on a block's corner on both sides. A custom height must be a
-// positive multiple of 8 that divides an existing map file into whole block columns, and no
-// coordinate may be negative, whichever stages are ticked.
-CopyRequest CheckCopyRequest(const CopyWindowState& state);
+// Reads what the checks need of the map file at `path`; a path that names no regular file is
+// left to the path checks and gives empty facts.
+MapFileFacts ExamineCopyMap(const std::string& path);
+
+// One map as its front end found it.
+struct CopyMapInput {
+  const MapGeometry* geometry = nullptr;  // as recognised; nullptr: a map of unknown size
+  FieldNumber customHeight;               // the height given for a map of unknown size
+  MapFileFacts file;
+  // The command line names the option that gives the height; the window leaves it empty.
+  std::string heightOption;
+};
+
+// A COPY as its front end gives it, typed but not yet checked.
+struct CopyInput : CopyFilesAndChoices {
+  RegionNumbers region;  // X1 Y1 X2 Y2 X Y
+  std::optional<AltitudeMode> mode;
+  FieldNumber z1, z2;
+  CopyMapInput source, dest;
+  // The fields a front end already found wrong (WrongField), as the window finds them while
+  // they are typed and shows them red without saying why. Nothing: the region is checked here.
+  std::optional<std::vector<Refusal>> fieldRefusals;
+};
+
+// The one check of a COPY, in the order the user meets the problems, reading no file. Either
+// the refusals of the fields (the coordinate fields in the order they are typed, then the map
+// paths), or the first refusal of the command's own checks; empty when the copy may run. Two
+// refusals hold for every front end although the window's own controls already steer the user
+// away from them: adding to the altitudes is not offered when map and statics are copied
+// together, and statics move in whole 8x8 blocks, so a statics copy must start on a block's
+// corner on both sides. A custom height must be a positive multiple of 8 that divides an
+// existing map file into whole block columns, and no coordinate may be negative, whichever
+// stages are ticked.
+std::vector<Refusal> CheckCopyInput(const CopyInput& input);
+
+// The message the refusals show: the refusal itself, or for refused fields "Some coordinates are
+// wrong!" followed by why, where a front end knows why.
+std::string RefusalMessage(const std::vector<Refusal>& refusals);
+
+// Throws the refusals as the error of their kind; returns when there are none.
+void ThrowRefusals(const std::vector<Refusal>& refusals);
+
+// Checks the input and settles the request from it; throws what CheckCopyInput refuses.
+CopyRequest SettleCopyRequest(const CopyInput& input);
 
 }  // namespace quorvane

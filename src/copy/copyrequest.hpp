@@ -1,16 +1,78 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "core/intparse.hpp"
 
 namespace quorvane {
+
+// A number as a front end read it from a field or an option: its text, and its value unless the
+// text is no number. The checks decide when a text that is no number stops the command.
+struct FieldNumber {
+  std::string text = "0";
+  std::optional<std::int32_t> value = 0;
+};
+
+inline FieldNumber ReadNumber(std::string text) {
+  FieldNumber number{std::move(text), std::nullopt};
+  try {
+    number.value = ParseInt(number.text);
+  } catch (const ConversionError&) {
+    // Left for the checks, which know when the text is read.
+  }
+  return number;
+}
+
+// The inputs a refusal can name. The six coordinate fields come first, in the order the window's
+// fields are typed and in the order of CoordinateField.
+enum class CopyField {
+  X1,
+  Y1,
+  X2,
+  Y2,
+  DestX,
+  DestY,
+  SourceMap,
+  DestMap,
+  Mode,
+  Z1,
+  Z2,
+  SourceHeight,
+  DestHeight,
+  Region,  // the region as a whole: the order of its corners, its size, its block corners
+};
+
+enum class RefusalKind {
+  WrongField,  // the field shows red: "Some coordinates are wrong!", with why where it is known
+  Refused,     // a check refused the value: InputRefused
+  NotANumber,  // the text is no number: ConversionError at that text
+  FileFault,   // the file could not be read: IoError
+};
+
+// Why one input stops the command, in words for the user.
+struct Refusal {
+  CopyField field;
+  std::string text;  // the message, or for NotANumber the text that is no number
+  RefusalKind kind = RefusalKind::Refused;
+
+  bool operator==(const Refusal&) const = default;
+};
 
 // The item index of the copy mode list.
 enum class AltitudeMode : int { KeepAltitude = 0, FixedAltitude = 1, AddAltitude = 2 };
 
-// What a COPY takes from its front end as it stands: the files, the ticks, the skip list and
-// the size captions of the map recognition. The window state and the request both hold it, so
-// the checks hand it over whole.
+// The mode of a copy mode list item; nothing when no item (-1) or no such item is selected.
+constexpr std::optional<AltitudeMode> AltitudeModeOfItem(int item) {
+  if (item < 0 || item > static_cast<int>(AltitudeMode::AddAltitude)) return std::nullopt;
+  return static_cast<AltitudeMode>(item);
+}
+
+// What a COPY takes from its front end as given: the files, the ticks and the skip list. The
+// front end's input and the settled request both hold it, so the checks hand it over whole.
 struct CopyFilesAndChoices {
   std::string sourceMapPath;
   std::string destMapPath;
@@ -25,10 +87,6 @@ struct CopyFilesAndChoices {
 
   std::string skipListName = "none";  // "none" or empty: no list
   std::string definitionsPath;        // the definitions.ini the skip list is read from
-
-  // As the recognition showed them ("???" for an unrecognised map).
-  std::string sourceSizeText;
-  std::string destSizeText;
 };
 
 // Everything one COPY takes from its front end, checked and settled; stages read nothing else.
@@ -39,6 +97,10 @@ struct CopyRequest : CopyFilesAndChoices {
 
   AltitudeMode mode = AltitudeMode::KeepAltitude;
   std::int32_t z1 = 0, z2 = 0;  // each in -128..127
+
+  // The recognised sizes ("???" for a map of unknown size).
+  std::string sourceSizeText;
+  std::string destSizeText;
 
   // The SizeText's blocks per column, or the custom height div 8 for an unrecognised map.
   std::int32_t sourceBlocksPerColumn = 0;

@@ -37,6 +37,7 @@
 #include "copy/skiplist.hpp"
 #include "core/errorreport.hpp"
 #include "core/fileio.hpp"
+#include "core/geometry.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
 #include "ui/commandhistory.hpp"
@@ -481,9 +482,10 @@ void TQuorvaneForm::RecogniseMaps() {
                                   : Recognise(MainWindowMaps, std::optional<FileIdentity>());
     name->setText(QString::fromStdString(found.displayName));
     size->setText(QString::fromStdString(found.sizeText));
+    return FindGeometry(found.sizeText);
   };
-  recognise(ui_->ZdrojCesta, ui_->ZJmenoMapy, ui_->ZRozmerMapy);
-  recognise(ui_->CilCesta, ui_->CJmenoMapy, ui_->CRozmerMapy);
+  sourceGeometry_ = recognise(ui_->ZdrojCesta, ui_->ZJmenoMapy, ui_->ZRozmerMapy);
+  destGeometry_ = recognise(ui_->CilCesta, ui_->CJmenoMapy, ui_->CRozmerMapy);
 }
 
 QString TQuorvaneForm::StartFolder(const QLineEdit* field) const {
@@ -546,9 +548,12 @@ void TQuorvaneForm::CheckCoordinateField(CoordinateField changed) {
   QLineEdit* field = CoordinateEdit(changed);
   // Putting "0" back is a change of its own and runs this check for it first.
   if (field->text().isEmpty()) field->setText(QStringLiteral("0"));
-  const CoordinateOutcome outcome = CheckCoordinate(
-      changed, [this](CoordinateField f) { return CoordinateEdit(f)->text().toStdString(); },
-      ui_->ZRozmerMapy->text().toStdString(), ui_->CRozmerMapy->text().toStdString());
+  const RegionNumbers numbers = ReadRegion();
+  const CoordinateOutcome outcome =
+      CheckCoordinate(changed, numbers, sourceGeometry_, destGeometry_);
+  if (outcome.notANumber) {
+    throw ConversionError(numbers[static_cast<std::size_t>(*outcome.notANumber)].text);
+  }
   if (outcome.changedFieldRed) {
     SetTextColour(field, *outcome.changedFieldRed ? FieldRed : NormalColour(field));
   }
@@ -664,41 +669,51 @@ void TQuorvaneForm::CheckBox1Click() {
 
 // ---- COPY ---------------------------------------------------------------------------------
 
-CopyWindowState TQuorvaneForm::ReadCopyWindowState() const {
-  const auto text = [](const QLineEdit* field) { return field->text().toStdString(); };
-  CopyWindowState s;
-  s.sourceMapPath = FileName(ui_->ZdrojCesta->text());
-  s.destMapPath = FileName(ui_->CilCesta->text());
-  s.sourceStaidxPath = FileName(ui_->ZCestaStaidx->text());
-  s.sourceStaticsPath = FileName(ui_->ZCestaStatics->text());
-  s.destStaidxPath = FileName(ui_->CCestaStaidx->text());
-  s.destStaticsPath = FileName(ui_->CCestaStatics->text());
-  s.x1Text = text(ui_->ZAX);
-  s.y1Text = text(ui_->ZAY);
-  s.x2Text = text(ui_->ZBX);
-  s.y2Text = text(ui_->ZBY);
-  s.destXText = text(ui_->CAX);
-  s.destYText = text(ui_->CAY);
-  s.z1Text = text(ui_->CAZ1);
-  s.z2Text = text(ui_->CAZ2);
-  s.sourceCustomHeightText = text(ui_->SCMapY);
-  s.destCustomHeightText = text(ui_->DCMapY);
-  s.modeIndex = SelectedCopyMode();
-  s.copyMap = ui_->CheckBox2->isChecked();
-  s.copyStatics = ui_->CheckBox1->isChecked();
-  s.wholeFile = ui_->CheckBox3->isChecked();
-  s.skipListName = ui_->PreskocitID->currentText().toStdString();
-  s.sourceMapName = ui_->ZJmenoMapy->text().toStdString();
-  s.destMapName = ui_->CJmenoMapy->text().toStdString();
-  s.sourceSizeText = ui_->ZRozmerMapy->text().toStdString();
-  s.destSizeText = ui_->CRozmerMapy->text().toStdString();
-  s.fieldsValid = true;
-  for (const QLineEdit* field : {ui_->ZAX, ui_->ZAY, ui_->ZBX, ui_->ZBY, ui_->CAX, ui_->CAY,
-                                 ui_->ZdrojCesta, ui_->CilCesta}) {
-    if (IsRed(field)) s.fieldsValid = false;
+namespace {
+FieldNumber NumberIn(const QLineEdit* field) { return ReadNumber(field->text().toStdString()); }
+}  // namespace
+
+RegionNumbers TQuorvaneForm::ReadRegion() const {
+  RegionNumbers numbers;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    numbers[i] = NumberIn(CoordinateEdit(static_cast<CoordinateField>(i)));
   }
-  s.definitionsPath = FileName(DefinitionsPath());
-  return s;
+  return numbers;
+}
+
+CopyInput TQuorvaneForm::ReadCopyInput() const {
+  CopyInput in;
+  in.sourceMapPath = FileName(ui_->ZdrojCesta->text());
+  in.destMapPath = FileName(ui_->CilCesta->text());
+  in.sourceStaidxPath = FileName(ui_->ZCestaStaidx->text());
+  in.sourceStaticsPath = FileName(ui_->ZCestaStatics->text());
+  in.destStaidxPath = FileName(ui_->CCestaStaidx->text());
+  in.destStaticsPath = FileName(ui_->CCestaStatics->text());
+  in.region = ReadRegion();
+  in.z1 = NumberIn(ui_->CAZ1);
+  in.z2 = NumberIn(ui_->CAZ2);
+  in.source = {sourceGeometry_, NumberIn(ui_->SCMapY), ExamineCopyMap(in.sourceMapPath), {}};
+  in.dest = {destGeometry_, NumberIn(ui_->DCMapY), ExamineCopyMap(in.destMapPath), {}};
+  in.mode = AltitudeModeOfItem(SelectedCopyMode());
+  in.copyMap = ui_->CheckBox2->isChecked();
+  in.copyStatics = ui_->CheckBox1->isChecked();
+  in.wholeFile = ui_->CheckBox3->isChecked();
+  in.skipListName = ui_->PreskocitID->currentText().toStdString();
+  in.definitionsPath = FileName(DefinitionsPath());
+  // The fields were checked while they were typed; their colours say what those checks found.
+  const std::pair<QLineEdit*, CopyField> shown[] = {{ui_->ZAX, CopyField::X1},
+                                                    {ui_->ZAY, CopyField::Y1},
+                                                    {ui_->ZBX, CopyField::X2},
+                                                    {ui_->ZBY, CopyField::Y2},
+                                                    {ui_->CAX, CopyField::DestX},
+                                                    {ui_->CAY, CopyField::DestY},
+                                                    {ui_->ZdrojCesta, CopyField::SourceMap},
+                                                    {ui_->CilCesta, CopyField::DestMap}};
+  in.fieldRefusals.emplace();
+  for (const auto& [field, name] : shown) {
+    if (IsRed(field)) in.fieldRefusals->push_back({name, {}, RefusalKind::WrongField});
+  }
+  return in;
 }
 
 void TQuorvaneForm::KopirovatClick() {
@@ -706,7 +721,7 @@ void TQuorvaneForm::KopirovatClick() {
   copying_ = true;
   const auto failure = Attempt([this] {
     // The request is taken now; edits made while the stages run do not reach it.
-    const CopyRequest request = CheckCopyRequest(ReadCopyWindowState());
+    const CopyRequest request = SettleCopyRequest(ReadCopyInput());
     PrubehProgress windows(this);
     OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
     const auto start = std::chrono::steady_clock::now();
@@ -758,38 +773,38 @@ void TQuorvaneForm::ZalohovatClick() {
   }
 }
 
+namespace {
+
 // Each window is made for one showing and goes when it ends, also when it ends by an error.
-void TQuorvaneForm::PrazdnaMapaClick() {
-  TNovaMapaForm window(this);
+template <class Window>
+void ShowOnce(QWidget* parent) {
+  Window window(parent);
   window.exec();
 }
 
-void TQuorvaneForm::RozsiritMapuClick() {
-  TMapExtendForm window(this);
+// A window over the files of one side: verify and compact start from the destination's, the
+// ones the copies grow and change.
+template <class Window>
+void ShowOnce(QWidget* parent, const QLineEdit* map, const QLineEdit* staidx,
+              const QLineEdit* statics) {
+  Window window(parent);
+  window.SetPaths(map->text(), staidx->text(), statics->text());
   window.exec();
 }
 
-// Both start from the destination's files: those are the ones the copies grow and change.
+}  // namespace
+
+void TQuorvaneForm::PrazdnaMapaClick() { ShowOnce<TNovaMapaForm>(this); }
+void TQuorvaneForm::RozsiritMapuClick() { ShowOnce<TMapExtendForm>(this); }
+void TQuorvaneForm::OprogramuClick() { ShowOnce<TInfoForm>(this); }
+void TQuorvaneForm::NapovedaClick() { ShowOnce<TPomocForm>(this); }
+
 void TQuorvaneForm::OveritSouboryClick() {
-  TVerifyForm window(this);
-  window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
-  window.exec();
+  ShowOnce<TVerifyForm>(this, ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics);
 }
 
 void TQuorvaneForm::ZhutnitStatikuClick() {
-  TCompactForm window(this);
-  window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
-  window.exec();
-}
-
-void TQuorvaneForm::OprogramuClick() {
-  TInfoForm window(this);
-  window.exec();
-}
-
-void TQuorvaneForm::NapovedaClick() {
-  TPomocForm window(this);
-  window.exec();
+  ShowOnce<TCompactForm>(this, ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics);
 }
 
 void TQuorvaneForm::ChangelogEnglishClick() {

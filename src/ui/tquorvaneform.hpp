@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,7 +47,9 @@ class MapPreview;
 namespace quorvane {
 class ProgressWindows;
 enum class CoordinateField;
-struct CopyWindowState;
+struct CopyInput;
+struct FieldNumber;
+struct MapGeometry;
 struct ErrorReport;
 }  // namespace quorvane
 
@@ -176,7 +179,9 @@ class TQuorvaneForm : public QMainWindow {
   void ColourPath(QLineEdit* field);
   QLineEdit* CoordinateEdit(CoordinateField field) const;
   void CheckCoordinateField(CoordinateField changed);
-  CopyWindowState ReadCopyWindowState() const;
+  std::array<FieldNumber, 6> ReadRegion() const;  // in the order of CoordinateField
+  // Reads the maps' files as well: only COPY asks for it.
+  CopyInput ReadCopyInput() const;
   int CopyModeCount() const;
   int SelectedCopyMode() const;
   QString DefinitionsPath() const;
@@ -200,6 +205,9 @@ class TQuorvaneForm : public QMainWindow {
   // The window was closed while a COPY ran: the program ends once it returns.
   bool endAfterCopy_ = false;
   MapPreview* preview_ = nullptr;
+  // The sizes the map recognition showed; nullptr for a map of unknown size.
+  const MapGeometry* sourceGeometry_ = nullptr;
+  const MapGeometry* destGeometry_ = nullptr;
 };
 
 }  // namespace quorvane::ui

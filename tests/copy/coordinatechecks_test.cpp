@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "core/errors.hpp"
+#include "core/geometry.hpp"
 
 namespace quorvane {
 namespace {
@@ -18,24 +18,17 @@ constexpr std::optional<bool> Unset = std::nullopt;
 
 struct Texts {
   std::string x1 = "0", y1 = "0", x2 = "0", y2 = "0", destX = "0", destY = "0";
-  std::string Of(F field) const {
-    switch (field) {
-      case F::X1:
-        return x1;
-      case F::Y1:
-        return y1;
-      case F::X2:
-        return x2;
-      case F::Y2:
-        return y2;
-      case F::DestX:
-        return destX;
-      case F::DestY:
-        return destY;
-    }
-    return {};
+  RegionNumbers Numbers() const {
+    return {ReadNumber(x1), ReadNumber(y1),    ReadNumber(x2),
+            ReadNumber(y2), ReadNumber(destX), ReadNumber(destY)};
   }
 };
+
+RegionNumbers Numbers(const std::array<std::string, 6>& texts) {
+  RegionNumbers numbers;
+  for (std::size_t i = 0; i < texts.size(); ++i) numbers[i] = ReadNumber(texts[i]);
+  return numbers;
+}
 
 struct Case {
   const char* what;
@@ -157,17 +150,19 @@ TEST(CheckCoordinate, Table) {
        Unset},
   };
   for (const Case& c : cases) {
-    const auto outcome = CheckCoordinate(
-        c.changed, [&](F f) { return c.texts.Of(f); }, c.source, c.dest);
+    const auto outcome =
+        CheckCoordinate(c.changed, c.texts.Numbers(), FindGeometry(c.source), FindGeometry(c.dest));
+    EXPECT_EQ(outcome.notANumber, std::nullopt) << c.what;
     EXPECT_EQ(outcome.changedFieldRed, c.changedRed) << c.what;
     EXPECT_EQ(outcome.destField, c.destField) << c.what;
     EXPECT_EQ(outcome.destFieldRed, c.destRed) << c.what;
   }
 }
 
-// A text that is not a number stops the check at the field it reaches first; the texts read
-// before it show the order of reading.
-TEST(CheckCoordinate, ReadsTextsInOrderAndStopsAtABadOne) {
+// A value that is no number stops the check at the field it reaches first: with the fields it
+// reads before made numbers one by one, the next in its order is the one reported, and once all
+// it reads are numbers, the others that are none do not matter.
+TEST(CheckCoordinate, ReadsValuesInOrderAndStopsAtABadOne) {
   struct OrderCase {
     F changed;
     const char* dest;
@@ -179,34 +174,40 @@ TEST(CheckCoordinate, ReadsTextsInOrderAndStopsAtABadOne) {
       {F::DestY, "???", {F::Y2, F::Y1}},  // its own value is not needed without a size
   };
   for (const auto& c : cases) {
-    std::vector<F> reads;
-    CheckCoordinate(
-        c.changed,
-        [&](F f) {
-          reads.push_back(f);
-          return std::string("1");
-        },
-        "2304x1600", c.dest);
-    EXPECT_EQ(reads, c.reads);
+    RegionNumbers numbers = Numbers({"a", "b", "c", "d", "e", "f"});
+    for (std::size_t known = 0; known <= c.reads.size(); ++known) {
+      const auto outcome =
+          CheckCoordinate(c.changed, numbers, FindGeometry("2304x1600"), FindGeometry(c.dest));
+      if (known < c.reads.size()) {
+        EXPECT_EQ(outcome.notANumber, c.reads[known]) << FieldName(c.changed) << " " << known;
+        EXPECT_EQ(outcome.changedFieldRed, std::nullopt);
+        EXPECT_EQ(outcome.destFieldRed, std::nullopt);
+        numbers[static_cast<std::size_t>(c.reads[known])] = ReadNumber("1");
+      } else {
+        EXPECT_EQ(outcome.notANumber, std::nullopt) << FieldName(c.changed);
+      }
+    }
   }
 
   // A bad X1 stops the X2 check after X2 was read: nothing is decided.
-  Texts texts{.x1 = "1a", .x2 = "5000"};
-  EXPECT_THROW(CheckCoordinate(
-                   F::X2, [&](F f) { return texts.Of(f); }, "2304x1600", "2304x1600"),
-               ConversionError);
-  // The destination's own text is not parsed when the destination size is unknown.
-  Texts unparsed{.destX = "junk"};
-  EXPECT_NO_THROW(CheckCoordinate(
-      F::DestX, [&](F f) { return unparsed.Of(f); }, "2304x1600", "???"));
-  EXPECT_THROW(CheckCoordinate(
-                   F::DestX, [&](F f) { return unparsed.Of(f); }, "2304x1600", "2304x1600"),
-               ConversionError);
+  const auto stopped = CheckCoordinate(F::X2, Texts{.x1 = "1a", .x2 = "5000"}.Numbers(),
+                                       FindGeometry("2304x1600"), FindGeometry("2304x1600"));
+  EXPECT_EQ(stopped.notANumber, F::X1);
+  EXPECT_EQ(stopped.changedFieldRed, std::nullopt);
+  EXPECT_EQ(stopped.destFieldRed, std::nullopt);
+  // The destination's own text is not read when the destination size is unknown.
+  const RegionNumbers unparsed = Texts{.destX = "junk"}.Numbers();
+  EXPECT_EQ(CheckCoordinate(F::DestX, unparsed, FindGeometry("2304x1600"), nullptr).notANumber,
+            std::nullopt);
+  EXPECT_EQ(
+      CheckCoordinate(F::DestX, unparsed, FindGeometry("2304x1600"), FindGeometry("2304x1600"))
+          .notANumber,
+      F::DestX);
 }
 
 // The six fields typed in their order: a field keeps the colour of the last check that coloured
 // it, so a destination field that an early corner turned red is cleared by its own check.
-TEST(RedFieldsAfterTyping, LastCheckWins) {
+TEST(CheckRegion, LastCheckWins) {
   struct RedCase {
     const char* what;
     std::array<std::string, 6> v;  // x1 y1 x2 y2 destX destY
@@ -274,18 +275,20 @@ TEST(RedFieldsAfterTyping, LastCheckWins) {
   };
   for (const auto& c : cases) {
     std::vector<F> red;
-    for (const RedField& r : RedFieldsAfterTyping(c.v, c.source, c.dest)) {
-      EXPECT_FALSE(r.why.empty()) << c.what;
-      red.push_back(r.field);
+    for (const Refusal& r :
+         CheckRegion(Numbers(c.v), FindGeometry(c.source), FindGeometry(c.dest))) {
+      EXPECT_FALSE(r.text.empty()) << c.what;
+      EXPECT_EQ(r.kind, RefusalKind::WrongField) << c.what;
+      red.push_back(static_cast<F>(r.field));
     }
     EXPECT_EQ(red, c.red) << c.what;
   }
 }
 
-TEST(RedFieldsAfterTyping, SaysWhichValueAndWhy) {
-  const auto why = [](std::array<std::string, 6> v) {
-    const auto red = RedFieldsAfterTyping(v, "7168x4096", "2304x1600");
-    return red.size() == 1 ? red[0].why : std::string("not one red field");
+TEST(CheckRegion, SaysWhichValueAndWhy) {
+  const auto why = [](const std::array<std::string, 6>& v) {
+    const auto red = CheckRegion(Numbers(v), FindGeometry("7168x4096"), FindGeometry("2304x1600"));
+    return red.size() == 1 ? red[0].text : std::string("not one red field");
   };
   EXPECT_EQ(why({"7168", "0", "7167", "0", "0", "0"}),
             "X1 = 7168 lies outside the source map, whose columns are 0 to 7167.");
@@ -298,14 +301,10 @@ TEST(RedFieldsAfterTyping, SaysWhichValueAndWhy) {
 }
 
 // A text that is not a number stops at the first such field in typing order, whatever follows.
-TEST(RedFieldsAfterTyping, FirstBadTextInTypingOrder) {
-  const std::array<std::string, 6> texts = {"1", "2", "q2", "4", "dq", "6"};
-  try {
-    RedFieldsAfterTyping(texts, "7168x4096", "7168x4096");
-    ADD_FAILURE() << "accepted";
-  } catch (const ConversionError& e) {
-    EXPECT_EQ(e.Text(), "q2");
-  }
+TEST(CheckRegion, FirstBadTextInTypingOrder) {
+  const auto refusals = CheckRegion(Numbers({"1", "2", "q2", "4", "dq", "6"}),
+                                    FindGeometry("7168x4096"), FindGeometry("7168x4096"));
+  EXPECT_EQ(refusals, (std::vector<Refusal>{{CopyField::X2, "q2", RefusalKind::NotANumber}}));
 }
 
 }  // namespace

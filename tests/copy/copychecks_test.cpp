@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/geometry.hpp"
 #include "core/layout.hpp"
 #include "support/fixtures.hpp"
 #include "support/uopfixtures.hpp"
@@ -14,38 +17,37 @@
 namespace quorvane {
 namespace {
 
-// A window that passes every check: two recognised maps and a small region.
-CopyWindowState GoodState() {
-  CopyWindowState s;
+FieldNumber N(const char* text) { return ReadNumber(text); }
+
+// Indices of the region's numbers.
+constexpr std::size_t X1 = 0, Y1 = 1, X2 = 2, Y2 = 3, X = 4, Y = 5;
+
+// An input that passes every check: two recognised maps and a small region.
+CopyInput GoodInput() {
+  CopyInput s;
   s.sourceMapPath = "/maps/map2.mul";
   s.destMapPath = "/maps/map4.mul";
   s.sourceStaidxPath = "/maps/staidx2.mul";
   s.sourceStaticsPath = "/maps/statics2.mul";
   s.destStaidxPath = "/maps/staidx4.mul";
   s.destStaticsPath = "/maps/statics4.mul";
-  s.x1Text = "8";
-  s.y1Text = "16";
-  s.x2Text = "23";
-  s.y2Text = "31";
-  s.destXText = "96";
-  s.destYText = "200";
-  s.z1Text = "-5";
-  s.z2Text = "7";
-  s.modeIndex = 2;
+  s.region = {N("8"), N("16"), N("23"), N("31"), N("96"), N("200")};
+  s.z1 = N("-5");
+  s.z2 = N("7");
+  s.mode = AltitudeMode::AddAltitude;
   s.copyMap = false;  // adding to the altitudes is not offered when both are copied
   s.copyStatics = true;
   s.wholeFile = false;
   s.skipListName = "Set1";
-  s.sourceMapName = "Ilshenar";
-  s.destMapName = "Tokuno";
-  s.sourceSizeText = "2304x1600";
-  s.destSizeText = "1448x1448";
+  s.source.geometry = FindGeometry("2304x1600");
+  s.dest.geometry = FindGeometry("1448x1448");
   s.definitionsPath = "/opt/quorvane/definitions.ini";
+  s.fieldRefusals.emplace();  // as the window gives it: no field shows red
   return s;
 }
 
 TEST(CheckCopyRequest, FillsEveryField) {
-  const CopyRequest r = CheckCopyRequest(GoodState());
+  const CopyRequest r = SettleCopyRequest(GoodInput());
   EXPECT_EQ(r.sourceMapPath, "/maps/map2.mul");
   EXPECT_EQ(r.destMapPath, "/maps/map4.mul");
   EXPECT_EQ(r.sourceStaidxPath, "/maps/staidx2.mul");
@@ -72,7 +74,24 @@ TEST(CheckCopyRequest, FillsEveryField) {
   EXPECT_EQ(r.destBlocksPerColumn, 181);
 }
 
-using Change = std::function<void(CopyWindowState&)>;
+using Change = std::function<void(CopyInput&)>;
+
+// The refusal SettleCopyRequest throws for an input: the message, or for a text that is no
+// number that text; nothing when the input is accepted.
+struct Thrown {
+  bool notANumber = false;
+  std::string text;
+};
+std::optional<Thrown> RefusalOf(const CopyInput& input) {
+  try {
+    SettleCopyRequest(input);
+  } catch (const InputRefused& e) {
+    return Thrown{false, e.what()};
+  } catch (const ConversionError& e) {
+    return Thrown{true, e.Text()};
+  }
+  return std::nullopt;
+}
 
 // Each case breaks the good state in one or more ways; when several checks would fail, the
 // earliest in the command's order speaks.
@@ -89,15 +108,16 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
   const std::string AddBoth =
       "Add/Subtract to original altitude cannot be used when map and statics are copied "
       "together!";
-  const auto unknownSource = [](CopyWindowState& s) {
-    s.sourceMapName = "Unknown (Custom)";
-    s.sourceSizeText = "???";
-    s.sourceCustomHeightText = "0";
+  const auto unknownSource = [](CopyInput& s) {
+    s.source.geometry = nullptr;
+    s.source.customHeight = N("0");
   };
-  const auto unknownDest = [](CopyWindowState& s) {
-    s.destMapName = "Unknown (Custom)";
-    s.destSizeText = "???";
-    s.destCustomHeightText = "0";
+  const auto unknownDest = [](CopyInput& s) {
+    s.dest.geometry = nullptr;
+    s.dest.customHeight = N("0");
+  };
+  const auto redField = [](CopyInput& s) {
+    s.fieldRefusals = {{CopyField::X2, "", RefusalKind::WrongField}};
   };
   struct Case {
     const char* what;
@@ -106,45 +126,45 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
     std::string text = {};
   };
   const Case cases[] = {
-      {"red field", [](auto& s) { s.fieldsValid = false; }, Wrong},
+      {"red field", redField, Wrong},
       {"red field before everything else",
        [&](auto& s) {
-         s.fieldsValid = false;
-         s.modeIndex = -1;
-         s.z1Text = "junk";
+         redField(s);
+         s.mode = std::nullopt;
+         s.z1 = N("junk");
        },
        Wrong},
-      {"no mode", [](auto& s) { s.modeIndex = -1; }, NoMode},
+      {"no mode", [](auto& s) { s.mode = std::nullopt; }, NoMode},
       {"no mode before a bad Z",
        [](auto& s) {
-         s.modeIndex = -1;
-         s.z1Text = "500";
+         s.mode = std::nullopt;
+         s.z1 = N("500");
        },
        NoMode},
       {"adding with map and statics", [](auto& s) { s.copyMap = true; }, AddBoth},
       {"adding with map and statics refused before a bad Z",
        [](auto& s) {
          s.copyMap = true;
-         s.z1Text = "500";
+         s.z1 = N("500");
        },
        AddBoth},
-      {"Z1 too low", [](auto& s) { s.z1Text = "-129"; }, BadZ},
-      {"Z1 too high", [](auto& s) { s.z1Text = "128"; }, BadZ},
-      {"Z2 too high", [](auto& s) { s.z2Text = "128"; }, BadZ},
+      {"Z1 too low", [](auto& s) { s.z1 = N("-129"); }, BadZ},
+      {"Z1 too high", [](auto& s) { s.z1 = N("128"); }, BadZ},
+      {"Z2 too high", [](auto& s) { s.z2 = N("128"); }, BadZ},
       {"Z1 refused before Z2 is parsed",
        [](auto& s) {
-         s.z1Text = "128";
-         s.z2Text = "x";
+         s.z1 = N("128");
+         s.z2 = N("x");
        },
        BadZ},
       {"Z bounds tested in keep mode too",
        [](auto& s) {
-         s.modeIndex = 0;
-         s.z2Text = "-200";
+         s.mode = AltitudeMode::KeepAltitude;
+         s.z2 = N("-200");
        },
        BadZ},
-      {"Z1 not a number", [](auto& s) { s.z1Text = "5a"; }, "", "5a"},
-      {"Z2 not a number after a good Z1", [](auto& s) { s.z2Text = ""; }, "", ""},
+      {"Z1 not a number", [](auto& s) { s.z1 = N("5a"); }, "", "5a"},
+      {"Z2 not a number after a good Z1", [](auto& s) { s.z2 = N(""); }, "", ""},
       {"unknown source", unknownSource, UnknownSource},
       {"unknown source before unknown destination",
        [&](auto& s) {
@@ -154,155 +174,133 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
        UnknownSource},
       {"unknown destination", unknownDest, UnknownDest},
       {"custom height parsed for a recognised source",
-       [](auto& s) { s.sourceCustomHeightText = "1600px"; }, "", "1600px"},
+       [](auto& s) { s.source.customHeight = N("1600px"); }, "", "1600px"},
       {"custom height parsed for a recognised destination",
-       [](auto& s) { s.destCustomHeightText = ""; }, "", ""},
+       [](auto& s) { s.dest.customHeight = N(""); }, "", ""},
       {"source custom height before the destination's",
        [](auto& s) {
-         s.sourceCustomHeightText = "a";
-         s.destCustomHeightText = "b";
+         s.source.customHeight = N("a");
+         s.dest.customHeight = N("b");
        },
        "", "a"},
       {"\" 0\" is not the window's refused text, but no height either",
        [&](auto& s) {
          unknownSource(s);
-         s.sourceCustomHeightText = " 0";
-         s.x1Text = "?";
+         s.source.customHeight = N(" 0");
+         s.region[X1] = N("?");
        },
        "The height of the source map must be a positive multiple of 8, not 0."},
-      {"X1 parsed first",
-       [](auto& s) {
-         s.x1Text = "a";
-         s.y1Text = "b";
-       },
-       "", "a"},
-      {"then Y1",
-       [](auto& s) {
-         s.y1Text = "b";
-         s.x2Text = "c";
-       },
-       "", "b"},
-      {"then X2",
-       [](auto& s) {
-         s.x2Text = "c";
-         s.y2Text = "d";
-       },
-       "", "c"},
-      {"then Y2",
-       [](auto& s) {
-         s.y2Text = "d";
-         s.destXText = "e";
-       },
-       "", "d"},
-      {"then destination X",
-       [](auto& s) {
-         s.destXText = "e";
-         s.destYText = "f";
-       },
-       "", "e"},
-      {"then destination Y",
-       [](auto& s) {
-         s.destYText = "f";
-         s.x1Text = "99";
-       },
-       "", "f"},
       {"X1 beyond X2",
        [](auto& s) {
-         s.x1Text = "10";
-         s.x2Text = "9";
+         s.region[X1] = N("10");
+         s.region[X2] = N("9");
        },
        Order},
-      {"Y1 beyond Y2", [](auto& s) { s.y1Text = "40"; }, Order},
-      {"all four zero", [](auto& s) { s.x1Text = s.y1Text = s.x2Text = s.y2Text = "0"; }, Zero},
+      {"Y1 beyond Y2", [](auto& s) { s.region[Y1] = N("40"); }, Order},
+      {"all four zero",
+       [](auto& s) { s.region[X1] = s.region[Y1] = s.region[X2] = s.region[Y2] = N("0"); }, Zero},
       {"hexadecimal zeros are zeros too",
        [](auto& s) {
-         s.x1Text = "$0";
-         s.y1Text = "0x0";
-         s.x2Text = "-0";
-         s.y2Text = " +0";
+         s.region[X1] = N("$0");
+         s.region[Y1] = N("0x0");
+         s.region[X2] = N("-0");
+         s.region[Y2] = N(" +0");
        },
        Zero},
-      {"statics from X1 off a block corner", [](auto& s) { s.x1Text = "9"; }, Blocks},
-      {"statics from Y1 off a block corner", [](auto& s) { s.y1Text = "15"; }, Blocks},
-      {"statics to X off a block corner", [](auto& s) { s.destXText = "97"; }, Blocks},
-      {"statics to Y off a block corner", [](auto& s) { s.destYText = "4"; }, Blocks},
-      {"statics to a negative Y off a block corner", [](auto& s) { s.destYText = "-3"; }, Blocks},
-      {"statics on block corners below zero", [](auto& s) { s.destXText = "-8"; },
+      {"statics from X1 off a block corner", [](auto& s) { s.region[X1] = N("9"); }, Blocks},
+      {"statics from Y1 off a block corner", [](auto& s) { s.region[Y1] = N("15"); }, Blocks},
+      {"statics to X off a block corner", [](auto& s) { s.region[X] = N("97"); }, Blocks},
+      {"statics to Y off a block corner", [](auto& s) { s.region[Y] = N("4"); }, Blocks},
+      {"statics to a negative Y off a block corner", [](auto& s) { s.region[Y] = N("-3"); },
+       Blocks},
+      {"statics on block corners below zero", [](auto& s) { s.region[X] = N("-8"); },
        "Coordinates cannot be negative: X is -8."},
       {"a negative corner of a map of unknown size",
        [](auto& s) {
          s.copyStatics = false;
          s.copyMap = true;
-         s.y1Text = "-3";
+         s.region[Y1] = N("-3");
        },
        "Coordinates cannot be negative: Y1 is -3."},
       {"a negative destination with no stage ticked",
        [](auto& s) {
          s.copyStatics = false;
-         s.destYText = "-1";
+         s.region[Y] = N("-1");
        },
        "Coordinates cannot be negative: Y is -1."},
-      {"a custom height between two blocks",
-       [](auto& s) {
-         s.sourceMapName = "Unknown (Custom)";
-         s.sourceSizeText = "???";
-         s.sourceCustomHeightText = "1604";
-       },
-       "The height of the source map must be a positive multiple of 8, not 1604."},
-      {"a custom height below one block",
-       [](auto& s) {
-         s.destMapName = "Unknown (Custom)";
-         s.destSizeText = "???";
-         s.destCustomHeightText = "7";
-       },
-       "The height of the destination map must be a positive multiple of 8, not 7."},
-      {"a negative custom height",
-       [](auto& s) {
-         s.destMapName = "Some name";
-         s.destSizeText = "???";
-         s.destCustomHeightText = "-8";
-       },
-       "The height of the destination map must be a positive multiple of 8, not -8."},
-      {"the command line names the height's option",
-       [](auto& s) {
-         s.destMapName = "Some name";
-         s.destSizeText = "???";
-         s.destCustomHeightText = "12";
-         s.destHeightOption = "--dst-height";
-       },
-       "The height of the destination map must be a positive multiple of 8, not 12 "
-       "(--dst-height)."},
       {"the command line says how to give an unknown height",
        [&](auto& s) {
          unknownDest(s);
-         s.destHeightOption = "--dst-height";
+         s.dest.heightOption = "--dst-height";
        },
        UnknownDest + " Give the height of the destination map in cells with --dst-height."},
       {"the command line says why the fields are wrong",
        [](auto& s) {
-         s.fieldsValid = false;
-         s.fieldsDetail = "X2 = 9000 lies outside the source map.";
+         s.fieldRefusals = {
+             {{CopyField::X2, "X2 = 9000 lies outside the source map.", RefusalKind::WrongField},
+              {CopyField::DestX, "", RefusalKind::WrongField}}};
        },
        Wrong + " X2 = 9000 lies outside the source map."},
       {"the order of the corners is refused first",
        [](auto& s) {
-         s.x1Text = "30";
-         s.destXText = "97";
+         s.region[X1] = N("30");
+         s.region[X] = N("97");
        },
        Order},
   };
   for (const Case& c : cases) {
-    CopyWindowState s = GoodState();
+    CopyInput s = GoodInput();
     c.change(s);
-    try {
-      CheckCopyRequest(s);
+    const auto thrown = RefusalOf(s);
+    if (!thrown) {
       ADD_FAILURE() << c.what << ": accepted";
-    } catch (const InputRefused& e) {
-      EXPECT_EQ(e.what(), c.message) << c.what;
-    } catch (const ConversionError& e) {
-      EXPECT_TRUE(c.message.empty()) << c.what << ": " << e.what();
-      EXPECT_EQ(e.Text(), c.text) << c.what;
+      continue;
     }
+    EXPECT_EQ(thrown->notANumber, c.message.empty()) << c.what << ": " << thrown->text;
+    EXPECT_EQ(thrown->text, c.message.empty() ? c.text : c.message) << c.what;
+  }
+}
+
+// A custom height must be a whole number of blocks; the command line names its option.
+TEST(CheckCopyRequest, CustomHeightInWholeBlocks) {
+  struct Case {
+    bool source;
+    const char* height;
+    const char* option;
+    std::string message;
+  };
+  const Case cases[] = {
+      {true, "1604", "",
+       "The height of the source map must be a positive multiple of 8, not 1604."},
+      {false, "7", "",
+       "The height of the destination map must be a positive multiple of 8, not 7."},
+      {false, "-8", "",
+       "The height of the destination map must be a positive multiple of 8, not -8."},
+      {false, "12", "--dst-height",
+       "The height of the destination map must be a positive multiple of 8, not 12 "
+       "(--dst-height)."},
+  };
+  for (const Case& c : cases) {
+    CopyInput s = GoodInput();
+    (c.source ? s.source : s.dest) = {nullptr, N(c.height), {}, c.option};
+    const Refusal refusal{c.source ? CopyField::SourceHeight : CopyField::DestHeight, c.message};
+    EXPECT_EQ(CheckCopyInput(s), std::vector<Refusal>{refusal}) << c.height;
+  }
+}
+
+// The region's numbers are read in the order of the fields, by the region check as by the
+// command's own checks after the window's: with every field from one on no number, that one's
+// text is refused.
+TEST(CheckCopyRequest, RegionReadInFieldOrder) {
+  const std::array<const char*, 6> bad = {"a", "b", "c", "d", "e", "f"};
+  for (std::size_t first = 0; first < bad.size() * 2; ++first) {
+    CopyInput s = GoodInput();
+    if (first >= bad.size()) s.fieldRefusals.reset();
+    for (std::size_t i = first % bad.size(); i < bad.size(); ++i) s.region[i] = N(bad[i]);
+    const auto thrown = RefusalOf(s);
+    ASSERT_TRUE(thrown) << first;
+    EXPECT_TRUE(thrown->notANumber) << first;
+    EXPECT_EQ(thrown->text, bad[first % bad.size()]);
   }
 }
 
@@ -314,28 +312,28 @@ TEST(CheckCopyRequest, PassingEdges) {
   const Case cases[] = {
       {"Z bounds at the limits",
        [](auto& s) {
-         s.z1Text = "-128";
-         s.z2Text = "127";
+         s.z1 = N("-128");
+         s.z2 = N("127");
        }},
       {"one column, rows 0 to 5",
        [](auto& s) {
-         s.x1Text = s.y1Text = s.x2Text = "0";
-         s.y2Text = "5";
+         s.region[X1] = s.region[Y1] = s.region[X2] = N("0");
+         s.region[Y2] = N("5");
        }},
       {"nothing to copy", [](auto& s) { s.copyMap = s.copyStatics = false; }},
       {"statics paths are not checked", [](auto& s) { s.sourceStaidxPath = ""; }},
       {"statics whose far edge ends inside a block",
        [](auto& s) {
-         s.x2Text = "20";
-         s.y2Text = "17";
+         s.region[X2] = N("20");
+         s.region[Y2] = N("17");
        }},
       {"the map alone from anywhere to anywhere",
        [](auto& s) {
          s.copyStatics = false;
-         s.x1Text = "9";
-         s.y1Text = "17";
-         s.destXText = "101";
-         s.destYText = "3";
+         s.region[X1] = N("9");
+         s.region[Y1] = N("17");
+         s.region[X] = N("101");
+         s.region[Y] = N("3");
        }},
       {"adding with the map alone",
        [](auto& s) {
@@ -345,38 +343,33 @@ TEST(CheckCopyRequest, PassingEdges) {
       {"a fixed altitude with map and statics",
        [](auto& s) {
          s.copyMap = true;
-         s.modeIndex = 1;
+         s.mode = AltitudeMode::FixedAltitude;
        }},
   };
   for (const Case& c : cases) {
-    CopyWindowState s = GoodState();
+    CopyInput s = GoodInput();
     c.change(s);
-    EXPECT_NO_THROW(CheckCopyRequest(s)) << c.what;
+    EXPECT_EQ(CheckCopyInput(s), std::vector<Refusal>()) << c.what;
+    EXPECT_NO_THROW(SettleCopyRequest(s)) << c.what;
   }
 }
 
 TEST(CheckCopyRequest, BlocksPerColumn) {
   struct Case {
-    const char* mapName;
     const char* sizeText;
     const char* customHeight;
     std::int32_t blocksPerColumn;
   };
   const Case cases[] = {
-      {"Unknown (Custom)", "???", "1600", 200},
-      {"Mondains Legacy", "7168x4096", "8", 512},
-      {"Felucca+Trammel", "6144x4096", "0", 512},
-      {"Ilshenar", "2304x1600", "4096", 200},
-      {"Malas", "2560x2048", "0", 256},
-      {"Tokuno", "1448x1448", "0", 181},
-      {"Some name", "???", "64", 8},  // a name other than the unknown one takes the custom value
+      {"???", "1600", 200},       {"7168x4096", "8", 512}, {"6144x4096", "0", 512},
+      {"2304x1600", "4096", 200}, {"2560x2048", "0", 256}, {"1448x1448", "0", 181},
+      {"1280x4096", "0", 512},    {"???", "64", 8},
   };
   for (const Case& c : cases) {
-    CopyWindowState s = GoodState();
-    s.sourceMapName = s.destMapName = c.mapName;
-    s.sourceSizeText = s.destSizeText = c.sizeText;
-    s.sourceCustomHeightText = s.destCustomHeightText = c.customHeight;
-    const CopyRequest r = CheckCopyRequest(s);
+    CopyInput s = GoodInput();
+    s.source.geometry = s.dest.geometry = FindGeometry(c.sizeText);
+    s.source.customHeight = s.dest.customHeight = N(c.customHeight);
+    const CopyRequest r = SettleCopyRequest(s);
     EXPECT_EQ(r.sourceBlocksPerColumn, c.blocksPerColumn) << c.sizeText << " " << c.customHeight;
     EXPECT_EQ(r.destBlocksPerColumn, c.blocksPerColumn) << c.sizeText << " " << c.customHeight;
   }
@@ -404,20 +397,17 @@ TEST(CheckCopyRequest, CustomHeightMatchesTheFile) {
   for (const Case& c : cases) {
     const std::string path = dir.File("custom.mul");
     test::MakeSparseFile(path, c.fileBytes);
-    CopyWindowState s = GoodState();
+    CopyInput s = GoodInput();
     s.destMapPath = path;
-    s.destMapName = "Unknown (Custom)";
-    s.destSizeText = "???";
-    s.destCustomHeightText = c.height;
+    s.dest = {nullptr, N(c.height), ExamineCopyMap(path), {}};
     if (c.blocksPerColumn != 0) {
-      EXPECT_EQ(CheckCopyRequest(s).destBlocksPerColumn, c.blocksPerColumn) << c.what;
+      EXPECT_EQ(SettleCopyRequest(s).destBlocksPerColumn, c.blocksPerColumn) << c.what;
       continue;
     }
-    try {
-      CheckCopyRequest(s);
-      ADD_FAILURE() << c.what << ": accepted";
-    } catch (const InputRefused& e) {
-      const std::string text = e.what();
+    if (const auto thrown = RefusalOf(s); !thrown || thrown->notANumber) {
+      ADD_FAILURE() << c.what << ": accepted or no number";
+    } else {
+      const std::string& text = thrown->text;
       EXPECT_EQ(text.rfind("The height of the destination map, " + std::string(c.height) +
                                ", does not match its file \"" + path +
                                "\": " + std::to_string(c.fileBytes) + " bytes",
@@ -428,20 +418,19 @@ TEST(CheckCopyRequest, CustomHeightMatchesTheFile) {
   }
   // The command line adds the option.
   test::MakeSparseFile(dir.File("custom.mul"), 16 * Block + 1);
-  CopyWindowState s = GoodState();
+  CopyInput s = GoodInput();
   s.sourceMapPath = dir.File("custom.mul");
-  s.sourceMapName = "Unknown (Custom)";
-  s.sourceSizeText = "???";
-  s.sourceCustomHeightText = "64";
-  s.sourceHeightOption = "--src-height";
-  try {
-    CheckCopyRequest(s);
-    ADD_FAILURE() << "accepted";
-  } catch (const InputRefused& e) {
-    EXPECT_EQ(e.what(), "The height of the source map, 64, does not match its file \"" +
-                            dir.File("custom.mul") +
-                            "\": 3137 bytes are no whole number of block columns of 1568 bytes "
-                            "(--src-height).");
+  s.source = {nullptr, N("64"), ExamineCopyMap(s.sourceMapPath), "--src-height"};
+  const auto refusals = CheckCopyInput(s);
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].field, CopyField::SourceHeight);
+  EXPECT_EQ(refusals[0].kind, RefusalKind::Refused);
+  {
+    EXPECT_EQ(refusals[0].text,
+              "The height of the source map, 64, does not match its file \"" +
+                  dir.File("custom.mul") +
+                  "\": 3137 bytes are no whole number of block columns of 1568 bytes "
+                  "(--src-height).");
   }
 }
 
@@ -497,36 +486,106 @@ TEST(CheckCopyRequest, UnusableContainerSaysWhy) {
   for (const Case& c : cases) {
     for (const std::string role : {"source", "destination"}) {
       SCOPED_TRACE(std::string(c.what) + ", " + role);
-      CopyWindowState s = GoodState();
+      CopyInput s = GoodInput();
       (role == "source" ? s.sourceMapPath : s.destMapPath) = c.path;
-      (role == "source" ? s.sourceMapName : s.destMapName) = "Unknown (Custom)";
-      (role == "source" ? s.sourceSizeText : s.destSizeText) = "???";
+      (role == "source" ? s.source : s.dest) = {nullptr, N("0"), ExamineCopyMap(c.path), {}};
       std::string expected = c.message;
       if (const auto at = expected.find("%s"); at != std::string::npos) {
         expected.replace(at, 2, role);
       }
-      try {
-        CheckCopyRequest(s);
-        ADD_FAILURE() << "accepted";
-      } catch (const InputRefused& e) {
-        EXPECT_EQ(std::string(e.what()), expected);
-      }
+      const auto refusals = CheckCopyInput(s);
+      ASSERT_EQ(refusals.size(), 1u);
+      EXPECT_EQ(refusals[0].field,
+                role == "source" ? CopyField::SourceHeight : CopyField::DestHeight);
+      EXPECT_EQ(refusals[0].kind, RefusalKind::Refused);
+      EXPECT_EQ(refusals[0].text, expected);
     }
   }
 }
 
-TEST(CheckCopyRequest, ModeIndex) {
+// The one check names the input each refusal is about, so that a front end can point at it.
+TEST(CheckCopyInput, NamesTheField) {
+  MapFileFacts unreadable;
+  unreadable.regularFile = true;
+  unreadable.fault = {RefusalKind::FileFault, "Cannot read \"/maps/x.mul\": Input/output error"};
+  struct Case {
+    const char* what;
+    Change change;
+    Refusal refusal;
+  };
+  const Case cases[] = {
+      {"a region past the destination",
+       [](auto& s) {
+         s.fieldRefusals.reset();
+         s.region[X] = N("1440");
+       },
+       {CopyField::DestX,
+        "X is wrong: X + X2 - X1 = 1455 lies past the destination map's last column, 1447.",
+        RefusalKind::WrongField}},
+      {"no mode",
+       [](auto& s) { s.mode = std::nullopt; },
+       {CopyField::Mode, "You must select Copy mode!"}},
+      {"Z2 no number",
+       [](auto& s) { s.z2 = N("q"); },
+       {CopyField::Z2, "q", RefusalKind::NotANumber}},
+      {"unknown destination",
+       [](auto& s) {
+         s.dest.geometry = nullptr;
+         s.dest.customHeight = N("0");
+       },
+       {CopyField::DestHeight, "Cannot copy from unknown destination map!"}},
+      {"a file that cannot be read",
+       [&](auto& s) {
+         s.source = {nullptr, N("64"), unreadable, {}};
+       },
+       {CopyField::SourceHeight, "Cannot read \"/maps/x.mul\": Input/output error",
+        RefusalKind::FileFault}},
+      {"corners in the wrong order",
+       [](auto& s) { s.region[Y1] = N("40"); },
+       {CopyField::Region, "X1 and Y1 cannot be bigger than X2 and Y2!"}},
+      {"a negative destination",
+       [](auto& s) { s.region[Y] = N("-8"); },
+       {CopyField::DestY, "Coordinates cannot be negative: Y is -8."}},
+  };
+  for (const Case& c : cases) {
+    CopyInput s = GoodInput();
+    c.change(s);
+    EXPECT_EQ(CheckCopyInput(s), std::vector<Refusal>{c.refusal}) << c.what;
+  }
+  CopyInput s = GoodInput();
+  s.source = {nullptr, N("64"), unreadable, {}};
+  EXPECT_THROW(SettleCopyRequest(s), IoError);
+}
+
+// A front end that checked the fields while they were typed gives what they show; the region is
+// not checked again then, so a field the window shows in its normal colour is not refused.
+TEST(CheckCopyInput, FieldsAsTheFrontEndShowsThem) {
+  CopyInput s = GoodInput();
+  s.region[X] = N("1440");
+  EXPECT_EQ(CheckCopyInput(s), std::vector<Refusal>());
+  s.fieldRefusals.reset();
+  EXPECT_EQ(CheckCopyInput(s).size(), 1u);
+  const std::vector<Refusal> shown = {{CopyField::Y2, "", RefusalKind::WrongField},
+                                      {CopyField::DestMap, "", RefusalKind::WrongField}};
+  s.fieldRefusals = shown;
+  s.mode = std::nullopt;
+  EXPECT_EQ(CheckCopyInput(s), shown);
+  EXPECT_EQ(RefusalMessage(shown), "Some coordinates are wrong!");
+}
+
+TEST(CheckCopyRequest, ModeOfItem) {
   const std::pair<int, AltitudeMode> modes[] = {{0, AltitudeMode::KeepAltitude},
                                                 {1, AltitudeMode::FixedAltitude},
                                                 {2, AltitudeMode::AddAltitude}};
   for (const auto& [index, mode] : modes) {
-    CopyWindowState s = GoodState();
-    s.modeIndex = index;
-    EXPECT_EQ(CheckCopyRequest(s).mode, mode);
+    CopyInput s = GoodInput();
+    s.mode = AltitudeModeOfItem(index);
+    EXPECT_EQ(SettleCopyRequest(s).mode, mode);
   }
-  CopyWindowState s = GoodState();
-  s.modeIndex = 3;
-  EXPECT_THROW(CheckCopyRequest(s), InputRefused);
+  CopyInput s = GoodInput();
+  s.mode = AltitudeModeOfItem(3);
+  EXPECT_THROW(SettleCopyRequest(s), InputRefused);
+  EXPECT_EQ(AltitudeModeOfItem(-1), std::nullopt);
 }
 
 }  // namespace

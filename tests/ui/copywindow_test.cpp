@@ -79,6 +79,16 @@ struct CopySetup {
     Edit("CAX", QString::number(destX));
     Edit("CAY", QString::number(destY));
   }
+  // The window shown, keeping the altitudes, over the region (0, 0)-(last, last) put at (0, 0).
+  void ShownForACopyUpTo(int last) const {
+    form->show();
+    Mode(0);
+    Region(0, 0, last, last, 0, 0);
+  }
+  // Map and statics, in memory or directly, over block columns 1 and 2, rows 0 to 2, put one
+  // block row down.
+  void WithStatics(const StaticsPair& fromStatics, const StaticsPair& toStatics,
+                   bool wholeFile) const;
   QPushButton* Copy() const { return Child<QPushButton>(*form, "Kopirovat"); }
   void PressCopy() const { Copy()->click(); }
 };
@@ -115,6 +125,27 @@ StaticsPair BlockStatics(std::uint32_t salt, std::size_t leading = 0) {
     }
   }
   return pair;
+}
+
+void CopySetup::WithStatics(const StaticsPair& fromStatics, const StaticsPair& toStatics,
+                            bool wholeFile) const {
+  fromStatics.Write(Path("srcidx.mul"), Path("srcstatics.mul"));
+  toStatics.Write(Path("dstidx.mul"), Path("dststatics.mul"));
+  Edit("ZCestaStaidx", folder.File("srcidx.mul"));
+  Edit("ZCestaStatics", folder.File("srcstatics.mul"));
+  Edit("CCestaStaidx", folder.File("dstidx.mul"));
+  Edit("CCestaStatics", folder.File("dststatics.mul"));
+  Tick("CheckBox1");
+  if (!wholeFile) Tick("CheckBox3");
+  Mode(0);
+  Region(8, 0, 23, 23, 8, 8);
+}
+
+// The rows of a test that runs in memory and directly in the files.
+void BothModes() {
+  QTest::addColumn<bool>("wholeFile");
+  QTest::newRow("files in memory") << true;
+  QTest::newRow("directly in the files") << false;
 }
 
 }  // namespace
@@ -190,11 +221,7 @@ class CopyWindowTest : public QObject {
         QStringLiteral("Nothing was copied: neither \"Copy map\" nor \"Copy statics\" is ticked"));
   }
 
-  void mapCopyThroughTheWindow_data() {
-    QTest::addColumn<bool>("wholeFile");
-    QTest::newRow("files in memory") << true;
-    QTest::newRow("directly in the files") << false;
-  }
+  void mapCopyThroughTheWindow_data() { BothModes(); }
 
   void mapCopyThroughTheWindow() {
     QFETCH(bool, wholeFile);
@@ -258,28 +285,14 @@ class CopyWindowTest : public QObject {
   }
 
   // Map cells and statics in one COPY, the way a user copies a region of a facet.
-  void mapAndStaticsThroughTheWindow_data() {
-    QTest::addColumn<bool>("wholeFile");
-    QTest::newRow("files in memory") << true;
-    QTest::newRow("directly in the files") << false;
-  }
+  void mapAndStaticsThroughTheWindow_data() { BothModes(); }
 
   void mapAndStaticsThroughTheWindow() {
     QFETCH(bool, wholeFile);
     CopySetup s;
     const StaticsPair source = BlockStatics(0x100);
     const StaticsPair destination = BlockStatics(0x800, 5);
-    source.Write(s.Path("srcidx.mul"), s.Path("srcstatics.mul"));
-    destination.Write(s.Path("dstidx.mul"), s.Path("dststatics.mul"));
-    s.Edit("ZCestaStaidx", s.folder.File("srcidx.mul"));
-    s.Edit("ZCestaStatics", s.folder.File("srcstatics.mul"));
-    s.Edit("CCestaStaidx", s.folder.File("dstidx.mul"));
-    s.Edit("CCestaStatics", s.folder.File("dststatics.mul"));
-    s.Tick("CheckBox1");
-    if (!wholeFile) s.Tick("CheckBox3");
-    s.Mode(0);
-    // Block columns 1 and 2, rows 0 to 2, one block row down.
-    s.Region(8, 0, 23, 23, 8, 8);
+    s.WithStatics(source, destination, wholeFile);
     s.PressCopy();
     QCOMPARE(s.sink.Shown(), QStringList());
     QVERIFY(s.Copy()->isEnabled());
@@ -319,25 +332,12 @@ class CopyWindowTest : public QObject {
 
   // Edit -> "Undo last command" takes a COPY back: every destination file it changed comes back
   // from its backup, whether it was replaced whole or changed in place.
-  void copyIsUndone_data() {
-    QTest::addColumn<bool>("wholeFile");
-    QTest::newRow("files in memory") << true;
-    QTest::newRow("directly in the files") << false;
-  }
+  void copyIsUndone_data() { BothModes(); }
 
   void copyIsUndone() {
     QFETCH(bool, wholeFile);
     CopySetup s;
-    BlockStatics(0x100).Write(s.Path("srcidx.mul"), s.Path("srcstatics.mul"));
-    BlockStatics(0x800, 5).Write(s.Path("dstidx.mul"), s.Path("dststatics.mul"));
-    s.Edit("ZCestaStaidx", s.folder.File("srcidx.mul"));
-    s.Edit("ZCestaStatics", s.folder.File("srcstatics.mul"));
-    s.Edit("CCestaStaidx", s.folder.File("dstidx.mul"));
-    s.Edit("CCestaStatics", s.folder.File("dststatics.mul"));
-    s.Tick("CheckBox1");
-    if (!wholeFile) s.Tick("CheckBox3");
-    s.Mode(0);
-    s.Region(8, 0, 23, 23, 8, 8);
+    s.WithStatics(BlockStatics(0x100), BlockStatics(0x800, 5), wholeFile);
     QVERIFY(Child<QAction>(*s.form, "Zalohovat")->isChecked());
     const char* const changed[] = {"dst.mul", "dstidx.mul", "dststatics.mul"};
     std::vector<std::vector<std::byte>> before;
@@ -396,9 +396,7 @@ class CopyWindowTest : public QObject {
   void realProgressWindows() {
     CopySetup s;
     s.form->SetProgressWindows(nullptr);
-    s.form->show();
-    s.Mode(0);
-    s.Region(0, 0, 31, 31, 0, 0);
+    s.ShownForACopyUpTo(31);
     const auto progressWindows = [] {
       int count = 0;
       for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -509,9 +507,7 @@ class CopyWindowTest : public QObject {
   // the destination's folder, it is refused, changes nothing, and can be pressed again.
   void filesAnotherCommandHolds() {
     CopySetup s;
-    s.form->show();
-    s.Mode(0);
-    s.Region(0, 0, 7, 7, 0, 0);
+    s.ShownForACopyUpTo(7);
     {
       CommandLocks other;
       other.ForWriting(s.Path("dst.mul"));
@@ -533,9 +529,7 @@ class CopyWindowTest : public QObject {
   // In memory a failed load is the platform's error: reported, and the window goes on.
   void failedLoadIsAnError() {
     CopySetup s;
-    s.form->show();
-    s.Mode(0);
-    s.Region(0, 0, 7, 7, 0, 0);
+    s.ShownForACopyUpTo(7);
     QFile::remove(s.folder.File("src.mul"));
     s.PressCopy();
     QCOMPARE(s.sink.Shown().size(), 1);
@@ -552,9 +546,7 @@ class CopyWindowTest : public QObject {
   // then does the program end.
   void closingDuringACopy() {
     CopySetup s;
-    s.form->show();
-    s.Mode(0);
-    s.Region(0, 0, 31, 31, 0, 0);
+    s.ShownForACopyUpTo(31);
     bool closed = false;
     bool savedAtClose = false;
     bool copyReturned = false;
