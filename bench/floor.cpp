@@ -2,10 +2,15 @@
 // read() and writes as many bytes as the job writes with plain write(). It moves the same bytes
 // as the job without holding them, so nothing can do the job faster on this machine.
 //
-//   quorvane-bench-floor [--sync] OUTPUT OUTPUT-BYTES [INPUT...]
+//   quorvane-bench-floor [--sync] [--replace] OUTPUT OUTPUT-BYTES [INPUT...]
 //
 // --sync flushes the output to the disk before closing it, as a save that must survive a crash
 // does; without it the floor is plain read() and write() only.
+//
+// --replace writes OUTPUT.new and renames it over OUTPUT, then flushes the folder, as a save
+// replaces a file. The caller leaves a file at OUTPUT first: on a file system mounted with
+// `discard`, freeing the old file's blocks costs tens of milliseconds for a full map, which a job
+// that replaces its files pays and a floor that writes a new file would not.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,16 +31,29 @@ int Fail(const char* what, const char* path) {
   return 1;
 }
 
+// Takes a leading flag off the arguments when it is there.
+bool TakeFlag(int& argc, char**& argv, const char* flag) {
+  if (argc < 2 || std::strcmp(argv[1], flag) != 0) return false;
+  --argc;
+  ++argv;
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool sync = argc > 1 && std::strcmp(argv[1], "--sync") == 0;
-  if (sync) {
-    --argc;
-    ++argv;
-  }
+  const bool sync = TakeFlag(argc, argv, "--sync");
+  const bool replace = TakeFlag(argc, argv, "--replace");
   if (argc < 3) {
-    std::fprintf(stderr, "usage: quorvane-bench-floor [--sync] OUTPUT OUTPUT-BYTES [INPUT...]\n");
+    std::fprintf(stderr,
+                 "usage: quorvane-bench-floor [--sync] [--replace] OUTPUT OUTPUT-BYTES "
+                 "[INPUT...]\n");
     return 2;
   }
   char* end = nullptr;
@@ -56,17 +75,28 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
 
-  const int out = ::open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) return Fail("Cannot create", argv[1]);
+  const std::string target = argv[1];
+  const std::string written = replace ? target + ".new" : target;
+  const int out = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) return Fail("Cannot create", written.c_str());
   unsigned long long left = outputBytes;
   while (left > 0) {
     const std::size_t chunk = left < buffer.size() ? static_cast<std::size_t>(left) : buffer.size();
     const ssize_t n = ::write(out, buffer.data(), chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail("Cannot write", argv[1]);
+    if (n <= 0) return Fail("Cannot write", written.c_str());
     left -= static_cast<unsigned long long>(n);
   }
-  if (sync && ::fdatasync(out) != 0) return Fail("Cannot flush", argv[1]);
-  if (::close(out) != 0) return Fail("Cannot close", argv[1]);
+  if (sync && ::fdatasync(out) != 0) return Fail("Cannot flush", written.c_str());
+  if (::close(out) != 0) return Fail("Cannot close", written.c_str());
+  if (!replace) return 0;
+  if (::rename(written.c_str(), target.c_str()) != 0) return Fail("Cannot rename", argv[1]);
+  if (sync) {
+    const std::string folder = FolderOf(target);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0) return Fail("Cannot open", folder.c_str());
+    if (::fsync(dir) != 0) return Fail("Cannot flush", folder.c_str());
+    ::close(dir);
+  }
   return 0;
 }

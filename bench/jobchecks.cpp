@@ -23,6 +23,31 @@ constexpr std::size_t EntryBytes = StaticIndexEntryLayout::Size;
 
 const MapGeometry& Full() { return LargestGeometry; }
 
+// A static index and its statics as the generator made them or a job left them.
+struct StaticsFiles {
+  std::string indexPath;
+  std::string dataPath;
+  std::vector<std::byte> index;
+  std::vector<std::byte> data;
+};
+
+StaticsFiles ReadStatics(const std::string& folder) {
+  StaticsFiles files{Join(folder, IndexName), Join(folder, StaticsName), {}, {}};
+  files.index = ReadFile(files.indexPath);
+  files.data = ReadFile(files.dataPath);
+  return files;
+}
+
+// The bytes of the records an index's entries point at.
+std::uint64_t ReferencedBytes(const std::vector<std::byte>& index) {
+  std::uint64_t bytes = 0;
+  for (std::size_t at = 0; at + EntryBytes <= index.size(); at += EntryBytes) {
+    if (ReadI32LE(index.data() + at) == StaticIndexEntryLayout::NoStatics) continue;
+    bytes += ReadU32LE(index.data() + at + StaticIndexEntryLayout::LengthOffset);
+  }
+  return bytes;
+}
+
 std::string SizeMismatch(const std::string& path, std::uint64_t expected, std::uint64_t actual) {
   return path + " is " + std::to_string(actual) + " bytes, expected " + std::to_string(expected);
 }
@@ -155,29 +180,20 @@ std::string CheckMapCopy(const std::string& dataFolder) {
 }
 
 std::uint64_t StaticsCopyOutputBytes(const std::string& dataFolder) {
-  const std::string source = Join(dataFolder, SourceFolder);
-  const auto sourceIndex = ReadFile(Join(source, IndexName));
-  std::uint64_t appended = 0;
-  for (std::size_t at = 0; at + EntryBytes <= sourceIndex.size(); at += EntryBytes) {
-    if (ReadI32LE(sourceIndex.data() + at) == StaticIndexEntryLayout::NoStatics) continue;
-    appended += ReadU32LE(sourceIndex.data() + at + StaticIndexEntryLayout::LengthOffset);
-  }
+  const std::uint64_t appended =
+      ReferencedBytes(ReadFile(Join(Join(dataFolder, SourceFolder), IndexName)));
   return static_cast<std::uint64_t>(Full().staticIndexBytes) +
          FileSize(Join(Join(dataFolder, PristineFolder), StaticsName)) + appended;
 }
 
 std::string CheckStaticsCopy(const std::string& dataFolder) {
-  const std::string source = Join(dataFolder, SourceFolder);
-  const std::string pristine = Join(dataFolder, PristineFolder);
-  const std::string work = Join(dataFolder, WorkFolder);
-  const auto sourceIndex = ReadFile(Join(source, IndexName));
-  const auto sourceData = ReadFile(Join(source, StaticsName));
-  const auto pristineIndex = ReadFile(Join(pristine, IndexName));
-  const auto pristineData = ReadFile(Join(pristine, StaticsName));
-  const std::string indexPath = Join(work, IndexName);
-  const std::string dataPath = Join(work, StaticsName);
-  const auto index = ReadFile(indexPath);
-  const auto data = ReadFile(dataPath);
+  const StaticsFiles source = ReadStatics(Join(dataFolder, SourceFolder));
+  const StaticsFiles pristine = ReadStatics(Join(dataFolder, PristineFolder));
+  const auto& [indexPath, dataPath, index, data] = ReadStatics(Join(dataFolder, WorkFolder));
+  const auto& sourceIndex = source.index;
+  const auto& sourceData = source.data;
+  const auto& pristineIndex = pristine.index;
+  const auto& pristineData = pristine.data;
 
   if (index.size() != static_cast<std::size_t>(Full().staticIndexBytes)) {
     return SizeMismatch(indexPath, static_cast<std::uint64_t>(Full().staticIndexBytes),
@@ -284,23 +300,14 @@ std::string CheckEnlarged(const std::string& dataFolder) {
 
 std::uint64_t CompactedOutputBytes(const std::string& dataFolder) {
   const auto index = ReadFile(Join(Join(dataFolder, LooseFolder), IndexName));
-  std::uint64_t live = 0;
-  for (std::size_t at = 0; at + EntryBytes <= index.size(); at += EntryBytes) {
-    if (ReadI32LE(index.data() + at) == StaticIndexEntryLayout::NoStatics) continue;
-    live += ReadU32LE(index.data() + at + StaticIndexEntryLayout::LengthOffset);
-  }
-  return index.size() + live;
+  return index.size() + ReferencedBytes(index);
 }
 
 std::string CheckCompacted(const std::string& dataFolder) {
-  const std::string loose = Join(dataFolder, LooseFolder);
-  const std::string work = Join(dataFolder, CompactedFolder);
-  const auto oldIndex = ReadFile(Join(loose, IndexName));
-  const auto oldData = ReadFile(Join(loose, StaticsName));
-  const std::string indexPath = Join(work, IndexName);
-  const std::string dataPath = Join(work, StaticsName);
-  const auto index = ReadFile(indexPath);
-  const auto data = ReadFile(dataPath);
+  const StaticsFiles loose = ReadStatics(Join(dataFolder, LooseFolder));
+  const auto& [indexPath, dataPath, index, data] = ReadStatics(Join(dataFolder, CompactedFolder));
+  const auto& oldIndex = loose.index;
+  const auto& oldData = loose.data;
   if (index.size() != oldIndex.size())
     return SizeMismatch(indexPath, oldIndex.size(), index.size());
   const std::uint64_t live = CompactedOutputBytes(dataFolder) - oldIndex.size();

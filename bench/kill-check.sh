@@ -14,16 +14,9 @@ build=${1:-build-bench}
 kills=${2:-48}
 cli=$build/src/cli/quorvane-cli
 facets=$build/bench/quorvane-bench-facets
-for program in "$cli" "$facets"; do
-  if [ ! -x "$program" ]; then
-    echo "kill-check.sh: $program is missing; build the bench preset first (make bench)" >&2
-    exit 2
-  fi
-done
-
-data=$(mktemp -d "${QUORVANE_BENCH_TMP:-/var/tmp}/quorvane-kill.XXXXXX")
-trap 'rm -rf "$data"' EXIT
-trap 'exit 130' INT TERM HUP
+. "$(dirname "$0")/common.sh"
+require_programs kill-check.sh "$cli" "$facets"
+make_data_folder quorvane-kill
 "$facets" "$data" >/dev/null
 
 set_of() {

@@ -13,16 +13,10 @@ set -eu
 build=${1:-build-bench}
 programs=$build/bench
 cli=$build/src/cli/quorvane-cli
-for program in "$programs/quorvane-bench-facets" "$programs/quorvane-bench-floor" "$programs/quorvane-bench"; do
-  if [ ! -x "$program" ]; then
-    echo "run.sh: $program is missing; build the bench preset first (make bench)" >&2
-    exit 2
-  fi
-done
-
-data=$(mktemp -d "${QUORVANE_BENCH_TMP:-/var/tmp}/quorvane-bench.XXXXXX")
-trap 'rm -rf "$data"' EXIT
-trap 'exit 130' INT TERM HUP
+. "$(dirname "$0")/common.sh"
+require_programs run.sh "$programs/quorvane-bench-facets" "$programs/quorvane-bench-floor" \
+  "$programs/quorvane-bench"
+make_data_folder quorvane-bench
 
 floor_sync=
 if [ "${QUORVANE_BENCH_FLOOR_NOSYNC:-0}" = 1 ]; then

@@ -10,7 +10,8 @@
 // job process's own maximum resident size (wait4). The floor flushes its output to the disk
 // before it ends, as every save of ours does: a floor that does not is not the floor of a
 // durable save. --floor-no-sync times it without the flush, to show how much of a ratio the
-// flush is.
+// flush is. For a job that replaces the files its reset put back, the floor replaces a flushed
+// file of its output's size as well, so that both pay for freeing the old file's blocks.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -254,7 +255,22 @@ struct Job {
   // A goal for the job's time beyond its floor instead of a ratio.
   std::optional<double> excessGoalSeconds;
   std::optional<std::uint64_t> memoryGoal;
+  // The job replaces files its reset put back, as a whole-file save does: the floor then
+  // replaces a flushed file of its output's size too, and pays what the file system charges for
+  // freeing the old one (tens of milliseconds for a full map where it is mounted with `discard`).
+  bool replacesFiles = false;
 };
+
+// The options that name a static index and its statics in a folder.
+std::vector<std::string> StaticsPairArgs(const std::string& folder) {
+  return {"--staidx", Join(folder, IndexName), "--statics", Join(folder, StaticsName)};
+}
+
+std::vector<std::string> Concat(std::vector<std::string> words,
+                                const std::vector<std::string>& more) {
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
 
 std::vector<Job> MakeJobs(const Options& o) {
   const std::string source = Join(o.data, SourceFolder);
@@ -288,6 +304,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.floorOutputBytes = mapBytes;
     job.check = [=] { return CheckMapCopy(data); };
     job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
+    job.replacesFiles = !direct;
     // Neither mode holds a map whole: whole-file mode streams the new map through a few windows.
     job.memoryGoal = std::uint64_t{64} << 20;
     jobs.push_back(job);
@@ -328,6 +345,8 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.floorOutputBytes = staticsOutputBytes;
     job.check = [=] { return CheckStaticsCopy(data); };
     job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
+    // Direct mode replaces the index only and appends to the statics in place.
+    job.replacesFiles = !direct;
     jobs.push_back(job);
   }
   for (const bool direct : {false, true}) {
@@ -366,20 +385,15 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.subcommand = "compact";
     job.neededOptions = {"--staidx", "--statics", "--map"};
     // The source map has the geometry of the loose statics.
-    job.args = {"compact",
-                "--staidx",
-                Join(compacted, IndexName),
-                "--statics",
-                Join(compacted, StaticsName),
-                "--map",
-                Join(source, MapName),
-                "--quiet"};
+    job.args = Concat(Concat({"compact"}, StaticsPairArgs(compacted)),
+                      {"--map", Join(source, MapName), "--quiet"});
     job.reset = [=] { ResetFolder(compacted, loose, {IndexName, StaticsName}); };
     job.floorInputs = {Join(compacted, IndexName), Join(compacted, StaticsName)};
     job.floorOutputBytes =
         std::stoull(InChild([&o] { return std::to_string(CompactedOutputBytes(o.data)); }));
     job.check = [=] { return CheckCompacted(data); };
     job.ratioGoal = WholeFileGoal;
+    job.replacesFiles = true;
     jobs.push_back(job);
   }
   {
@@ -416,6 +430,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.floorOutputAfterRun = [=] { return FileSize(Join(uopWork, UopMapName)); };
     job.check = [=] { return CheckMapCopyIntoContainer(data); };
     job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
+    job.replacesFiles = !direct;
     jobs.push_back(job);
   }
   for (const int scale : {8, 1}) {
@@ -444,14 +459,8 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.name = "verify 7168x4096 map+statics, 40 % dead";
     job.subcommand = "verify";
     job.neededOptions = {"--map", "--staidx", "--statics"};
-    job.args = {"verify",
-                "--map",
-                Join(source, MapName),
-                "--staidx",
-                Join(loose, IndexName),
-                "--statics",
-                Join(loose, StaticsName),
-                "--quiet"};
+    job.args = Concat(Concat({"verify", "--map", Join(source, MapName)}, StaticsPairArgs(loose)),
+                      {"--quiet"});
     job.reset = [] {};
     job.floorInputs = {Join(loose, IndexName), Join(loose, StaticsName)};
     job.check = [=] {
@@ -530,7 +539,9 @@ void RunJob(const Options& o, const Job& job) {
   jobArgs.insert(jobArgs.end(), job.args.begin(), job.args.end());
   std::vector<std::string> floorArgs = {o.floor};
   if (o.floorSync) floorArgs.emplace_back("--sync");
-  floorArgs.push_back(Join(o.data, FloorFile));
+  if (job.replacesFiles) floorArgs.emplace_back("--replace");
+  const std::string floorOutput = Join(o.data, FloorFile);
+  floorArgs.push_back(floorOutput);
   const std::size_t outputBytesArg = floorArgs.size();
   floorArgs.push_back(std::to_string(job.floorOutputBytes));
   floorArgs.insert(floorArgs.end(), job.floorInputs.begin(), job.floorInputs.end());
@@ -539,7 +550,15 @@ void RunJob(const Options& o, const Job& job) {
 
   auto runFloor = [&] {
     job.reset();
-    fs::remove(Join(o.data, FloorFile));
+    fs::remove(floorOutput);
+    fs::remove(floorOutput + ".new");
+    if (job.replacesFiles) {
+      // The file the floor replaces, as the job's reset puts back the files it replaces.
+      const RunResult old =
+          RunTimed({o.floor, floorOutput, floorArgs[outputBytesArg]}, floorLog, o.timeoutSeconds);
+      if (old.exitCode != 0)
+        throw std::runtime_error("the floor failed: " + LastLines(floorLog, 3));
+    }
     SyncFolder(o.data);
     const RunResult floor = RunTimed(floorArgs, floorLog, o.timeoutSeconds);
     if (floor.exitCode != 0)
