@@ -46,7 +46,7 @@ CopyInput GoodInput() {
   return s;
 }
 
-TEST(CheckCopyRequest, FillsEveryField) {
+TEST(SettleCopyRequest, FillsEveryField) {
   const CopyRequest r = SettleCopyRequest(GoodInput());
   EXPECT_EQ(r.sourceMapPath, "/maps/map2.mul");
   EXPECT_EQ(r.destMapPath, "/maps/map4.mul");
@@ -95,7 +95,7 @@ std::optional<Thrown> RefusalOf(const CopyInput& input) {
 
 // Each case breaks the good state in one or more ways; when several checks would fail, the
 // earliest in the command's order speaks.
-TEST(CheckCopyRequest, RefusalsInOrder) {
+TEST(SettleCopyRequest, RefusalsInOrder) {
   const std::string Wrong = "Some coordinates are wrong!";
   const std::string NoMode = "You must select Copy mode!";
   const std::string BadZ = "Z altitude must be between -128 and 127!";
@@ -262,7 +262,7 @@ TEST(CheckCopyRequest, RefusalsInOrder) {
 }
 
 // A custom height must be a whole number of blocks; the command line names its option.
-TEST(CheckCopyRequest, CustomHeightInWholeBlocks) {
+TEST(SettleCopyRequest, CustomHeightInWholeBlocks) {
   struct Case {
     bool source;
     const char* height;
@@ -291,7 +291,7 @@ TEST(CheckCopyRequest, CustomHeightInWholeBlocks) {
 // The region's numbers are read in the order of the fields, by the region check as by the
 // command's own checks after the window's: with every field from one on no number, that one's
 // text is refused.
-TEST(CheckCopyRequest, RegionReadInFieldOrder) {
+TEST(SettleCopyRequest, RegionReadInFieldOrder) {
   const std::array<const char*, 6> bad = {"a", "b", "c", "d", "e", "f"};
   for (std::size_t first = 0; first < bad.size() * 2; ++first) {
     CopyInput s = GoodInput();
@@ -304,7 +304,7 @@ TEST(CheckCopyRequest, RegionReadInFieldOrder) {
   }
 }
 
-TEST(CheckCopyRequest, PassingEdges) {
+TEST(SettleCopyRequest, PassingEdges) {
   struct Case {
     const char* what;
     Change change;
@@ -354,7 +354,7 @@ TEST(CheckCopyRequest, PassingEdges) {
   }
 }
 
-TEST(CheckCopyRequest, BlocksPerColumn) {
+TEST(SettleCopyRequest, BlocksPerColumn) {
   struct Case {
     const char* sizeText;
     const char* customHeight;
@@ -377,7 +377,7 @@ TEST(CheckCopyRequest, BlocksPerColumn) {
 
 // A custom height must cut the map file into whole block columns; a file that does not exist is
 // left to the path check.
-TEST(CheckCopyRequest, CustomHeightMatchesTheFile) {
+TEST(SettleCopyRequest, CustomHeightMatchesTheFile) {
   test::TempDir dir;
   constexpr std::uint64_t Block = MapBlockLayout::Size;
   struct Case {
@@ -437,7 +437,7 @@ TEST(CheckCopyRequest, CustomHeightMatchesTheFile) {
 // A map known as nothing because it is a container that cannot be used is refused with the
 // container's own fault, naming the file, on either side; one of another map number than the
 // known ones is left to the height, as any map of unknown size.
-TEST(CheckCopyRequest, UnusableContainerSaysWhy) {
+TEST(SettleCopyRequest, UnusableContainerSaysWhy) {
   test::TempDir dir;
   const auto write = [&](const std::string& name, const test::ContainerSpec& layout,
                          const std::function<void(std::vector<std::byte>&)>& damage) {
@@ -573,7 +573,7 @@ TEST(CheckCopyInput, FieldsAsTheFrontEndShowsThem) {
   EXPECT_EQ(RefusalMessage(shown), "Some coordinates are wrong!");
 }
 
-TEST(CheckCopyRequest, ModeOfItem) {
+TEST(SettleCopyRequest, ModeOfItem) {
   const std::pair<int, AltitudeMode> modes[] = {{0, AltitudeMode::KeepAltitude},
                                                 {1, AltitudeMode::FixedAltitude},
                                                 {2, AltitudeMode::AddAltitude}};
