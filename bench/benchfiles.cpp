@@ -20,15 +20,6 @@ namespace {
 
 }  // namespace
 
-std::uint64_t ReadU64LE(const std::byte* p) {
-  return ReadU32LE(p) | (std::uint64_t{ReadU32LE(p + 4)} << 32);
-}
-
-void WriteU64LE(std::byte* p, std::uint64_t v) {
-  WriteU32LE(p, static_cast<std::uint32_t>(v));
-  WriteU32LE(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 std::vector<std::byte> ReadFile(const std::string& path) {

@@ -36,10 +36,6 @@ inline constexpr const char* StaticsName = "statics0.mul";
 inline constexpr const char* UopMapName = "map0LegacyMUL.uop";
 inline constexpr const char* PictureName = "radar.png";
 
-// 64-bit little-endian fields of a container, built from the 32-bit ones of core/layout.hpp.
-std::uint64_t ReadU64LE(const std::byte* p);
-void WriteU64LE(std::byte* p, std::uint64_t v);
-
 std::string Join(const std::string& folder, const std::string& name);
 
 // Whole-file helpers; every failure throws std::runtime_error naming the file.

@@ -7,21 +7,20 @@
 //   uop/       map0LegacyMUL.uop: the source map0.mul as a container, the conversion's source
 // Fixed seeds: every run writes the same bytes.
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "benchfiles.hpp"
 #include "core/geometry.hpp"
-#include "core/jenkinshash.hpp"
 #include "core/layout.hpp"
-#include "core/uop.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane::bench {
 namespace {
@@ -147,56 +146,21 @@ Statics MakeLooseStatics(const MapGeometry& geometry, std::uint64_t seed) {
   return statics;
 }
 
-// The map as shipped containers hold it, written here from the public format rather than by
-// the program under test: tables of 100 rows as in the client's files, so that 112 entries need
-// a second table in the chain, and each table lists its rows last entry first, so that a reader
-// that goes by the order of the rows instead of their hashes reads the wrong bytes.
+// The map as shipped containers hold it, written by the tests' own container builder rather
+// than by the program under test: tables of 100 rows as in the client's files, so that 112
+// entries need a second table in the chain, and each table lists its rows last entry first, so
+// that a reader that goes by the order of the rows instead of their hashes reads the wrong bytes.
 std::vector<std::byte> MakeContainer(std::span<const std::byte> map, int facet) {
-  namespace H = UopHeaderLayout;
-  namespace T = UopTableLayout;
-  namespace E = UopEntryLayout;
-  constexpr std::uint64_t Capacity = 100;
-  const std::uint64_t entries =
-      (map.size() + UopMapLayout::EntryBytes - 1) / UopMapLayout::EntryBytes;
-  std::vector<std::byte> file(H::PaddedSize);
-  WriteU32LE(file.data() + H::MagicOffset, H::Magic);
-  WriteU32LE(file.data() + H::VersionOffset, H::Version);
-  WriteU32LE(file.data() + H::SignatureOffset, H::Signature);
-  WriteU64LE(file.data() + H::FirstTableOffset, H::PaddedSize);
-  WriteU32LE(file.data() + H::CapacityOffset, static_cast<std::uint32_t>(Capacity));
-  WriteU32LE(file.data() + H::FileCountOffset, static_cast<std::uint32_t>(entries));
-  for (std::uint64_t first = 0; first < entries; first += Capacity) {
-    const std::uint64_t used = std::min(Capacity, entries - first);
-    const std::size_t table = file.size();
-    file.resize(table + T::HeaderSize + Capacity * E::Size);
-    WriteU32LE(file.data() + table + T::UsedOffset, static_cast<std::uint32_t>(used));
-    for (std::uint64_t n = 0; n < used; ++n) {
-      const std::uint64_t i = first + used - 1 - n;
-      const std::size_t at = static_cast<std::size_t>(i * UopMapLayout::EntryBytes);
-      const std::size_t size = std::min<std::size_t>(
-          static_cast<std::size_t>(UopMapLayout::EntryBytes), map.size() - at);
-      char name[64];
-      std::snprintf(name, sizeof name, "build/map%dlegacymul/%08llu.dat", facet,
-                    static_cast<unsigned long long>(i));
-      const auto adler = static_cast<std::uint32_t>(
-          adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(map.data() + at),
-                  static_cast<uInt>(size)));
-      std::byte* row = file.data() + table + T::HeaderSize + n * E::Size;
-      WriteU64LE(row + E::DataOffset, file.size());
-      WriteU32LE(row + E::DataHeaderLengthOffset, 0);
-      WriteU32LE(row + E::StoredSizeOffset, static_cast<std::uint32_t>(size));
-      WriteU32LE(row + E::UnpackedSizeOffset, static_cast<std::uint32_t>(size));
-      WriteU64LE(row + E::HashOffset, HashLittle2(std::string_view(name)));
-      WriteU32LE(row + E::AdlerOffset, adler);
-      WriteU16LE(row + E::CompressionOffset, E::Uncompressed);
-      file.insert(file.end(), map.begin() + static_cast<std::ptrdiff_t>(at),
-                  map.begin() + static_cast<std::ptrdiff_t>(at + size));
-    }
-    if (first + Capacity < entries) {
-      WriteU64LE(file.data() + table + T::NextOffset, file.size());
-    }
+  constexpr int Capacity = 100;
+  test::ContainerSpec layout;
+  layout.capacity = Capacity;
+  layout.entries = test::MapEntriesOf(facet, map);
+  const int entries = static_cast<int>(layout.entries.size());
+  for (int first = 0; first < entries; first += Capacity) {
+    std::vector<int>& rows = layout.tables.emplace_back();
+    for (int i = std::min(entries, first + Capacity) - 1; i >= first; --i) rows.push_back(i);
   }
-  return file;
+  return test::BuildContainer(layout).bytes;
 }
 
 std::vector<std::byte> WriteFacet(const std::string& folder, const MapGeometry& geometry,

@@ -1,19 +1,17 @@
 #include "jobchecks.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "benchfiles.hpp"
 #include "core/geometry.hpp"
-#include "core/jenkinshash.hpp"
 #include "core/layout.hpp"
 #include "core/uop.hpp"
+#include "support/pngreader.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane::bench {
 namespace {
@@ -60,100 +58,6 @@ bool SameBytes(const std::byte* a, const std::byte* b, std::size_t n) {
 
 bool AllBytes(const std::byte* p, std::size_t n, std::byte value) {
   return std::all_of(p, p + n, [value](std::byte b) { return b == value; });
-}
-
-std::uint32_t Adler32(const std::byte* p, std::size_t n) {
-  return static_cast<std::uint32_t>(
-      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n)));
-}
-
-std::uint32_t ReadU32BE(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
-}
-
-struct Picture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::size_t pixelBytes = 0;
-  std::vector<std::uint8_t> pixels;  // rows one after another, filters undone
-};
-
-// Reads an 8-bit truecolour PNG (with or without alpha, not interlaced) with zlib alone, undoing
-// every filter a writer may choose. Returns an empty text or what is wrong with the file.
-std::string DecodePng(const std::vector<std::byte>& file, Picture& picture) {
-  static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  if (file.size() < 8 || std::memcmp(bytes, Signature, 8) != 0) return "no PNG signature";
-  std::vector<std::uint8_t> compressed;
-  bool ended = false;
-  for (std::size_t at = 8; at + 12 <= file.size() && !ended;) {
-    const std::uint32_t length = ReadU32BE(bytes + at);
-    const std::string_view type(reinterpret_cast<const char*>(bytes + at + 4), 4);
-    const std::uint8_t* data = bytes + at + 8;
-    if (at + 12 + length > file.size()) return "a chunk runs past the end of the file";
-    if (type == "IHDR") {
-      if (length != 13) return "IHDR is not 13 bytes";
-      picture.width = ReadU32BE(data);
-      picture.height = ReadU32BE(data + 4);
-      if (data[8] != 8 || (data[9] != 2 && data[9] != 6) || data[12] != 0) {
-        return "not an 8-bit truecolour picture without interlacing";
-      }
-      picture.pixelBytes = data[9] == 6 ? 4 : 3;
-    } else if (type == "IDAT") {
-      compressed.insert(compressed.end(), data, data + length);
-    } else if (type == "IEND") {
-      ended = true;
-    }
-    at += 12 + length;
-  }
-  if (!ended) return "no IEND chunk";
-  if (picture.pixelBytes == 0) return "no IHDR chunk";
-  const std::size_t rowBytes = picture.width * picture.pixelBytes;
-  std::vector<std::uint8_t> raw(picture.height * (rowBytes + 1));
-  uLongf rawSize = static_cast<uLongf>(raw.size());
-  if (uncompress(raw.data(), &rawSize, compressed.data(), static_cast<uLong>(compressed.size())) !=
-          Z_OK ||
-      rawSize != raw.size()) {
-    return "the picture data does not unpack to " + std::to_string(raw.size()) + " bytes";
-  }
-  picture.pixels.assign(picture.height * rowBytes, 0);
-  const std::size_t bpp = picture.pixelBytes;
-  for (std::size_t y = 0; y < picture.height; ++y) {
-    const std::uint8_t filter = raw[y * (rowBytes + 1)];
-    const std::uint8_t* in = raw.data() + y * (rowBytes + 1) + 1;
-    std::uint8_t* out = picture.pixels.data() + y * rowBytes;
-    const std::uint8_t* up = y > 0 ? out - rowBytes : nullptr;
-    for (std::size_t i = 0; i < rowBytes; ++i) {
-      const int a = i >= bpp ? out[i - bpp] : 0;
-      const int b = up ? up[i] : 0;
-      const int c = up && i >= bpp ? up[i - bpp] : 0;
-      int predicted = 0;
-      switch (filter) {
-        case 0:
-          break;
-        case 1:
-          predicted = a;
-          break;
-        case 2:
-          predicted = b;
-          break;
-        case 3:
-          predicted = (a + b) / 2;
-          break;
-        case 4: {
-          const int p = a + b - c;
-          const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-          break;
-        }
-        default:
-          return "row " + std::to_string(y) + " has the unknown filter " + std::to_string(filter);
-      }
-      out[i] = static_cast<std::uint8_t>(in[i] + predicted);
-    }
-  }
-  return {};
 }
 
 }  // namespace
@@ -347,63 +251,33 @@ namespace {
 // A container a strict reader takes, holding exactly `map`, its entries plain and their Adler-32
 // right; empty when it does, else what is wrong.
 std::string CheckContainerHolds(const std::string& path, const std::vector<std::byte>& map) {
-  namespace H = UopHeaderLayout;
-  namespace T = UopTableLayout;
-  namespace E = UopEntryLayout;
-  const auto file = ReadFile(path);
   const std::string in = path + ": ";
-  if (file.size() < H::Size || ReadU32LE(file.data() + H::MagicOffset) != H::Magic ||
-      ReadU32LE(file.data() + H::VersionOffset) != H::Version) {
-    return in + "no container header";
-  }
-  const std::uint64_t capacity = ReadU32LE(file.data() + H::CapacityOffset);
-  const std::uint64_t fileCount = ReadU32LE(file.data() + H::FileCountOffset);
-  const std::uint64_t tableBytes = T::HeaderSize + capacity * E::Size;
-  std::unordered_map<std::uint64_t, const std::byte*> rows;
-  std::uint64_t used = 0;
-  std::uint64_t table = ReadU64LE(file.data() + H::FirstTableOffset);
-  for (int tables = 0; table != 0; ++tables) {
-    if (table + tableBytes > file.size() || tables > 1000) return in + "a table past the end";
-    const std::uint64_t count = ReadU32LE(file.data() + table + T::UsedOffset);
-    if (count > capacity) return in + "a table uses more rows than it has";
-    for (std::uint64_t r = 0; r < count; ++r) {
-      const std::byte* row = file.data() + table + T::HeaderSize + r * E::Size;
-      if (ReadU64LE(row + E::DataOffset) == 0) return in + "a counted row is empty";
-      rows.emplace(ReadU64LE(row + E::HashOffset), row);
-    }
-    used += count;
-    table = ReadU64LE(file.data() + table + T::NextOffset);
-  }
-  if (used != fileCount) {
-    return in + "the header counts " + std::to_string(fileCount) + " entries, the tables " +
-           std::to_string(used);
+  test::ReadContainer read;
+  try {
+    read = test::ReadContainerStrictly(ReadFile(path));
+  } catch (const std::runtime_error& e) {
+    return in + e.what();
   }
   const std::size_t entries =
       (map.size() + UopMapLayout::EntryBytes - 1) / UopMapLayout::EntryBytes;
-  if (rows.size() != entries) {
-    return in + std::to_string(rows.size()) + " entries, expected " + std::to_string(entries);
+  if (read.entries.size() != entries) {
+    return in + std::to_string(read.entries.size()) + " entries, expected " +
+           std::to_string(entries);
   }
-  for (std::size_t i = 0; i < entries; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "build/map0legacymul/%08zu.dat", i);
-    const auto found = rows.find(HashLittle2(std::string_view(name)));
-    if (found == rows.end()) return in + "no entry " + name;
-    const std::byte* row = found->second;
-    const std::size_t at = i * UopMapLayout::EntryBytes;
-    const std::size_t size = std::min<std::size_t>(UopMapLayout::EntryBytes, map.size() - at);
-    const std::uint64_t start =
-        ReadU64LE(row + E::DataOffset) + ReadU32LE(row + E::DataHeaderLengthOffset);
-    if (ReadU16LE(row + E::CompressionOffset) != E::Uncompressed ||
-        ReadU32LE(row + E::StoredSizeOffset) != size ||
-        ReadU32LE(row + E::UnpackedSizeOffset) != size || start + size > file.size()) {
-      return in + name + " is not stored as " + std::to_string(size) + " plain bytes";
+  for (const auto& [hash, entry] : read.entries) {
+    if (entry.compression != UopEntryLayout::Uncompressed) {
+      return in + "an entry is not stored as plain bytes";
     }
-    if (!SameBytes(file.data() + start, map.data() + at, size)) {
-      return in + name + " differs from the source map";
-    }
-    if (ReadU32LE(row + E::AdlerOffset) != Adler32(map.data() + at, size)) {
-      return in + name + " has a wrong Adler-32";
-    }
+    if (!entry.adlerMatches) return in + "an entry has a wrong Adler-32";
+  }
+  const std::vector<std::byte> held = test::MulOf(read, 0);
+  if (held.size() != map.size())
+    return in + "holds a map of " + std::to_string(held.size()) + " bytes, expected " +
+           std::to_string(map.size());
+  const auto [at, expected] = std::mismatch(held.begin(), held.end(), map.begin());
+  if (at != held.end()) {
+    return in + "the map it holds differs from the expected one at offset " +
+           std::to_string(at - held.begin());
   }
   return {};
 }
@@ -449,19 +323,24 @@ std::string CheckRendered(const std::string& dataFolder, int scale) {
   const auto map = ReadFile(Join(source, MapName));
   const auto index = ReadFile(Join(source, IndexName));
   const auto statics = ReadFile(Join(source, StaticsName));
-  Picture picture;
-  if (const std::string wrong = DecodePng(ReadFile(path), picture); !wrong.empty()) {
-    return path + ": " + wrong;
+  test::DecodedPng png;
+  try {
+    png = test::ReadPng(path);
+  } catch (const std::runtime_error& e) {
+    return e.what();
   }
+  const auto width = static_cast<std::uint32_t>(png.width);
+  const auto height = static_cast<std::uint32_t>(png.height);
+  const std::size_t pixelBytes = png.alpha ? 4 : 3;
   const auto k = static_cast<std::uint32_t>(scale);
-  const auto width = static_cast<std::uint32_t>(Full().blocksAcross * 8);
-  const auto height = static_cast<std::uint32_t>(Full().blocksPerColumn * 8);
-  if (picture.width != (width - 1) / k + 1 || picture.height != (height - 1) / k + 1) {
-    return path + ": " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+  const auto cellsAcross = static_cast<std::uint32_t>(Full().blocksAcross * 8);
+  const auto cellsDown = static_cast<std::uint32_t>(Full().blocksPerColumn * 8);
+  if (width != (cellsAcross - 1) / k + 1 || height != (cellsDown - 1) / k + 1) {
+    return path + ": " + std::to_string(width) + "x" + std::to_string(height) +
            " pixels at scale " + std::to_string(scale);
   }
-  for (std::uint32_t py = 0; py < picture.height; ++py) {
-    for (std::uint32_t px = 0; px < picture.width; ++px) {
+  for (std::uint32_t py = 0; py < height; ++py) {
+    for (std::uint32_t px = 0; px < width; ++px) {
       const std::uint32_t x = px * k, y = py * k;
       const std::size_t block =
           static_cast<std::size_t>(x / 8) * static_cast<std::size_t>(Full().blocksPerColumn) +
@@ -487,8 +366,7 @@ std::string CheckRendered(const std::string& dataFolder, int scale) {
         }
       }
       const auto grey = static_cast<std::uint8_t>(z + 128);
-      const std::uint8_t* pixel =
-          picture.pixels.data() + (std::size_t{py} * picture.width + px) * picture.pixelBytes;
+      const std::uint8_t* pixel = png.pixels.data() + (std::size_t{py} * width + px) * pixelBytes;
       if (pixel[0] != grey || pixel[1] != grey || pixel[2] != grey) {
         return path + ": pixel (" + std::to_string(px) + ", " + std::to_string(py) +
                ") is not the grey of z " + std::to_string(z);

@@ -91,6 +91,14 @@ inline std::int32_t ReadI32LE(const std::byte* p) {
 inline void WriteI32LE(std::byte* p, std::int32_t v) {
   WriteU32LE(p, static_cast<std::uint32_t>(v));
 }
+// The 64-bit fields of a UOP container.
+inline std::uint64_t ReadU64LE(const std::byte* p) {
+  return std::uint64_t{ReadU32LE(p)} | (std::uint64_t{ReadU32LE(p + 4)} << 32);
+}
+inline void WriteU64LE(std::byte* p, std::uint64_t v) {
+  WriteU32LE(p, static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+  WriteU32LE(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
 inline std::int8_t ReadI8(const std::byte* p) { return static_cast<std::int8_t>(*p); }
 inline void WriteI8(std::byte* p, std::int8_t v) { *p = static_cast<std::byte>(v); }
 

@@ -26,15 +26,6 @@ namespace T = UopTableLayout;
 namespace R = UopEntryLayout;
 constexpr std::uint64_t EntryBytes = UopMapLayout::EntryBytes;
 
-std::uint64_t ReadU64LE(const std::byte* p) {
-  return std::uint64_t{ReadU32LE(p)} | (std::uint64_t{ReadU32LE(p + 4)} << 32);
-}
-
-void WriteU64LE(std::byte* p, std::uint64_t v) {
-  WriteU32LE(p, static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
-  WriteU32LE(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
 UopEntry ParseRow(const std::byte* p, std::uint64_t rowOffset) {
   UopEntry e;
   e.rowOffset = rowOffset;

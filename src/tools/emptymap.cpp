@@ -54,14 +54,15 @@ void ReportedAs(bool wholeFile, Work work) {
 }
 
 Output& AddOutput(CommandOutputs& outputs, const std::string& path, const char* operation,
-                  bool wholeFile, std::int64_t size) {
+                  bool wholeFile, OutputMode mode, std::int64_t size) {
   Output* output = nullptr;
   ReportedAs(wholeFile, [&] {
-    output = &outputs.Add(path, operation, wholeFile ? OutputMode::InMemory : OutputMode::ToFile,
-                          static_cast<std::uint64_t>(size));
+    output = &outputs.Add(path, operation, mode, static_cast<std::uint64_t>(size));
   });
   return *output;
 }
+
+OutputMode ModeOf(bool wholeFile) { return wholeFile ? OutputMode::InMemory : OutputMode::ToFile; }
 
 // One column of blocks as the cell-by-cell fill leaves it: every cell holds the same tile and
 // altitude and every header stays zero. The map is that column repeated, so it is built once.
@@ -108,7 +109,8 @@ EmptyMapCell CheckEmptyMapCell(const EmptyMapRequest& request) {
   return {altitude, tile};
 }
 
-void UlozitMapu(const EmptyMapRequest& request, CommandOutputs& outputs, ProgressWindow& progress) {
+void WriteEmptyMap(const EmptyMapRequest& request, CommandOutputs& outputs,
+                   ProgressWindow& progress) {
   const EmptyMapItem& item = ChosenItem(request);
   const EmptyMapCell cell = CheckEmptyMapCell(request);
   const MapGeometry& geometry = GeometryOf(item);
@@ -120,7 +122,10 @@ void UlozitMapu(const EmptyMapRequest& request, CommandOutputs& outputs, Progres
 
   progress.SetInfo(wholeFile ? "Creating temp map file in memory" : "Creating file " + fileName);
   progress.ProcessMessages();
-  Output& output = AddOutput(outputs, path, "Write map", wholeFile,
+  // Written straight to its temporary file in both modes, as the enlargement's new map is: the
+  // map is one column of blocks over and over and needs no image in memory. The modes differ
+  // only in what they report.
+  Output& output = AddOutput(outputs, path, "Write map", wholeFile, OutputMode::ToFile,
                              static_cast<std::int64_t>(MapOutputStartSize(kind, mapBytes)));
   MapOutput map(output, kind, item.number, mapBytes);
 
@@ -147,8 +152,8 @@ void UlozitMapu(const EmptyMapRequest& request, CommandOutputs& outputs, Progres
   map.Finish();
 }
 
-void UlozitStatiku(const EmptyMapRequest& request, CommandOutputs& outputs,
-                   ProgressWindow& progress) {
+void WriteEmptyStatics(const EmptyMapRequest& request, CommandOutputs& outputs,
+                       ProgressWindow& progress) {
   const EmptyMapItem& item = ChosenItem(request);
   const MapGeometry& geometry = GeometryOf(item);
   const std::string number = std::to_string(item.number);
@@ -162,9 +167,9 @@ void UlozitStatiku(const EmptyMapRequest& request, CommandOutputs& outputs,
                              : "Creating file " + indexName);
   progress.ProcessMessages();
   Output& index = AddOutput(outputs, indexPath, "Write destination static", wholeFile,
-                            geometry.staticIndexBytes);
+                            ModeOf(wholeFile), geometry.staticIndexBytes);
   // Saved whole in either mode; it stays empty.
-  AddOutput(outputs, staticsPath, "Save", true, 0);
+  AddOutput(outputs, staticsPath, "Save", true, OutputMode::InMemory, 0);
 
   progress.SetInfo("Writing statics data ...");
   progress.ProcessMessages();
@@ -185,17 +190,17 @@ void UlozitStatiku(const EmptyMapRequest& request, CommandOutputs& outputs,
   index.Finish();
 }
 
-void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress) {
+void WriteEmptyMap(const EmptyMapRequest& request, ProgressWindow& progress) {
   CommandLocks locks;
   CommandOutputs outputs(locks);
-  UlozitMapu(request, outputs, progress);
+  WriteEmptyMap(request, outputs, progress);
   outputs.Commit();
 }
 
-void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress) {
+void WriteEmptyStatics(const EmptyMapRequest& request, ProgressWindow& progress) {
   CommandLocks locks;
   CommandOutputs outputs(locks);
-  UlozitStatiku(request, outputs, progress);
+  WriteEmptyStatics(request, outputs, progress);
   outputs.Commit();
 }
 
@@ -236,8 +241,8 @@ void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts
     ReportedAs(target.wholeFile, [&] { CheckDestinationFile(target.path, target.operation); });
   }
 
-  if (parts.map) UlozitMapu(request, outputs, *windows.Open());
-  if (parts.statics) UlozitStatiku(request, outputs, *windows.Open());
+  if (parts.map) WriteEmptyMap(request, outputs, *windows.Open());
+  if (parts.statics) WriteEmptyStatics(request, outputs, *windows.Open());
   outputs.Commit();
 }
 

@@ -57,17 +57,18 @@ EmptyMapCell CheckEmptyMapCell(const EmptyMapRequest& request);
 // and altitude; it takes its place when the caller commits the outputs. Nothing is added when a
 // check refuses. A map file that cannot be created is a FileOpenError named "Write map" in
 // direct mode, an IoError when built in memory.
-void UlozitMapu(const EmptyMapRequest& request, CommandOutputs& outputs, ProgressWindow& progress);
+void WriteEmptyMap(const EmptyMapRequest& request, CommandOutputs& outputs,
+                   ProgressWindow& progress);
 
 // Adds staidx<n>.mul (every entry empty) and an empty statics<n>.mul in the folder to the
 // command's outputs. A static index file that cannot be created is a FileOpenError named
 // "Write destination static" in direct mode; anything else an IoError.
-void UlozitStatiku(const EmptyMapRequest& request, CommandOutputs& outputs,
-                   ProgressWindow& progress);
+void WriteEmptyStatics(const EmptyMapRequest& request, CommandOutputs& outputs,
+                       ProgressWindow& progress);
 
 // Each of the two as a command of its own: locked, written and committed.
-void UlozitMapu(const EmptyMapRequest& request, ProgressWindow& progress);
-void UlozitStatiku(const EmptyMapRequest& request, ProgressWindow& progress);
+void WriteEmptyMap(const EmptyMapRequest& request, ProgressWindow& progress);
+void WriteEmptyStatics(const EmptyMapRequest& request, ProgressWindow& progress);
 
 // The create command: the parts asked for, all checked (item, altitude and tile when the map is
 // asked for, every file it will replace) and locked before anything is written, and put in

@@ -64,7 +64,12 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress, Backups
 
   CheckEnlargeSource(request.sourceName, request.sourceSizeText, request.sourcePath);
   const MapGeometry& source = *FindGeometry(request.sourceSizeText);
-  const MapGeometry& target = LargestGeometry;
+  const MapGeometry& target = *request.target;
+  if (target.width < source.width || target.height < source.height) {
+    throw InputRefused("The new map (" + std::string(target.sizeText) +
+                       ") cannot be smaller than the source map (" + std::string(source.sizeText) +
+                       ").");
+  }
   const bool wholeFile = request.wholeFile;
   // In memory the source may be its own new map: it is read before the new map is put in its
   // place. Written directly, it may not.

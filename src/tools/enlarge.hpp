@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/geometry.hpp"
 #include "core/progress.hpp"
 
 namespace quorvane {
@@ -20,6 +21,9 @@ struct EnlargeRequest {
   // What the front end calls direct mode, for the refusal that speaks of it: empty for the
   // window (its box "Create map in memory"), "--direct" on the command line.
   std::string directOption = {};
+  // The size of the new map. Every front end leaves it at the largest facet; a test asks for a
+  // size just above its small source, so that it need not write 90 MB for each case.
+  const MapGeometry* target = &LargestGeometry;
 };
 
 inline constexpr std::string_view AlreadyLargestMessage = "Source map have Mondain's Legacy size!";
@@ -48,14 +52,15 @@ void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText,
 // container) the n of map<n>LegacyMUL.uop, refused (InputRefused) when the name gives none.
 std::optional<int> NewMapContainerNumber(const std::string& newPath);
 
-// Makes a 7168x4096 map holding the source's cells at their coordinates and tile 0, altitude 0
-// everywhere else, with zero block headers. Nothing stands under the new name before the whole
-// map is written and flushed; a new map that may not be written (a folder, FIFO or device, a
-// write-protected file) is refused before any work. The source's folder is locked for reading
-// and the new map's for writing before anything is read, until the map is in place; temporary
-// files a killed run left beside the new map are removed. In memory the new map may replace its
-// own source; written directly it may not. Refusals are InputRefused; file failures, a file in
-// use by another command among them, are IoError.
+// Makes a map of the request's target size (7168x4096 unless a test asks otherwise) holding the
+// source's cells at their coordinates and tile 0, altitude 0 everywhere else, with zero block
+// headers. Nothing stands under the new name before the whole map is written and flushed; a new map
+// that may not be written (a folder, FIFO or device, a write-protected file) is refused before any
+// work. The source's folder is locked for reading and the new map's for writing before anything is
+// read, until the map is in place; temporary files a killed run left beside the new map are
+// removed. In memory the new map may replace its own source; written directly it may not. A target
+// narrower or shorter than the source is refused. Refusals are InputRefused; file failures, a file
+// in use by another command among them, are IoError.
 void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress,
                 Backups* backups = nullptr);
 

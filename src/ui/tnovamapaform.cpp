@@ -105,12 +105,12 @@ void TNovaMapaForm::VytvoritClick() {
     CommandOutputs outputs(locks, backups);
     QStringList created;
     if (ui_->CheckBox1->isChecked()) {
-      UlozitMapu(Request(folder), outputs, *this);
+      WriteEmptyMap(Request(folder), outputs, *this);
       created << FromView(item.mapFileName);
     }
     ProcessMessages();
     if (ui_->CheckBox2->isChecked()) {
-      UlozitStatiku(Request(folder), outputs, *this);
+      WriteEmptyStatics(Request(folder), outputs, *this);
       created << QStringLiteral("staidx%1.mul").arg(item.number)
               << QStringLiteral("statics%1.mul").arg(item.number);
     }

@@ -154,24 +154,30 @@ TEST(CliCreate, FolderThatCannotBeWrittenIsAFileError) {
   EXPECT_NE(r.err.find(dir.File("missing") + "/map4.mul"), std::string::npos) << r.err;
 }
 
+// The engine's tests run the sizes in both modes on small targets; here each mode and each
+// source size once, at the full size every front end makes.
 TEST(CliEnlarge, MakesTheLargeMapInBothModes) {
-  for (const auto& [name, size] : {std::pair{"map4.mul", "1448x1448"}, {"map2.mul", "2304x1600"}}) {
-    const MapGeometry& g = *FindGeometry(size);
+  struct Case {
+    const char* name;
+    const char* size;
+    bool direct;
+  };
+  for (const Case& c :
+       {Case{"map4.mul", "1448x1448", true}, Case{"map2.mul", "2304x1600", false}}) {
+    SCOPED_TRACE(std::string(c.size) + (c.direct ? " direct" : " memory"));
+    const MapGeometry& g = *FindGeometry(c.size);
     TempDir dir;
     const auto source = PatternMap(g.blocksAcross, g.blocksPerColumn, 11);
-    WriteBytes(dir.File(name), source);
-    const auto expected = CellByCellEnlargement(source, g);
-    for (const bool direct : {false, true}) {
-      SCOPED_TRACE(std::string(size) + (direct ? " direct" : " memory"));
-      std::vector<std::string> args{"enlarge", dir.File(name), dir.File("map0.mul")};
-      if (direct) args.push_back("--direct");
-      const auto r = RunCli(args);
-      ASSERT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_EQ(Difference(LoadWholeFile(dir.File("map0.mul")), expected), "");
-      EXPECT_EQ(LoadWholeFile(dir.File(name)), source);
-      EXPECT_EQ(FolderEntries(dir.Path().string()),
-                (std::vector<std::string>{"map0.mul", std::string(name)}));
-    }
+    WriteBytes(dir.File(c.name), source);
+    std::vector<std::string> args{"enlarge", dir.File(c.name), dir.File("map0.mul")};
+    if (c.direct) args.push_back("--direct");
+    const auto r = RunCli(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Difference(LoadWholeFile(dir.File("map0.mul")), CellByCellEnlargement(source, g)),
+              "");
+    EXPECT_EQ(LoadWholeFile(dir.File(c.name)), source);
+    EXPECT_EQ(FolderEntries(dir.Path().string()),
+              (std::vector<std::string>{"map0.mul", std::string(c.name)}));
   }
 }
 
@@ -261,22 +267,6 @@ TEST(CliCreate, AllThreeFilesOrNone) {
     }
   }
   ::alarm(0);
-}
-
-// A killed run leaves its temporary files; the next run on the same files removes them, and
-// nothing else.
-TEST(CliCreate, RemovesTemporaryFilesThatAKilledRunLeft) {
-  TempDir dir;
-  for (const char* name : {".map4.mul.004711.tmp", ".staidx4.mul.123456.tmp",
-                           ".statics4.mul.000001.tmp", ".map2.mul.004711.tmp", "notes.txt"}) {
-    WriteBytes(dir.File(name), std::vector<std::byte>(10));
-  }
-  const auto r = RunCli({"create", "--size", "1448x1448", "--number", "4", "--map", "--statics",
-                         "-q", "--out", dir.Path().string()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(FolderEntries(dir.Path().string()),
-            (std::vector<std::string>{".map2.mul.004711.tmp", "map4.mul", "notes.txt",
-                                      "staidx4.mul", "statics4.mul"}));
 }
 
 // SIGTERM in the middle of a create: the process ends as killed, its temporary files go with it

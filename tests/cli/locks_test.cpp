@@ -100,21 +100,54 @@ TEST(CliLocks, ConvertRenderAndInfoAreRefusedWhileAnotherCommandHoldsTheirFolder
   }
 }
 
-// A killed convert or render leaves its temporary file beside the new file; the next run that
-// writes that file removes it, and nothing else. They used to stay for good.
-TEST(CliLocks, ConvertAndRenderRemoveTheTemporaryFilesAKilledRunLeft) {
-  TwoFolders f;
-  for (const char* name : {".map4LegacyMUL.uop.123456.tmp", ".pic.png.004711.tmp",
-                           ".other.png.123456.tmp", ".pic.png.tmp", "notes.txt"}) {
-    WriteBytes(f.out.File(name), std::vector<std::byte>(10));
+// A killed run leaves its temporary files beside the files it was making; the next run that
+// writes those files removes them, and nothing else: not a temporary file of another name, nor
+// one without a run's number. Convert and render used to leave them for good.
+TEST(CliLocks, EveryCommandRemovesTheTemporaryFilesAKilledRunLeft) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // MAP and OUT/<name> stand for the paths, OUT for the folder
+    std::vector<std::string> left;  // in the folder of the new files before the run
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"create",
+       {"create", "--size", "1448x1448", "--number", "4", "--map", "--statics", "--out", "OUT"},
+       {".map4.mul.004711.tmp", ".staidx4.mul.123456.tmp", ".statics4.mul.000001.tmp",
+        ".map2.mul.004711.tmp", "notes.txt"},
+       {".map2.mul.004711.tmp", "map4.mul", "notes.txt", "staidx4.mul", "statics4.mul"}},
+      {"convert",
+       {"convert", "MAP", "OUT/map4LegacyMUL.uop"},
+       {".map4LegacyMUL.uop.123456.tmp", ".pic.png.tmp", "notes.txt"},
+       {".pic.png.tmp", "map4LegacyMUL.uop", "notes.txt"}},
+      {"render",
+       {"render", "MAP", "--out", "OUT/pic.png", "--scale", "8"},
+       {".pic.png.004711.tmp", ".other.png.123456.tmp", ".pic.png.tmp", "notes.txt"},
+       {".other.png.123456.tmp", ".pic.png.tmp", "notes.txt", "pic.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoFolders f;
+    for (const std::string& name : c.left) {
+      WriteBytes(f.out.File(name), std::vector<std::byte>(10));
+    }
+    std::vector<std::string> args;
+    for (const std::string& word : c.args) {
+      if (word == "MAP") {
+        args.push_back(f.map);
+      } else if (word == "OUT") {
+        args.push_back(f.out.Path().string());
+      } else if (word.rfind("OUT/", 0) == 0) {
+        args.push_back(f.out.File(word.substr(4)));
+      } else {
+        args.push_back(word);
+      }
+    }
+    args.emplace_back("-q");
+    const CliResult r = RunCli(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FolderEntries(f.out.Path().string()), c.after);
   }
-  CliResult r = RunCli({"convert", f.map, f.out.File("map4LegacyMUL.uop"), "-q"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  r = RunCli({"render", f.map, "--out", f.out.File("pic.png"), "--scale", "8", "-q"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(FolderEntries(f.out.Path().string()),
-            (std::vector<std::string>{".other.png.123456.tmp", ".pic.png.tmp", "map4LegacyMUL.uop",
-                                      "notes.txt", "pic.png"}));
 }
 
 }  // namespace

@@ -8,15 +8,12 @@
 #include "core/errors.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane {
 namespace {
 
-std::vector<std::byte> Bytes(std::size_t n, unsigned seed) {
-  std::vector<std::byte> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::byte>((i * 31 + seed) & 0xFF);
-  return v;
-}
+constexpr auto Bytes = test::RandomBytes;  // n bytes, the same for the same seed
 
 std::size_t EntriesIn(const std::filesystem::path& dir) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),

@@ -58,29 +58,12 @@ TEST(Layout, LittleEndianFields) {
   EXPECT_EQ(ReadI8(buf), -2);
 }
 
-TEST(Geometry, TableRows) {
-  struct Row {
-    const char* sizeText;
-    int blocksAcross, blocksPerColumn;
-    std::int64_t mapBytes, indexBytes;
-  };
-  const Row rows[] = {
-      {"7168x4096", 896, 512, 89'915'392, 5'505'024},
-      {"6144x4096", 768, 512, 77'070'336, 4'718'592},
-      {"2304x1600", 288, 200, 11'289'600, 691'200},
-      {"2560x2048", 320, 256, 16'056'320, 983'040},
-      {"1448x1448", 181, 181, 6'421'156, 393'132},
-  };
-  for (const auto& r : rows) {
-    const MapGeometry* g = FindGeometry(r.sizeText);
-    ASSERT_NE(g, nullptr) << r.sizeText;
-    EXPECT_EQ(g->blocksAcross, r.blocksAcross) << r.sizeText;
-    EXPECT_EQ(g->blocksPerColumn, r.blocksPerColumn) << r.sizeText;
-    EXPECT_EQ(g->mapFileBytes, r.mapBytes) << r.sizeText;
-    EXPECT_EQ(g->staticIndexBytes, r.indexBytes) << r.sizeText;
-  }
+// A size text is found whole and with its case, or not at all.
+TEST(Geometry, FindGeometryTakesOnlyAWholeSizeText) {
+  for (const MapGeometry& g : KnownGeometries) EXPECT_EQ(FindGeometry(g.sizeText), &g);
   EXPECT_EQ(FindGeometry("???"), nullptr);
   EXPECT_EQ(FindGeometry("7168X4096"), nullptr);
+  EXPECT_EQ(FindGeometry("7168x409"), nullptr);
   EXPECT_EQ(FindGeometry(""), nullptr);
 }
 

@@ -21,15 +21,12 @@
 #include "core/undo.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane::test {
 namespace {
 
-std::vector<std::byte> Bytes(std::size_t n, unsigned seed) {
-  std::vector<std::byte> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::byte>((i * 13 + seed) & 0xFF);
-  return v;
-}
+constexpr auto Bytes = RandomBytes;  // n bytes, the same for the same seed
 
 const OutputMode Modes[] = {OutputMode::InMemory, OutputMode::ToFile};
 

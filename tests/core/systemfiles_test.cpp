@@ -11,15 +11,12 @@
 #include "core/fileio.hpp"
 #include "core/recognition.hpp"
 #include "support/fixtures.hpp"
+#include "support/uopfixtures.hpp"
 
 namespace quorvane {
 namespace {
 
-std::vector<std::byte> Bytes(std::size_t n, unsigned seed) {
-  std::vector<std::byte> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::byte>((i * 13 + seed) & 0xFF);
-  return v;
-}
+constexpr auto Bytes = test::RandomBytes;  // n bytes, the same for the same seed
 
 // The names as the folder lists them, in UTF-8 whatever the system's own encoding.
 std::vector<std::string> NamesIn(const std::filesystem::path& folder) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/radarrenderer.hpp"
+#include "support/pngreader.hpp"
 
 namespace quorvane::test {
 
@@ -56,15 +57,5 @@ struct ReferenceInput {
 
 // Each pixel worked out on its own from the file bytes, the slow and obvious way.
 std::vector<std::uint8_t> ReferencePicture(const ReferenceInput& input);
-
-struct DecodedPng {
-  int width = 0;
-  int height = 0;
-  bool alpha = false;
-  std::vector<std::uint8_t> pixels;  // in the file's own format (RGB or RGBA)
-};
-
-// Decodes a PNG; throws std::runtime_error for a file that is not a whole PNG.
-DecodedPng ReadPng(const std::string& path);
 
 }  // namespace quorvane::test

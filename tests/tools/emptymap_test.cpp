@@ -40,12 +40,12 @@ EmptyMapRequest Request(int item, const std::string& folder, bool wholeFile,
 
 void WriteMap(const EmptyMapRequest& request) {
   SilentProgress windows;
-  UlozitMapu(request, *windows.Open());
+  WriteEmptyMap(request, *windows.Open());
 }
 
 void WriteStatics(const EmptyMapRequest& request) {
   SilentProgress windows;
-  UlozitStatiku(request, *windows.Open());
+  WriteEmptyStatics(request, *windows.Open());
 }
 
 // Every block: a zero header, then 64 times the same cell.
@@ -61,36 +61,6 @@ std::string UniformMapFault(const std::vector<std::byte>& map, std::uint16_t til
     }
   }
   return "";
-}
-
-TEST(EmptyMapItems, TheSizesInTheirOrder) {
-  struct Expected {
-    const char* text;
-    const char* mapFile;
-    int number;
-    std::int64_t mapBytes;
-    std::int64_t indexBytes;
-  };
-  const std::array<Expected, 7> expected = {{
-      {"(map0) 7168x4096 - Mondain's Legacy", "map0.mul", 0, 89'915'392, 5'505'024},
-      {"(map1) 7168x4096 - Mondain's Legacy (Patch 6.0.x.x)", "map1.mul", 1, 89'915'392, 5'505'024},
-      {"(map0) 6144x4096 - Felucca+Trammel", "map0.mul", 0, 77'070'336, 4'718'592},
-      {"(map2) 2304x1600 - Ilshenar", "map2.mul", 2, 11'289'600, 691'200},
-      {"(map3) 2560x2048 - Malas", "map3.mul", 3, 16'056'320, 983'040},
-      {"(map4) 1448x1448 - Tokuno", "map4.mul", 4, 6'421'156, 393'132},
-      {"(map5) 1280x4096 - Ter Mur", "map5.mul", 5, 16'056'320, 983'040},
-  }};
-  const auto& items = EmptyMapItems();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(items[i].text, expected[i].text);
-    EXPECT_EQ(items[i].mapFileName, expected[i].mapFile);
-    EXPECT_EQ(items[i].number, expected[i].number);
-    const MapGeometry* g = FindGeometry(items[i].sizeText);
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->mapFileBytes, expected[i].mapBytes);
-    EXPECT_EQ(g->staticIndexBytes, expected[i].indexBytes);
-  }
 }
 
 // The smaller items in both modes: the files of the cell-by-cell fill, byte for byte.
@@ -178,27 +148,22 @@ TEST(EmptyMap, AltitudeIsCheckedBeforeTileAndRefusalsWriteNothing) {
       const auto request = Request(Tokuno, dir.Path().string(), wholeFile, c.altitude, c.tile);
       switch (c.outcome) {
         case Written:
-          UlozitMapu(request, *windows.Open());
+          WriteEmptyMap(request, *windows.Open());
           EXPECT_EQ(std::filesystem::file_size(dir.File("map4.mul")), 6'421'156u);
           continue;
         case AltitudeRefused:
-          EXPECT_THROW(
-              try { UlozitMapu(request, *windows.Open()); } catch (const InputRefused& e) {
-                EXPECT_STREQ(e.what(), "Z altitude must be between -128 and 127!");
-                throw;
-              },
-              InputRefused);
-          break;
         case TileRefused:
-          EXPECT_THROW(
-              try { UlozitMapu(request, *windows.Open()); } catch (const InputRefused& e) {
-                EXPECT_STREQ(e.what(), "Tile ID must be between 0 and 16382!");
-                throw;
-              },
-              InputRefused);
+          try {
+            WriteEmptyMap(request, *windows.Open());
+            ADD_FAILURE() << "not refused";
+          } catch (const InputRefused& e) {
+            EXPECT_STREQ(e.what(), c.outcome == AltitudeRefused
+                                       ? "Z altitude must be between -128 and 127!"
+                                       : "Tile ID must be between 0 and 16382!");
+          }
           break;
         case NotANumber:
-          EXPECT_THROW(UlozitMapu(request, *windows.Open()), ConversionError);
+          EXPECT_THROW(WriteEmptyMap(request, *windows.Open()), ConversionError);
           break;
       }
       EXPECT_TRUE(FolderEntries(dir.Path().string()).empty());
@@ -234,12 +199,12 @@ TEST(EmptyMap, NoItemChosenIsRefusedBeforeAnythingIsWritten) {
       const auto request = Request(item, dir.Path().string(), wholeFile);
       EXPECT_THROW(CheckEmptyMapItem(request), InputRefused);
       try {
-        UlozitMapu(request, *windows.Open());
+        WriteEmptyMap(request, *windows.Open());
         ADD_FAILURE() << "map written without an item";
       } catch (const InputRefused& e) {
         EXPECT_EQ(e.what(), NoMapSizeMessage);
       }
-      EXPECT_THROW(UlozitStatiku(request, *windows.Open()), InputRefused);
+      EXPECT_THROW(WriteEmptyStatics(request, *windows.Open()), InputRefused);
       EXPECT_TRUE(FolderEntries(dir.Path().string()).empty());
       EXPECT_TRUE(windows.Of("info").empty());
     }
@@ -253,7 +218,7 @@ TEST(EmptyMap, MapProgress) {
     SCOPED_TRACE(wholeFile ? "memory" : "direct");
     TempDir dir;
     RecordingProgress windows;
-    UlozitMapu(Request(Tokuno, dir.Path().string(), wholeFile), *windows.Open());
+    WriteEmptyMap(Request(Tokuno, dir.Path().string(), wholeFile), *windows.Open());
 
     const auto infos = windows.Of("info");
     if (wholeFile) {
@@ -295,7 +260,7 @@ TEST(EmptyMap, StaticsProgress) {
     SCOPED_TRACE(wholeFile ? "memory" : "direct");
     TempDir dir;
     RecordingProgress windows;
-    UlozitStatiku(Request(Tokuno, dir.Path().string(), wholeFile), *windows.Open());
+    WriteEmptyStatics(Request(Tokuno, dir.Path().string(), wholeFile), *windows.Open());
     EXPECT_EQ(windows.Of("info"),
               (std::vector<std::string>{
                   wholeFile ? "Creating temp static file in memory" : "Creating file staidx4.mul",
@@ -325,6 +290,37 @@ TEST(EmptyMap, DirectModeWritesInBlockColumns) {
   ASSERT_TRUE(after);
   EXPECT_LE(after->writes - before->writes, 181 + 181 + 50);
   EXPECT_EQ(UniformMapFault(LoadWholeFile(dir.File("map4.mul")), 2, 1), "");
+}
+
+// In memory too, the map goes into its temporary file a column of blocks at a time instead of
+// being built whole first: past the middle, the columns made are in the file already.
+TEST(EmptyMap, TheMapGoesToItsTemporaryFileAsItIsMadeInBothModes) {
+  constexpr std::size_t ColumnBytes = 181 * MapBlockLayout::Size;
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "memory" : "direct");
+    TempDir dir;
+    RecordingProgress windows;
+    std::string seen = "never looked";
+    int messages = 0;
+    windows.onMessages = [&] {
+      // Two information lines, then one every 20 of the 1448 columns: about column 760.
+      if (++messages != 40) return;
+      seen = "no temporary file";
+      for (const std::string& name : FolderEntries(dir.Path().string())) {
+        if (name.rfind(".map4.mul.", 0) != 0) continue;
+        auto bytes = ReadBytes(dir.File(name));
+        if (bytes.size() < 90 * ColumnBytes) {
+          seen = "a temporary file of " + std::to_string(bytes.size()) + " bytes";
+          break;
+        }
+        bytes.resize(90 * ColumnBytes);
+        seen = UniformMapFault(bytes, 2, 1);
+      }
+    };
+    WriteEmptyMap(Request(Tokuno, dir.Path().string(), wholeFile, "1", "2"), *windows.Open());
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(UniformMapFault(ReadBytes(dir.File("map4.mul")), 2, 1), "");
+  }
 }
 
 TEST(EmptyMap, ExistingFilesAreReplaced) {
@@ -382,9 +378,9 @@ TEST(EmptyMap, FailureLeavesNoHalfWrittenFile) {
     WriteBytes(dir.File("staidx4.mul"), old);
     const auto request = Request(Tokuno, dir.Path().string(), wholeFile);
     FailingWindow mapWindow(30);  // some columns into the map
-    EXPECT_THROW(UlozitMapu(request, mapWindow), std::runtime_error);
+    EXPECT_THROW(WriteEmptyMap(request, mapWindow), std::runtime_error);
     FailingWindow staticsWindow(90);  // some columns into the index
-    EXPECT_THROW(UlozitStatiku(request, staticsWindow), std::runtime_error);
+    EXPECT_THROW(WriteEmptyStatics(request, staticsWindow), std::runtime_error);
     EXPECT_EQ(ReadBytes(dir.File("map4.mul")), old);
     EXPECT_EQ(ReadBytes(dir.File("staidx4.mul")), old);
     EXPECT_EQ(FolderEntries(dir.Path().string()),

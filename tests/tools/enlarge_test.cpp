@@ -26,6 +26,11 @@ constexpr std::size_t UopFileCountOffset = 24;
 
 const MapGeometry& Geometry(std::string_view sizeText) { return *FindGeometry(sizeText); }
 
+// New maps a little larger than their sources, wider by two block columns and taller by three
+// blocks, so that both passes write blank blocks without writing 90 MB for each case.
+constexpr MapGeometry TokunoTarget = detail::MakeGeometry("1464x1472", 1464, 1472);
+constexpr MapGeometry MalasTarget = detail::MakeGeometry("2576x2072", 2576, 2072);
+
 // A source of the size's geometry whose every byte, headers included, is a function of its
 // offset, so that a misplaced cell or a copied header shows.
 std::vector<std::byte> WriteSource(const std::string& path, const MapGeometry& g,
@@ -35,9 +40,13 @@ std::vector<std::byte> WriteSource(const std::string& path, const MapGeometry& g
   return bytes;
 }
 
-EnlargeRequest Request(const std::string& source, const std::string& newPath, bool wholeFile) {
+// A null target leaves the request's target as the front ends leave it.
+EnlargeRequest Request(const std::string& source, const std::string& newPath, bool wholeFile,
+                       const MapGeometry* target = &TokunoTarget) {
   const Recognition r = Recognise(EnlargementMaps, source);
-  return {source, r.displayName, r.sizeText, newPath, wholeFile};
+  EnlargeRequest request{source, r.displayName, r.sizeText, newPath, wholeFile};
+  if (target != nullptr) request.target = target;
+  return request;
 }
 
 void Enlarge(const EnlargeRequest& request) {
@@ -143,31 +152,63 @@ TEST(EnlargeChecks, RefusedSourcesWriteNothing) {
   EXPECT_EQ(FolderEntries(dir.Path().string()), (std::vector<std::string>{"map0.mul", "map1.mul"}));
 }
 
+// A target narrower or shorter than its source would drop cells; it is refused before any work.
+TEST(EnlargeChecks, ATargetSmallerThanTheSourceIsRefused) {
+  TempDir dir;
+  const auto source = WriteSource(dir.File("map4.mul"), Geometry("1448x1448"), 13);
+  constexpr MapGeometry narrower = detail::MakeGeometry("1440x1600", 1440, 1600);
+  constexpr MapGeometry shorter = detail::MakeGeometry("1600x1440", 1600, 1440);
+  for (const MapGeometry* target : {&narrower, &shorter}) {
+    for (const bool wholeFile : {true, false}) {
+      SCOPED_TRACE(std::string(target->sizeText) + (wholeFile ? " memory" : " direct"));
+      RecordingProgress windows;
+      try {
+        EnlargeMap(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile, target),
+                   *windows.Open());
+        ADD_FAILURE() << "not refused";
+      } catch (const InputRefused& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The new map (" + std::string(target->sizeText) +
+                      ") cannot be smaller than the source map (1448x1448).");
+      }
+      EXPECT_TRUE(windows.Of("info").empty());
+    }
+  }
+  EXPECT_EQ(LoadWholeFile(dir.File("map4.mul")), source);
+  EXPECT_EQ(FolderEntries(dir.Path().string()), std::vector<std::string>{"map4.mul"});
+}
+
 // Both modes give the map of the cell-by-cell algorithm: the source's cells at their
-// coordinates, tile 0 altitude 0 elsewhere, every header zero although the source's are not.
+// coordinates, tile 0 altitude 0 elsewhere, every header zero although the source's are not. The
+// one full-size case is the map every front end makes.
 TEST(Enlarge, BothModesMatchTheCellByCellCopy) {
   struct Case {
     const char* name;
     const char* size;
+    const MapGeometry* target;  // nullptr: the front ends' 7168x4096
     std::vector<bool> modes;
   };
-  for (const Case& c :
-       {Case{"map4.mul", "1448x1448", {true, false}}, Case{"map3.mul", "2560x2048", {true}}}) {
+  for (const Case& c : {Case{"map4.mul", "1448x1448", &TokunoTarget, {true, false}},
+                        Case{"map3.mul", "2560x2048", &MalasTarget, {false}},
+                        Case{"map3.mul", "2560x2048", nullptr, {true}}}) {
     const MapGeometry& g = Geometry(c.size);
+    const MapGeometry& t = c.target != nullptr ? *c.target : LargestGeometry;
     TempDir dir;
     const auto source = WriteSource(dir.File(c.name), g, 7);
-    const auto expected = CellByCellEnlargement(source, g);
+    const auto expected = CellByCellEnlargement(source, g, t);
     for (const bool wholeFile : c.modes) {
-      SCOPED_TRACE(std::string(c.size) + (wholeFile ? " memory" : " direct"));
-      Enlarge(Request(dir.File(c.name), dir.File("new.mul"), wholeFile));
+      SCOPED_TRACE(std::string(c.size) + " to " + std::string(t.sizeText) +
+                   (wholeFile ? " memory" : " direct"));
+      Enlarge(Request(dir.File(c.name), dir.File("new.mul"), wholeFile, c.target));
       const auto made = LoadWholeFile(dir.File("new.mul"));
-      EXPECT_EQ(made.size(), 89'915'392u);
+      EXPECT_EQ(made.size(), static_cast<std::size_t>(t.mapFileBytes));
       EXPECT_EQ(Difference(made, expected), "");
       const int right = g.width - 1;
       const int bottom = g.height - 1;
-      EXPECT_EQ(CellAt(made, right, bottom, 512), CellAt(source, right, bottom, g.blocksPerColumn));
-      EXPECT_EQ(CellAt(made, g.width, 0, 512), (Cell{0, 0}));
-      EXPECT_EQ(CellAt(made, 0, g.height, 512), (Cell{0, 0}));
+      EXPECT_EQ(CellAt(made, right, bottom, t.blocksPerColumn),
+                CellAt(source, right, bottom, g.blocksPerColumn));
+      EXPECT_EQ(CellAt(made, g.width, 0, t.blocksPerColumn), (Cell{0, 0}));
+      EXPECT_EQ(CellAt(made, 0, g.height, t.blocksPerColumn), (Cell{0, 0}));
       EXPECT_EQ(ReadU32LE(&made[0]), 0u);
       EXPECT_NE(ReadU32LE(&source[0]), 0u);
       EXPECT_EQ(LoadWholeFile(dir.File(c.name)), source);
@@ -187,10 +228,10 @@ TEST(Enlarge, ReadsAndWritesInBlockColumns) {
     Enlarge(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile));
     const auto after = SystemCalls();
     ASSERT_TRUE(after);
-    // 181 block columns of the source read; each of the new map's 896 block columns written
+    // 181 block columns of the source read; each of the new map's 183 block columns written
     // once, in either mode.
     EXPECT_LE(after->reads - before->reads, 181 + 50);
-    EXPECT_LE(after->writes - before->writes, 896 + 50);
+    EXPECT_LE(after->writes - before->writes, TokunoTarget.blocksAcross + 50);
   }
 }
 
@@ -208,8 +249,10 @@ TEST(Enlarge, LongSourceGivesOnlyItsGeometry) {
     file.WriteAt(77'108'927 - 3, cell);
   }
   EXPECT_EQ(Recognise(EnlargementMaps, path).sizeText, "6144x4096");
-  Enlarge(Request(path, dir.File("new.mul"), false));
-  std::vector<std::byte> expected(89'915'392);
+  // One block column wider, where the bytes past the source's geometry would land.
+  constexpr MapGeometry target = detail::MakeGeometry("6152x4096", 6152, 4096);
+  Enlarge(Request(path, dir.File("new.mul"), false, &target));
+  std::vector<std::byte> expected(static_cast<std::size_t>(target.mapFileBytes));
   SetCell(expected, 6143, 4095, 512, {0x1234, -128});
   SetCell(expected, 17, 4000, 512, {0x1234, -128});
   EXPECT_EQ(Difference(LoadWholeFile(dir.File("new.mul")), expected), "");
@@ -223,30 +266,31 @@ TEST(Enlarge, Progress) {
     RecordingProgress windows;
     EnlargeMap(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile), *windows.Open());
 
+    // The new map is 1464 columns wide: one step of the first pass each.
     const auto infos = windows.Of("info");
-    ASSERT_EQ(infos.size(), 1u + 7168u + 1u + 1448u + (wholeFile ? 2u : 1u));
+    ASSERT_EQ(infos.size(), 1u + 1464u + 1u + 1448u + (wholeFile ? 2u : 1u));
     EXPECT_EQ(infos[0], "");
     EXPECT_EQ(infos[1], "Creating map with size of Mondains Legacy (0%)");
-    EXPECT_EQ(infos[3585], "Creating map with size of Mondains Legacy (50%)");
-    EXPECT_EQ(infos[7168], "Creating map with size of Mondains Legacy (99%)");
-    EXPECT_EQ(infos[7169], "Done");
-    EXPECT_EQ(infos[7170], "Copying source map (0%)");
-    EXPECT_EQ(infos[7170 + 1447], "Copying source map (100%)");
+    EXPECT_EQ(infos[733], "Creating map with size of Mondains Legacy (50%)");
+    EXPECT_EQ(infos[1464], "Creating map with size of Mondains Legacy (99%)");
+    EXPECT_EQ(infos[1465], "Done");
+    EXPECT_EQ(infos[1466], "Copying source map (0%)");
+    EXPECT_EQ(infos[1466 + 1447], "Copying source map (100%)");
     if (wholeFile) {
       EXPECT_EQ(infos[infos.size() - 2], "Saving map file");
     }
     EXPECT_EQ(infos.back(), "Done");
 
     const auto bars = windows.Of("bar");
-    ASSERT_EQ(bars.size(), 1u + 7168u + 1u + 1448u + 1u);
-    EXPECT_EQ(bars[0], "0/7168");
-    EXPECT_EQ(bars[7168], "7167/7168");
-    EXPECT_EQ(bars[7169], "0/1447");
-    EXPECT_EQ(bars[7170 + 1447], "1447/1447");
+    ASSERT_EQ(bars.size(), 1u + 1464u + 1u + 1448u + 1u);
+    EXPECT_EQ(bars[0], "0/1464");
+    EXPECT_EQ(bars[1464], "1463/1464");
+    EXPECT_EQ(bars[1465], "0/1447");
+    EXPECT_EQ(bars[1466 + 1447], "1447/1447");
     EXPECT_EQ(bars.back(), "0/1447");
 
     // Every 20 columns of each pass, once between the passes, once before the save.
-    EXPECT_EQ(windows.Of("messages").size(), 358u + 1u + 72u + (wholeFile ? 1u : 0u));
+    EXPECT_EQ(windows.Of("messages").size(), 73u + 1u + 72u + (wholeFile ? 1u : 0u));
     EXPECT_TRUE(windows.Of("percenttext").empty());
   }
 }
@@ -285,7 +329,9 @@ TEST(Enlarge, NewFileThatIsTheSourceIsRefusedInDirectMode) {
   }
   // In memory the source is read completely before the save replaces it.
   Enlarge(Request(dir.File("map4.mul"), dir.File("map4.mul"), true));
-  EXPECT_EQ(Difference(LoadWholeFile(dir.File("map4.mul")), CellByCellEnlargement(source, g)), "");
+  EXPECT_EQ(Difference(LoadWholeFile(dir.File("map4.mul")),
+                       CellByCellEnlargement(source, g, TokunoTarget)),
+            "");
   EXPECT_EQ(LoadWholeFile(dir.File("link.mul")), source);
 }
 
@@ -296,7 +342,7 @@ TEST(Enlarge, FailureLeavesNoHalfWrittenFile) {
   for (const bool wholeFile : {true, false}) {
     SCOPED_TRACE(wholeFile ? "memory" : "direct");
     WriteBytes(dir.File("new.mul"), old);
-    FailingWindow window(358 + 1 + 10);  // during the second pass
+    FailingWindow window(73 + 1 + 10);  // during the second pass
     EXPECT_THROW(EnlargeMap(Request(dir.File("map4.mul"), dir.File("new.mul"), wholeFile), window),
                  std::runtime_error);
     EXPECT_EQ(ReadBytes(dir.File("new.mul")), old);
@@ -316,9 +362,10 @@ TEST(Enlarge, SourceShorterThanItsGeometryFails) {
   bytes.resize(bytes.size() - 1);
   WriteBytes(dir.File("short.mul"), bytes);
   for (const bool wholeFile : {true, false}) {
-    EXPECT_THROW(
-        Enlarge({dir.File("short.mul"), "Tokuno", "1448x1448", dir.File("new.mul"), wholeFile}),
-        IoError);
+    EnlargeRequest request{dir.File("short.mul"), "Tokuno", "1448x1448", dir.File("new.mul"),
+                           wholeFile};
+    request.target = &TokunoTarget;
+    EXPECT_THROW(Enlarge(request), IoError);
   }
   EXPECT_EQ(FolderEntries(dir.Path().string()), std::vector<std::string>{"short.mul"});
 }
@@ -415,7 +462,7 @@ TEST(Enlarge, ContainersInAndOutGiveTheMulResult) {
   layout.entries[2].dataHeader = std::vector<std::byte>(12, std::byte{0x5A});
   layout.tablesBackwards = true;
   WriteBytes(dir.File("map4LegacyMUL.uop"), BuildContainer(layout).bytes);
-  const auto expected = CellByCellEnlargement(source, g);
+  const auto expected = CellByCellEnlargement(source, g, TokunoTarget);
 
   for (const char* from : {"map4.mul", "map4LegacyMUL.uop"}) {
     for (const bool wholeFile : {true, false}) {
@@ -428,11 +475,9 @@ TEST(Enlarge, ContainersInAndOutGiveTheMulResult) {
 
       Enlarge(Request(dir.File(from), dir.File("map1LegacyMUL.uop"), wholeFile));
       const auto read = ReadContainerStrictly(LoadWholeFile(dir.File("map1LegacyMUL.uop")));
-      EXPECT_EQ(read.fileCount, 112u);  // 89,915,392 bytes in whole entries of 0xC4000
+      EXPECT_EQ(read.fileCount, 9u);  // 6,599,712 bytes in entries of 0xC4000, the last one short
       for (const auto& [hash, entry] : read.entries) EXPECT_TRUE(entry.adlerMatches) << hash;
       EXPECT_EQ(Difference(MulOf(read, 1), expected), "");
-      EXPECT_EQ(Recognise(MainWindowMaps, dir.File("map1LegacyMUL.uop")).displayName,
-                "Mondains Legacy (Patch 6.0.x.x) (UOP)");
     }
   }
 }

@@ -30,13 +30,13 @@ std::vector<std::byte> CellByCellEmptyMap(const MapGeometry& geometry, std::uint
 }
 
 std::vector<std::byte> CellByCellEnlargement(const std::vector<std::byte>& source,
-                                             const MapGeometry& sourceGeometry) {
-  const MapGeometry& large = LargestGeometry;
-  std::vector<std::byte> map(static_cast<std::size_t>(large.mapFileBytes));
+                                             const MapGeometry& sourceGeometry,
+                                             const MapGeometry& target) {
+  std::vector<std::byte> map(static_cast<std::size_t>(target.mapFileBytes));
   for (int x = 0; x < sourceGeometry.width; ++x) {
     for (int y = 0; y < sourceGeometry.height; ++y) {
       const auto from = static_cast<std::size_t>(CellOffset(x, y, sourceGeometry.blocksPerColumn));
-      const auto to = static_cast<std::size_t>(CellOffset(x, y, large.blocksPerColumn));
+      const auto to = static_cast<std::size_t>(CellOffset(x, y, target.blocksPerColumn));
       std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(from), MapCellLayout::Size,
                   map.begin() + static_cast<std::ptrdiff_t>(to));
     }

@@ -18,7 +18,8 @@ namespace quorvane::test {
 std::vector<std::byte> CellByCellEmptyMap(const MapGeometry& geometry, std::uint16_t tile,
                                           std::int8_t z);
 std::vector<std::byte> CellByCellEnlargement(const std::vector<std::byte>& source,
-                                             const MapGeometry& sourceGeometry);
+                                             const MapGeometry& sourceGeometry,
+                                             const MapGeometry& target = LargestGeometry);
 
 // "" when equal, otherwise where they first differ; never prints the bytes themselves, which
 // can be 90 MB.
