@@ -73,8 +73,8 @@ TemporaryFile MakeTemporaryFile(const std::string& target) {
 std::string LinkUnderTemporaryName(const std::string& existing, const std::string& target,
                                    std::error_code& error) {
   return MakeTemporary(
-      target,
-      [&](const std::string& candidate) { return platform::AddName(existing, candidate); }, error);
+      target, [&](const std::string& candidate) { return platform::AddName(existing, candidate); },
+      error);
 }
 
 void RemoveStaleTemporaries(const std::string& target) {
