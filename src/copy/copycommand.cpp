@@ -54,19 +54,13 @@ bool UsesSkipList(const CopyRequest& r) {
 void CheckFiles(const CopyRequest& r, const std::vector<FileUse>& files) {
   for (const FileUse& file : files) {
     // Every file of a copy exists already, its destinations included: they are read too.
-    try {
-      CheckSourceFile(*file.path, file.operation);
-    } catch (const FileOpenError& e) {
-      if (r.wholeFile && file.loadedWhole) ThrowAsIoError(e, "Cannot open file");
-      throw;
-    }
+    // A file loaded or saved whole reports a failure as any other input/output failure.
+    const bool whole = r.wholeFile && file.loadedWhole;
+    CheckSourceFile(*file.path, file.operation,
+                    whole ? OpenFailure::CannotOpen : OpenFailure::Reported);
     if (!file.written) continue;
-    try {
-      CheckDestinationFile(*file.path, file.operation);
-    } catch (const FileOpenError& e) {
-      if (r.wholeFile && file.loadedWhole) ThrowAsIoError(e, "Cannot create file");
-      throw;
-    }
+    CheckDestinationFile(*file.path, file.operation,
+                         whole ? OpenFailure::CannotCreate : OpenFailure::Reported);
   }
 
   // One file in two roles would be read by one while the other writes it, or replaced twice.

@@ -381,11 +381,8 @@ MapCopyPlan PlanMapCopy(const CopyRequest& r, CommandOutputs& outputs) {
   }
   CheckMapRegionFits(r, plan.source->Size(), plan.dest->Size());
   if (r.wholeFile) {
-    try {
-      plan.output = &outputs.Add(r.destMapPath, "Save", OutputMode::ToFile);
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot create file");
-    }
+    plan.output =
+        &outputs.Add(r.destMapPath, "Save", OutputMode::ToFile, OpenFailure::CannotCreate);
   }
   return plan;
 }

@@ -19,23 +19,16 @@ namespace {
 
 DirectFile OpenStatics(const std::string& path, OpenMode mode, bool wholeFile,
                        const std::string& operation) {
-  if (!wholeFile) return DirectFile::Open(path, mode, operation);
   // A whole-file load that fails is a plain file error, not the direct-access report.
-  try {
-    return DirectFile::Open(path, mode, operation);
-  } catch (const FileOpenError& e) {
-    ThrowAsIoError(e, "Cannot open file");
-  }
+  return DirectFile::Open(path, mode, operation,
+                          wholeFile ? OpenFailure::CannotOpen : OpenFailure::Reported);
 }
 
 void AddOutputs(StaticsCopyPlan& plan, CommandOutputs& outputs) {
   const CopyRequest& r = plan.request;
   if (r.wholeFile) {
-    try {
-      plan.staticsOutput = &outputs.Add(r.destStaticsPath, "Save", OutputMode::ToFile);
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot create file");
-    }
+    plan.staticsOutput =
+        &outputs.Add(r.destStaticsPath, "Save", OutputMode::ToFile, OpenFailure::CannotCreate);
   }
   plan.indexOutput = &outputs.Add(r.destStaidxPath, "Write destination static", OutputMode::ToFile);
 }
@@ -139,7 +132,7 @@ void CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
   OpenStaticIndex& dest = plan.destIndex;
   LargeBuffer index(static_cast<std::size_t>(dest.size));
   const std::vector<std::byte> pastGeometry = ReadPastGeometry(dest);
-  // Windows does not replace a file that is still open.
+  // Closed before its new version goes in place, as MoveOver asks.
   dest.file.Close();
   WriteStaticIndexTable(
       [&index](std::uint64_t offset, std::span<const std::byte> bytes) {

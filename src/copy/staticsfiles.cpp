@@ -49,8 +49,8 @@ class WholeFileStatics final : public StaticsFiles {
     window.ProcessMessages();
     copyingStart_.get();
     dest_->Flush();
-    // All the copy needs of them is read, and Windows does not replace a file that is still
-    // open.
+    // All the copy needs of them is read; closed before their new versions go in place, as
+    // MoveOver asks.
     sourceFile_.Close();
     destFile_.Close();
   }

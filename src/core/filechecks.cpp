@@ -36,45 +36,51 @@ std::string NotAFileReason(PathKind kind) {
   return "Not a regular file";
 }
 
-void CheckSourceFile(const std::string& path, const std::string& operation) {
+void CheckSourceFile(const std::string& path, const std::string& operation, OpenFailure failure) {
+  const auto fail = [&](const std::string& reason) {
+    ThrowAs(FileOpenError(operation, path, reason), failure);
+  };
   const platform::PathInfo info = platform::Inspect(path);
-  if (info.error) throw FileOpenError(operation, path, info.error.message());
+  if (info.error) fail(info.error.message());
   if (info.kind != PathKind::RegularFile) {
-    throw FileOpenError(operation, path, NotAFileReason(info.kind));
+    fail(NotAFileReason(info.kind));
   }
   if (const auto refused = platform::MayRead(path)) {
-    throw FileOpenError(operation, path, refused.message());
+    fail(refused.message());
   }
 }
 
-void CheckDestinationFile(const std::string& path, const std::string& operation) {
+void CheckDestinationFile(const std::string& path, const std::string& operation,
+                          OpenFailure failure) {
+  const auto fail = [&](const std::string& reason) {
+    ThrowAs(FileOpenError(operation, path, reason), failure);
+  };
   const std::string target = ResolveWriteTarget(path);
   const platform::PathInfo info = platform::Inspect(target);
   if (!info.error) {
     if (info.kind != PathKind::RegularFile) {
-      throw FileOpenError(operation, path, NotAFileReason(info.kind));
+      fail(NotAFileReason(info.kind));
     }
     if (const auto refused = platform::MayWrite(target)) {
-      throw FileOpenError(operation, path, refused.message());
+      fail(refused.message());
     }
     if (platform::IsWriteProtected(target)) {
-      throw FileOpenError(operation, path,
-                          Reason(std::errc::permission_denied) + " (the file is write-protected)");
+      fail(Reason(std::errc::permission_denied) + " (the file is write-protected)");
     }
     return;
   }
   if (info.error != std::errc::no_such_file_or_directory) {
-    throw FileOpenError(operation, path, info.error.message());
+    fail(info.error.message());
   }
   // A new file: its folder must be there and take new names.
   const std::string folder = FolderOf(target);
   const platform::PathInfo folderInfo = platform::Inspect(folder);
-  if (folderInfo.error) throw FileOpenError(operation, path, folderInfo.error.message());
+  if (folderInfo.error) fail(folderInfo.error.message());
   if (folderInfo.kind != PathKind::Folder) {
-    throw FileOpenError(operation, path, Reason(std::errc::not_a_directory));
+    fail(Reason(std::errc::not_a_directory));
   }
   if (const auto refused = platform::MayAddTo(folder)) {
-    throw FileOpenError(operation, path, refused.message());
+    fail(refused.message());
   }
 }
 

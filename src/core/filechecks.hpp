@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.hpp"
 #include "core/pathkind.hpp"
 
 namespace quorvane {
@@ -18,16 +19,20 @@ PathKind KindOf(const std::string& path);
 // reason: "Is a directory", "Not a regular file (a FIFO)", ... Empty for a regular file.
 std::string NotAFileReason(PathKind kind);
 
-// A file a command reads: it exists, is a regular file and may be read. Throws FileOpenError
-// carrying the operation, the path and the reason. Opens nothing.
-void CheckSourceFile(const std::string& path, const std::string& operation);
+// A file a command reads: it exists, is a regular file and may be read. Opens nothing. A file
+// that fails is reported as `failure` asks: a FileOpenError carrying the operation, the path and
+// the reason unless told otherwise.
+void CheckSourceFile(const std::string& path, const std::string& operation,
+                     OpenFailure failure = OpenFailure::Reported);
 
 // A file a command writes or replaces. An existing one must be a regular file that the user
 // may write; the rename that replaces it only needs the folder, so this is the one place that
 // honours a write-protected file. A write-protected file (no write bit at all) is refused even
 // for root, for whom access() always succeeds: it is the owner's own protection. A missing one
-// needs a folder that exists and may be written. Throws FileOpenError. Opens nothing.
-void CheckDestinationFile(const std::string& path, const std::string& operation);
+// needs a folder that exists and may be written. Opens nothing. A file that fails is reported
+// as `failure` asks (FileOpenError unless told otherwise).
+void CheckDestinationFile(const std::string& path, const std::string& operation,
+                          OpenFailure failure = OpenFailure::Reported);
 
 // Which file a path means, however it is named (another path, a symbolic link, a hard link),
 // for files that do not exist yet too: those are told apart by their folder and name.

@@ -82,11 +82,7 @@ Output& CommandOutputs::Prepare(const std::string& target, const std::string& op
                                 OutputMode mode, OpenFailure failure) {
   if (committed_) throw std::logic_error("output added after the commit");
   if (locks_ != nullptr) locks_->ForWriting(target);
-  try {
-    CheckDestinationFile(target, operation);
-  } catch (const FileOpenError& e) {
-    ThrowAs(e, failure);
-  }
+  CheckDestinationFile(target, operation, failure);
   const FileKey key = KeyOf(target);
   for (const auto& output : outputs_) {
     if (KeyOf(output->Target()) == key) {

@@ -43,23 +43,14 @@ const MapGeometry& GeometryOf(const EmptyMapItem& item) {
 
 // A file that cannot be made is reported by its operation in direct mode, where the file is made
 // first; built in memory, it is the save that fails.
-template <typename Work>
-void ReportedAs(bool wholeFile, Work work) {
-  try {
-    work();
-  } catch (const FileOpenError& e) {
-    if (wholeFile) ThrowAsIoError(e, "Cannot create file");
-    throw;
-  }
+OpenFailure ReportedAs(bool wholeFile) {
+  return wholeFile ? OpenFailure::CannotCreate : OpenFailure::Reported;
 }
 
 Output& AddOutput(CommandOutputs& outputs, const std::string& path, const char* operation,
                   bool wholeFile, OutputMode mode, std::int64_t size) {
-  Output* output = nullptr;
-  ReportedAs(wholeFile, [&] {
-    output = &outputs.Add(path, operation, mode, static_cast<std::uint64_t>(size));
-  });
-  return *output;
+  return outputs.Add(path, operation, mode, static_cast<std::uint64_t>(size),
+                     ReportedAs(wholeFile));
 }
 
 OutputMode ModeOf(bool wholeFile) { return wholeFile ? OutputMode::InMemory : OutputMode::ToFile; }
@@ -238,7 +229,7 @@ void CreateEmptyFiles(const EmptyMapRequest& request, const EmptyMapParts& parts
   }
   CheckDistinctFiles(roles);
   for (const Target& target : targets) {
-    ReportedAs(target.wholeFile, [&] { CheckDestinationFile(target.path, target.operation); });
+    CheckDestinationFile(target.path, target.operation, ReportedAs(target.wholeFile));
   }
 
   if (parts.map) WriteEmptyMap(request, outputs, *windows.Open());

@@ -40,7 +40,7 @@ void CheckEnlargeSource(std::string_view displayName, std::string_view sizeText,
       throw InputRefused(refusal + "There is no file " + Quoted(path) + ": " + unreadable->reason +
                          ".");
     }
-    ThrowAsIoError(FileOpenError("Open source map", path, unreadable->reason), "Cannot open file");
+    ThrowAs(FileOpenError("Open source map", path, unreadable->reason), OpenFailure::CannotOpen);
   }
   // A damaged container says what is wrong with it.
   if (HasUopName(path) || StartsWithUopMagic(path)) ExamineMapFile(path);
@@ -93,23 +93,12 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress, Backups
 
   // A container source is read by MUL offset like a MUL file; a damaged one is refused here,
   // before the new map is begun.
-  DirectMapFile in = [&] {
-    try {
-      return DirectMapFile::Open(request.sourcePath, OpenMode::ReadOnly, "Open source map");
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot open file");
-    }
-  }();
-  Output& output = [&]() -> Output& {
-    try {
-      // Written straight to its temporary file in both modes: the new map is the source's
-      // columns and blank ones, each written once, and needs no image in memory.
-      return outputs.Add(request.newPath, "Create map", OutputMode::ToFile,
-                         MapOutputStartSize(newKind, newBytes));
-    } catch (const FileOpenError& e) {
-      ThrowAsIoError(e, "Cannot create file");
-    }
-  }();
+  DirectMapFile in = DirectMapFile::Open(request.sourcePath, OpenMode::ReadOnly, "Open source map",
+                                         std::nullopt, OpenFailure::CannotOpen);
+  // Written straight to its temporary file in both modes: the new map is the source's columns
+  // and blank ones, each written once, and needs no image in memory.
+  Output& output = outputs.Add(request.newPath, "Create map", OutputMode::ToFile,
+                               MapOutputStartSize(newKind, newBytes), OpenFailure::CannotCreate);
   MapOutput map(output, newKind, newFacet.value_or(-1), newBytes);
 
   constexpr std::size_t BlockSize = MapBlockLayout::Size;

@@ -68,7 +68,7 @@ TEST(FileChecks, OnlyRegularFilesAreReadOrWritten) {
     EXPECT_EQ(KindOf(c.path), c.kind);
     const auto refusal = [&](auto check) -> std::string {
       try {
-        check(c.path, "Operation");
+        check(c.path, "Operation", OpenFailure::Reported);
         return "";
       } catch (const FileOpenError& e) {
         EXPECT_EQ(e.Operation(), "Operation");
