@@ -83,6 +83,21 @@ std::string LastInfo(const RecordingProgress& progress) {
   return {};
 }
 
+// Runs the copy with the user's stop (or a signal) turned into an exception the first time the
+// progress shows `stop`; true when the copy got that far and ended with the stop.
+bool StoppedAt(const char* stop, const CopyRequest& request) {
+  RecordingProgress progress;
+  bool stopped = false;
+  progress.onMessages = [&] {
+    if (!stopped && LastInfo(progress) == stop) {
+      stopped = true;
+      throw Stopped();
+    }
+  };
+  EXPECT_THROW(RunCopy(request, progress), Stopped);
+  return stopped;
+}
+
 TEST_F(CopyCommand, AStopAtAnyStageOfAWholeFileCopyChangesNoFile) {
   // Each stage's last chance to stop: a window closed by the user or a signal turned into an
   // exception between two steps.
@@ -99,16 +114,7 @@ TEST_F(CopyCommand, AStopAtAnyStageOfAWholeFileCopyChangesNoFile) {
   };
   for (const char* stop : stops) {
     SCOPED_TRACE(stop);
-    RecordingProgress progress;
-    bool stopped = false;
-    progress.onMessages = [&] {
-      if (!stopped && LastInfo(progress) == stop) {
-        stopped = true;
-        throw Stopped();
-      }
-    };
-    EXPECT_THROW(RunCopy(Request(true), progress), Stopped);
-    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(StoppedAt(stop, Request(true)));
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Hidden(), std::vector<std::string>{});
   }
@@ -162,15 +168,7 @@ TEST_F(CopyCommand, AStopInDirectModeLeavesTheOldIndexPointingAtSoundData) {
   for (const char* stop : {"Copying statics (8/8)-(24/24)", "Writing destination file: Staidx.mul",
                            "Repairing staidx file for CentrED"}) {
     SCOPED_TRACE(stop);
-    RecordingProgress progress;
-    bool stopped = false;
-    progress.onMessages = [&] {
-      if (!stopped && LastInfo(progress) == stop) {
-        stopped = true;
-        throw Stopped();
-      }
-    };
-    EXPECT_THROW(RunCopy(Request(false), progress), Stopped);
+    EXPECT_TRUE(StoppedAt(stop, Request(false)));
     EXPECT_EQ(ReadBytes(destIndexPath), before[1]);
     const std::vector<std::byte> statics = ReadBytes(destStaticsPath);
     ASSERT_GE(statics.size(), before[2].size());
