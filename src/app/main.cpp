@@ -15,11 +15,12 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QString::fromUtf8(quorvane::VersionText));
   // Ties the window to the installed desktop entry, and so to its name and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
-  quorvane::ui::TQuorvaneForm form;
+  quorvane::ui::DialogSink messages;
+  quorvane::ui::TQuorvaneForm form(messages);
   // A command finishes the work of one that was stopped halfway before it begins its own; the
   // user learns which files that changed.
-  quorvane::SetJournalNoticeHandler([&form](const std::string& text) {
-    quorvane::ui::Messages().ShowMessage(&form, QString::fromStdString(text));
+  quorvane::SetJournalNoticeHandler([&form, &messages](const std::string& text) {
+    messages.ShowMessage(&form, QString::fromStdString(text));
   });
   form.show();
   return QApplication::exec();

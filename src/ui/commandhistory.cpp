@@ -17,28 +17,23 @@ void CommandHistory::Run(const std::function<void(Backups*)>& command) {
   if (!backups.Made().empty()) last_ = RecordForUndo(backups.Made());
 }
 
-bool CommandHistory::Undo(QWidget* parent) {
+bool CommandHistory::Undo(QWidget* parent, MessageSink& messages) {
   if (last_.empty()) {
-    Messages().ShowMessage(parent, QStringLiteral("There is no command to undo."));
+    messages.ShowMessage(parent, QStringLiteral("There is no command to undo."));
     return false;
   }
   QString files;
   for (const UndoEntry& entry : last_)
     files += QStringLiteral("\n") + QString::fromStdString(entry.target);
-  if (!Messages().Ask(parent, QStringLiteral("Put back the files of the last command as they "
-                                             "were before it?") +
-                                  files)) {
+  if (!messages.Ask(parent, QStringLiteral("Put back the files of the last command as they "
+                                           "were before it?") +
+                                files)) {
     return false;
   }
   const std::vector<UndoEntry> entries = std::move(last_);
   last_.clear();
   UndoFromBackups(entries);
   return true;
-}
-
-CommandHistory& Commands() {
-  static CommandHistory history;
-  return history;
 }
 
 }  // namespace quorvane::ui

@@ -10,7 +10,10 @@ class QWidget;
 
 namespace quorvane::ui {
 
-// The commands the windows run, so that the last one can be taken back: each runs with the
+class MessageSink;
+
+// The commands the windows run, so that the last one can be taken back (the main window keeps
+// the one history and hands it to the windows it opens): each runs with the
 // backups the user's setting asks for, and the backups it made are what Edit -> "Undo last
 // command" puts back.
 class CommandHistory {
@@ -26,18 +29,15 @@ class CommandHistory {
 
   bool CanUndo() const { return !last_.empty(); }
 
-  // Asks the user (through the message sink), then puts the last command's backups back; false
-  // when the user said no. Throws what UndoFromBackups throws (a file changed since: nothing is
-  // put back). Once tried, the record goes: after a refusal the files have moved on from the
+  // Asks the user (through the given message sink), then puts the last command's backups back;
+  // false when the user said no. Throws what UndoFromBackups throws (a file changed since: nothing
+  // is put back). Once tried, the record goes: after a refusal the files have moved on from the
   // command, and after success the backups are back in place.
-  bool Undo(QWidget* parent);
+  bool Undo(QWidget* parent, MessageSink& messages);
 
  private:
   bool keepBackups_ = true;
   std::vector<UndoEntry> last_;
 };
-
-// The program's one history, shared by every window.
-CommandHistory& Commands();
 
 }  // namespace quorvane::ui

@@ -147,8 +147,8 @@ bool FormPreviewHost::CopyStatics() const {
 
 // ---- The window -----------------------------------------------------------------------------
 
-MapPreview::MapPreview(PreviewHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host) {
+MapPreview::MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), messages_(messages) {
   setObjectName(QStringLiteral("MapPreview"));
   setWindowTitle(QStringLiteral("Map preview"));
   resize(1000, 600);
@@ -347,7 +347,7 @@ void MapPreview::SavePicture(PreviewSide side) {
     SavePng(FileName(*path), picture.image.width(), picture.image.height(), PixelFormat::Rgba,
             std::span(picture.image.constBits(), bytes));
   });
-  if (failure) ShowReport(this, *failure);
+  if (failure) ShowReport(this, messages_, *failure);
 }
 
 void MapPreview::ChooseColours() {

@@ -18,6 +18,7 @@ enum class CoordinateField;
 namespace quorvane::ui {
 
 class MapPane;
+class MessageSink;
 struct PaneCell;
 class TQuorvaneForm;
 
@@ -77,7 +78,7 @@ class MapPreview : public QWidget {
 
  public:
   // The host must outlive the window.
-  explicit MapPreview(PreviewHost& host, QWidget* parent = nullptr);
+  MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent = nullptr);
   ~MapPreview() override;
 
   MapPane& Pane(PreviewSide side) const;
@@ -103,6 +104,7 @@ class MapPreview : public QWidget {
   std::optional<QPoint> FieldDestination() const;
 
   PreviewHost& host_;
+  MessageSink& messages_;
   MapPane* source_ = nullptr;
   MapPane* destination_ = nullptr;
   QLabel* status_ = nullptr;

@@ -6,38 +6,18 @@
 #include "core/errorreport.hpp"
 
 namespace quorvane::ui {
-namespace {
-
-class DialogSink final : public MessageSink {
- public:
-  void ShowMessage(QWidget* parent, const QString& text) override {
-    QMessageBox::information(parent, QStringLiteral("Quorvane"), text);
-  }
-  void ShowError(QWidget* parent, const QString& text) override {
-    QMessageBox::critical(parent, QStringLiteral("Quorvane"), WithFullStop(text));
-  }
-  bool Ask(QWidget* parent, const QString& text) override {
-    return QMessageBox::question(parent, QStringLiteral("Quorvane"), text,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-  }
-};
-
-DialogSink& RealSink() {
-  static DialogSink sink;
-  return sink;
+void DialogSink::ShowMessage(QWidget* parent, const QString& text) {
+  QMessageBox::information(parent, QStringLiteral("Quorvane"), text);
 }
 
-MessageSink* current = nullptr;
+void DialogSink::ShowError(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QStringLiteral("Quorvane"), WithFullStop(text));
+}
 
-}  // namespace
-
-MessageSink& Messages() { return current != nullptr ? *current : RealSink(); }
-
-MessageSink* SetMessageSink(MessageSink* sink) {
-  MessageSink* previous = current;
-  current = sink;
-  return previous;
+bool DialogSink::Ask(QWidget* parent, const QString& text) {
+  return QMessageBox::question(parent, QStringLiteral("Quorvane"), text,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString WithFullStop(const QString& text) {
@@ -45,12 +25,12 @@ QString WithFullStop(const QString& text) {
   return text;
 }
 
-void ShowReport(QWidget* parent, const ErrorReport& report) {
+void ShowReport(QWidget* parent, MessageSink& messages, const ErrorReport& report) {
   const QString text = QString::fromStdString(report.text);
   if (report.kind == ErrorKind::Refused || report.kind == ErrorKind::FileOpen) {
-    Messages().ShowMessage(parent, text);
+    messages.ShowMessage(parent, text);
   } else {
-    Messages().ShowError(parent, text);
+    messages.ShowError(parent, text);
   }
 }
 

@@ -24,15 +24,19 @@ class MessageSink {
   virtual bool Ask(QWidget* parent, const QString& text) = 0;
 };
 
-MessageSink& Messages();
-// Replaces the sink (nullptr restores the real message boxes); returns the previous one.
-MessageSink* SetMessageSink(MessageSink* sink);
+// The real message boxes; the program makes one and hands it to its windows.
+class DialogSink final : public MessageSink {
+ public:
+  void ShowMessage(QWidget* parent, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& text) override;
+  bool Ask(QWidget* parent, const QString& text) override;
+};
 
 // The full-stop rule of the error box.
 QString WithFullStop(const QString& text);
 
 // Tells the user what stopped a piece of work: a refused input and a file that could not be
 // opened in the simple message window, anything else in the error box.
-void ShowReport(QWidget* parent, const ErrorReport& report);
+void ShowReport(QWidget* parent, MessageSink& messages, const ErrorReport& report);
 
 }  // namespace quorvane::ui

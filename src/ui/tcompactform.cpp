@@ -24,8 +24,10 @@ std::string FileName(const QString& path) { return QFile::encodeName(path).toStd
 
 }  // namespace
 
-TCompactForm::TCompactForm(QWidget* owner)
+TCompactForm::TCompactForm(QWidget* owner, MessageSink& messages, CommandHistory& commands)
     : QDialog(owner),
+      messages_(messages),
+      commands_(commands),
       map_(Field(this, "MapPath")),
       staidx_(Field(this, "StaidxPath")),
       statics_(Field(this, "StaticsPath")),
@@ -81,7 +83,7 @@ void TCompactForm::CompactClick() {
   const auto failure = Attempt([&] {
     SilentProgress progress;
     CompactResult result;
-    Commands().Run([&](Backups* backups) { result = CompactStatics(request, progress, backups); });
+    commands_.Run([&](Backups* backups) { result = CompactStatics(request, progress, backups); });
     if (!result.written) {
       summary_->setText(QStringLiteral("The statics are already compact (%1 bytes); nothing was "
                                        "written.")
@@ -96,7 +98,7 @@ void TCompactForm::CompactClick() {
                           .arg(result.entries));
   });
   compact_->setEnabled(true);
-  if (failure) ShowReport(this, *failure);
+  if (failure) ShowReport(this, messages_, *failure);
 }
 
 // The frame is known from now on; the window stays inside the screen with it.

@@ -10,6 +10,9 @@ class QShowEvent;
 
 namespace quorvane::ui {
 
+class CommandHistory;
+class MessageSink;
+
 // Tools -> "Compact statics...": rewrites a statics file to hold exactly the records its index
 // points at. The map the index belongs to says how many entries the index must have; left empty,
 // it is the one beside the index by its number. Runs as every command of the windows runs: with
@@ -18,7 +21,7 @@ class TCompactForm : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TCompactForm(QWidget* owner);
+  TCompactForm(QWidget* owner, MessageSink& messages, CommandHistory& commands);
 
   // The files to start from, as the main window holds them.
   void SetPaths(const QString& map, const QString& staidx, const QString& statics);
@@ -30,6 +33,8 @@ class TCompactForm : public QDialog {
   void CompactClick();
   void MapBrowseClick();
 
+  MessageSink& messages_;
+  CommandHistory& commands_;
   QLineEdit* map_;
   QLineEdit* staidx_;
   QLineEdit* statics_;

@@ -25,7 +25,8 @@ Widget* Named(Widget* widget, const char* name) {
 
 }  // namespace
 
-TConvertForm::TConvertForm(QWidget* owner) : ToolWindow(owner) {
+TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory& commands)
+    : ToolWindow(owner, messages, commands) {
   setWindowTitle(QStringLiteral("Quorvane - Convert MUL / UOP"));
   auto* grid = new QGridLayout;
   input_ = Named(new QLineEdit(this), "InputMap");

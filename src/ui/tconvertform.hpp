@@ -25,7 +25,7 @@ class TConvertForm : public ToolWindow {
   Q_OBJECT
 
  public:
-  explicit TConvertForm(QWidget* owner);
+  TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory& commands);
   ~TConvertForm() override;
 
  private slots:

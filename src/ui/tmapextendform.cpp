@@ -24,8 +24,8 @@ QString FromView(std::string_view text) {
 
 }  // namespace
 
-TMapExtendForm::TMapExtendForm(QWidget* owner)
-    : ToolWindow(owner), ui_(std::make_unique<Ui::TMapExtendForm>()) {
+TMapExtendForm::TMapExtendForm(QWidget* owner, MessageSink& messages, CommandHistory& commands)
+    : ToolWindow(owner, messages, commands), ui_(std::make_unique<Ui::TMapExtendForm>()) {
   ui_->setupUi(this);
   // One information line carries the percentage too.
   BindProgress(ui_->ProgressInfo, ui_->ProgressBar, ui_->ProgressInfo);
@@ -76,7 +76,7 @@ void TMapExtendForm::TLMapSaveClick() {
     CheckEnlargeSource(ui_->MapInfo->text().toStdString(), ui_->MapSize->text().toStdString());
   } catch (const InputRefused& refused) {
     ui_->ProgressInfo->setText(FailureLine(refused.what()));
-    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
+    Sink().ShowMessage(this, QString::fromStdString(refused.what()));
     ui_->TLMapSave->setEnabled(true);
     return;
   }

@@ -23,7 +23,7 @@ class TMapExtendForm : public ToolWindow {
   Q_OBJECT
 
  public:
-  explicit TMapExtendForm(QWidget* owner);
+  TMapExtendForm(QWidget* owner, MessageSink& messages, CommandHistory& commands);
   ~TMapExtendForm() override;
 
  private slots:

@@ -30,8 +30,8 @@ QString& Remembered() {
 
 }  // namespace
 
-TNovaMapaForm::TNovaMapaForm(QWidget* owner)
-    : ToolWindow(owner), ui_(std::make_unique<Ui::TNovaMapaForm>()) {
+TNovaMapaForm::TNovaMapaForm(QWidget* owner, MessageSink& messages, CommandHistory& commands)
+    : ToolWindow(owner, messages, commands), ui_(std::make_unique<Ui::TNovaMapaForm>()) {
   ui_->setupUi(this);
   BindProgress(ui_->Information, ui_->ProgressBar, ui_->Dokonceno);
   for (const EmptyMapItem& item : EmptyMapItems()) {
@@ -86,7 +86,7 @@ void TNovaMapaForm::VytvoritClick() {
     CheckEmptyMapItem(Request(QString()));
   } catch (const InputRefused& refused) {
     ui_->Information->setText(FailureLine(refused.what()));
-    Messages().ShowMessage(this, QString::fromStdString(refused.what()));
+    Sink().ShowMessage(this, QString::fromStdString(refused.what()));
     return;
   }
   const std::optional<QString> chosen = Dialogs().ChooseFolder(this, Remembered());

@@ -34,7 +34,7 @@ class TNovaMapaForm : public ToolWindow {
   Q_OBJECT
 
  public:
-  explicit TNovaMapaForm(QWidget* owner);
+  TNovaMapaForm(QWidget* owner, MessageSink& messages, CommandHistory& commands);
   ~TNovaMapaForm() override;
 
   // The folder chosen last in any empty map window of this run; empty until one is chosen.

@@ -13,7 +13,8 @@
 
 namespace quorvane::ui {
 
-ToolWindow::ToolWindow(QWidget* owner) : QDialog(owner) {}
+ToolWindow::ToolWindow(QWidget* owner, MessageSink& messages, CommandHistory& commands)
+    : QDialog(owner), messages_(messages), commands_(commands) {}
 
 void ToolWindow::BindProgress(QLabel* info, QProgressBar* bar, QLabel* percentText) {
   info_ = info;
@@ -28,11 +29,11 @@ void ToolWindow::EndWork(bool closeNow) {
 
 bool ToolWindow::ShowingFailures(const std::function<void(Backups*)>& work) {
   // Every command of a tool window keeps the backups the user asked for, and can be undone.
-  const auto failure = Attempt([&] { Commands().Run(work); });
+  const auto failure = Attempt([&] { commands_.Run(work); });
   if (!failure) return false;
   // The information line keeps what stopped the work after its message has gone.
   if (info_ != nullptr) info_->setText(FailureLine(*failure));
-  ShowReport(this, *failure);
+  ShowReport(this, messages_, *failure);
   return failure->kind == ErrorKind::FileOpen;
 }
 

@@ -16,6 +16,9 @@ class Backups;
 
 namespace quorvane::ui {
 
+class CommandHistory;
+class MessageSink;
+
 // A tool window that does its work inside its button's handler and shows the progress in its
 // own controls. A close asked for while it works takes effect when the work is done, so the
 // window never goes while files are being written.
@@ -26,7 +29,10 @@ class ToolWindow : public QDialog, protected quorvane::ProgressWindow {
   void reject() override;
 
  protected:
-  explicit ToolWindow(QWidget* owner);
+  // The sink shows what stopped the work; the history runs it, so that it can be taken back.
+  ToolWindow(QWidget* owner, MessageSink& messages, CommandHistory& commands);
+
+  MessageSink& Sink() const { return messages_; }
 
   void closeEvent(QCloseEvent* event) override;
 
@@ -51,6 +57,8 @@ class ToolWindow : public QDialog, protected quorvane::ProgressWindow {
   void Linger(std::chrono::milliseconds duration) override;
 
  private:
+  MessageSink& messages_;
+  CommandHistory& commands_;
   QLabel* info_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QLabel* percentText_ = nullptr;

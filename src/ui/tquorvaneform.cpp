@@ -108,11 +108,13 @@ QString DraggedFile(const QMimeData* data) {
 
 }  // namespace
 
-TQuorvaneForm::TQuorvaneForm(QWidget* parent) : TQuorvaneForm(DefaultProgramPlaces(), parent) {}
+TQuorvaneForm::TQuorvaneForm(MessageSink& messages, QWidget* parent)
+    : TQuorvaneForm(DefaultProgramPlaces(), messages, parent) {}
 
-TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, QWidget* parent)
+TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::TQuorvaneForm>()),
+      messages_(messages),
       places_(std::move(places)),
       picker_(DefaultPicker) {
   ui_->setupUi(this);
@@ -281,7 +283,7 @@ void TQuorvaneForm::ConnectHandlers() {
   QAction* convert = ui_->Nastroje->addAction(QStringLiteral("Con&vert MUL / UOP…"));
   convert->setObjectName(QStringLiteral("PrevestMapu"));
   connect(convert, &QAction::triggered, this,
-          [this] { Guarded([this] { TConvertForm(this).exec(); }); });
+          [this] { Guarded([this] { TConvertForm(this, messages_, commands_).exec(); }); });
   connect(ui_->OveritSoubory, &QAction::triggered, this,
           guarded(&TQuorvaneForm::OveritSouboryClick));
   connect(ui_->ZhutnitStatiku, &QAction::triggered, this,
@@ -330,7 +332,7 @@ void TQuorvaneForm::FormCreate() {
   ui_->CCestaStatics->setText(paths.cilStatics);
   const BackupSettings backups =
       SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig).LoadBackups();
-  Commands().SetKeepBackups(backups.keep);
+  commands_.SetKeepBackups(backups.keep);
   ui_->Zalohovat->setChecked(backups.keep);
 
   // Fields whose text did not change are coloured too.
@@ -418,7 +420,7 @@ bool TQuorvaneForm::FormClose() {
   paths.cilStatics = ui_->CCestaStatics->text();
   const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
   if (file.Save(paths, ReadWork())) return true;
-  Messages().ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
+  messages_.ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
   return false;
 }
 
@@ -726,7 +728,7 @@ void TQuorvaneForm::KopirovatClick() {
     OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
     const auto start = std::chrono::steady_clock::now();
     // Through the history, so that Edit -> "Undo last command" can take the copy back.
-    Commands().Run([&](Backups* backups) { RunCopy(request, progress, backups); });
+    commands_.Run([&](Backups* backups) { RunCopy(request, progress, backups); });
     const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
     ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
   });
@@ -758,53 +760,54 @@ void TQuorvaneForm::ShowOutcome(const QString& text) {
 void TQuorvaneForm::Konec1Click() { close(); }
 
 void TQuorvaneForm::VratitPrikazClick() {
-  if (Commands().Undo(this)) {
-    Messages().ShowMessage(this, QStringLiteral("The files of the last command were put back."));
+  if (commands_.Undo(this, messages_)) {
+    messages_.ShowMessage(this, QStringLiteral("The files of the last command were put back."));
   }
 }
 
 // The choice holds from now on, also for the next start.
 void TQuorvaneForm::ZalohovatClick() {
   const bool keep = ui_->Zalohovat->isChecked();
-  Commands().SetKeepBackups(keep);
+  commands_.SetKeepBackups(keep);
   const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
   if (!file.Save(BackupSettings{keep})) {
-    Messages().ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
+    messages_.ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
   }
 }
 
 namespace {
 
 // Each window is made for one showing and goes when it ends, also when it ends by an error.
-template <class Window>
-void ShowOnce(QWidget* parent) {
-  Window window(parent);
+template <class Window, class... Context>
+void ShowOnce(QWidget* parent, Context&... context) {
+  Window window(parent, context...);
   window.exec();
 }
 
 // A window over the files of one side: verify and compact start from the destination's, the
 // ones the copies grow and change.
-template <class Window>
-void ShowOnce(QWidget* parent, const QLineEdit* map, const QLineEdit* staidx,
-              const QLineEdit* statics) {
-  Window window(parent);
+template <class Window, class... Context>
+void ShowOnFiles(QWidget* parent, const QLineEdit* map, const QLineEdit* staidx,
+                 const QLineEdit* statics, Context&... context) {
+  Window window(parent, context...);
   window.SetPaths(map->text(), staidx->text(), statics->text());
   window.exec();
 }
 
 }  // namespace
 
-void TQuorvaneForm::PrazdnaMapaClick() { ShowOnce<TNovaMapaForm>(this); }
-void TQuorvaneForm::RozsiritMapuClick() { ShowOnce<TMapExtendForm>(this); }
+void TQuorvaneForm::PrazdnaMapaClick() { ShowOnce<TNovaMapaForm>(this, messages_, commands_); }
+void TQuorvaneForm::RozsiritMapuClick() { ShowOnce<TMapExtendForm>(this, messages_, commands_); }
 void TQuorvaneForm::OprogramuClick() { ShowOnce<TInfoForm>(this); }
 void TQuorvaneForm::NapovedaClick() { ShowOnce<TPomocForm>(this); }
 
 void TQuorvaneForm::OveritSouboryClick() {
-  ShowOnce<TVerifyForm>(this, ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics);
+  ShowOnFiles<TVerifyForm>(this, ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics, messages_);
 }
 
 void TQuorvaneForm::ZhutnitStatikuClick() {
-  ShowOnce<TCompactForm>(this, ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics);
+  ShowOnFiles<TCompactForm>(this, ui_->CilCesta, ui_->CCestaStaidx, ui_->CCestaStatics, messages_,
+                            commands_);
 }
 
 void TQuorvaneForm::ChangelogEnglishClick() {
@@ -860,7 +863,7 @@ MapPreview* TQuorvaneForm::ShowMapPreview() {
     // Owned here until the window that uses it stands, so that a window that cannot be made
     // takes its host with it.
     auto host = std::make_unique<FormPreviewHost>(*this);
-    preview_ = new MapPreview(*host, this);
+    preview_ = new MapPreview(*host, messages_, this);
     // The host goes with the window that uses it.
     host.release()->setParent(preview_);
   }
@@ -882,7 +885,7 @@ void TQuorvaneForm::Report(const std::optional<ErrorReport>& failure) {
   if (report.kind == ErrorKind::FileOpen && !report.reason.empty()) {
     report.text += "\r\n" + report.reason;
   }
-  ShowReport(this, report);
+  ShowReport(this, messages_, report);
 }
 
 }  // namespace quorvane::ui

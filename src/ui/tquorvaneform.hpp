@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/commandhistory.hpp"
 #include "ui/settings.hpp"
 
 class QButtonGroup;
@@ -42,7 +43,8 @@ class TQuorvaneForm;
 
 namespace quorvane::ui {
 class MapPreview;
-}
+class MessageSink;
+}  // namespace quorvane::ui
 
 namespace quorvane {
 class ProgressWindows;
@@ -73,8 +75,9 @@ class TQuorvaneForm : public QMainWindow {
   // Shows an open-file dialog; returns the chosen path, or an empty text when cancelled.
   using FilePicker = std::function<QString(QWidget* parent, const FileDialogRequest& request)>;
 
-  explicit TQuorvaneForm(QWidget* parent = nullptr);
-  explicit TQuorvaneForm(ProgramPlaces places, QWidget* parent = nullptr);
+  // Every message box of this window and of the windows it opens goes through the sink.
+  explicit TQuorvaneForm(MessageSink& messages, QWidget* parent = nullptr);
+  TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidget* parent = nullptr);
   ~TQuorvaneForm() override;
 
   // Replace the dialogs and the progress windows, so that a test never waits for a user.
@@ -84,6 +87,9 @@ class TQuorvaneForm : public QMainWindow {
 
   // True from the start of a COPY to its end.
   bool IsCopying() const { return copying_; }
+
+  // The commands run from this window and from the windows it opens, the last of them to undo.
+  CommandHistory& History() { return commands_; }
 
   // The map preview window, made at its first showing.
   MapPreview* ShowMapPreview();
@@ -188,6 +194,8 @@ class TQuorvaneForm : public QMainWindow {
   QString DocumentFile(const QString& name) const;
 
   std::unique_ptr<Ui::TQuorvaneForm> ui_;
+  MessageSink& messages_;
+  CommandHistory commands_;
   QScrollArea* scroll_ = nullptr;
   QLabel* outcome_ = nullptr;
   // The hint of each path field, which its tooltip shows above the full path.

@@ -29,8 +29,9 @@ QString Count(std::uint64_t n, const char* one, const char* many) {
 
 }  // namespace
 
-TVerifyForm::TVerifyForm(QWidget* owner)
+TVerifyForm::TVerifyForm(QWidget* owner, MessageSink& messages)
     : QDialog(owner),
+      messages_(messages),
       map_(Field(this, "MapPath")),
       staidx_(Field(this, "StaidxPath")),
       statics_(Field(this, "StaticsPath")),
@@ -111,7 +112,7 @@ void TVerifyForm::VerifyClick() {
         Count(list.CountOf(Severity::Note), "note", "notes") + QLatin1Char('.'));
   });
   verify_->setEnabled(true);
-  if (failure) ShowReport(this, *failure);
+  if (failure) ShowReport(this, messages_, *failure);
 }
 
 // The frame is known from now on; the window stays inside the screen with it.

@@ -11,6 +11,8 @@ class QTreeWidget;
 
 namespace quorvane::ui {
 
+class MessageSink;
+
 // Tools -> "Verify files...": checks a map and, when both are given, its static index and
 // statics, and lists what it finds, each with the block's index and its place (bx, by). Changes
 // no file.
@@ -18,7 +20,7 @@ class TVerifyForm : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TVerifyForm(QWidget* owner);
+  TVerifyForm(QWidget* owner, MessageSink& messages);
 
   // The files to start from, as the main window holds them.
   void SetPaths(const QString& map, const QString& staidx, const QString& statics);
@@ -30,6 +32,7 @@ class TVerifyForm : public QDialog {
   void VerifyClick();
   void MapBrowseClick();
 
+  MessageSink& messages_;
   QLineEdit* map_;
   QLineEdit* staidx_;
   QLineEdit* statics_;

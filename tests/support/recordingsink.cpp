@@ -2,10 +2,6 @@
 
 namespace quorvane::test {
 
-RecordingSink::RecordingSink() : previous_(ui::SetMessageSink(this)) {}
-
-RecordingSink::~RecordingSink() { ui::SetMessageSink(previous_); }
-
 void RecordingSink::ShowMessage(QWidget*, const QString& text) {
   shown_ << QStringLiteral("message: ") + text;
 }

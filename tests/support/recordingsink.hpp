@@ -7,13 +7,12 @@
 
 namespace quorvane::test {
 
-// Takes the place of the message boxes while it lives: keeps every text as the user would read
-// it, as "message: ..." for the simple message window or "error: ..." for the error box (with
-// the full stop that box adds), in order.
+// Takes the place of the message boxes in the windows it is handed to: keeps every text as the user
+// would read it, as "message: ..." for the simple message window or "error: ..." for the error box
+// (with the full stop that box adds), in order.
 class RecordingSink final : public ui::MessageSink {
  public:
-  RecordingSink();
-  ~RecordingSink() override;
+  RecordingSink() = default;
   RecordingSink(const RecordingSink&) = delete;
   RecordingSink& operator=(const RecordingSink&) = delete;
 
@@ -29,7 +28,6 @@ class RecordingSink final : public ui::MessageSink {
  private:
   QStringList shown_;
   bool answer_ = true;
-  ui::MessageSink* previous_;
 };
 
 }  // namespace quorvane::test

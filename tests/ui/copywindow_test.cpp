@@ -53,7 +53,7 @@ struct CopySetup {
   }
 
   void OpenWindow() {
-    form = std::make_unique<TQuorvaneForm>(folder.Places());
+    form = std::make_unique<TQuorvaneForm>(folder.Places(), sink);
     form->SetProgressWindows(&progress);
     Edit("ZdrojCesta", folder.File("src.mul"));
     Edit("CilCesta", folder.File("dst.mul"));

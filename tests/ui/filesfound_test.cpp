@@ -111,7 +111,7 @@ class FilesFoundTest : public QObject {
       for (const QString& name : files) folder.Write("uo/" + name, "");
       folder.Write("elsewhere/kept.mul", "");
       RecordingSink sink;
-      TQuorvaneForm form(folder.Places());
+      TQuorvaneForm form(folder.Places(), sink);
       auto* staidxField = Child<QLineEdit>(form, side.staidx);
       auto* staticsField = Child<QLineEdit>(form, side.statics);
       staidxField->setText(FieldText(folder, before));
@@ -136,7 +136,8 @@ class FilesFoundTest : public QObject {
   void typedMapFillsItsSiblings() {
     ProgramFolder folder;
     for (const char* name : {"map2.mul", "staidx2.mul", "statics2.mul"}) folder.Write(name, "");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     auto* map = Child<QLineEdit>(form, "CilCesta");
     map->clear();
     QTest::keyClicks(map, QStringLiteral("map2.mul"));
@@ -153,7 +154,8 @@ class FilesFoundTest : public QObject {
     for (const char* name : {"map2.mul", "staidx2.mul", "statics2.mul"}) folder.Write(name, "");
     folder.Write("quorvane.ini", "[Cesty]\nZdrojMapa=" + folder.File("map2.mul").toUtf8() +
                                      "\nZdrojStaidx=gone.mul\n");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     QCOMPARE(Child<QLineEdit>(form, "ZCestaStaidx")->text(), QStringLiteral("gone.mul"));
     QCOMPARE(Child<QLineEdit>(form, "ZCestaStatics")->text(), QStringLiteral("statics"));
   }
@@ -163,7 +165,8 @@ class FilesFoundTest : public QObject {
     folder.Write("maps/map2.mul", "");
     folder.Write("picked/map3.mul", "");
     QDir().mkpath(folder.File("folder only"));
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     QStringList startedIn;
     QString answer;
     form.SetFilePicker([&](QWidget*, const TQuorvaneForm::FileDialogRequest& request) {
@@ -202,7 +205,7 @@ class FilesFoundTest : public QObject {
       folder.Write(name, "");
     }
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     QStringList startedIn;
     form.SetFilePicker([&](QWidget*, const TQuorvaneForm::FileDialogRequest& request) {
       startedIn << request.startFolder;

@@ -78,7 +78,8 @@ class KeyboardTest : public QObject {
   // have letters of their own.
   void mnemonicsAreUniqueAndEverywhere() {
     ProgramFolder folder;
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     QStringList owners;
     QStringList missing;
     QHash<QChar, QString> taken;
@@ -119,7 +120,7 @@ class KeyboardTest : public QObject {
   void altKeysReachTheirControls() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     Activate(form);
     // A button's letter presses it the way a click does, after showing it pressed for a moment.
     QTest::keyClick(&form, Qt::Key_M, Qt::AltModifier);
@@ -138,7 +139,8 @@ class KeyboardTest : public QObject {
 
   void f1OpensTheHelp() {
     ProgramFolder folder;
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     Activate(form);
     ModalCloser closer;
     QTest::keyClick(&form, Qt::Key_F1);
@@ -148,7 +150,7 @@ class KeyboardTest : public QObject {
   void ctrlQClosesAndSaves() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     Activate(form);
     // The first field has the keyboard at start.
     QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(form, "ZdrojCesta"));
@@ -174,7 +176,7 @@ class KeyboardTest : public QObject {
     QFETCH(int, key);
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     Activate(form);
     QWidget* target = Child<QWidget>(form, control.toLatin1().constData());
     if (auto* box = qobject_cast<QComboBox*>(target)) target = box->lineEdit();

@@ -92,7 +92,7 @@ struct PreviewSetup {
     WriteBytes(Path("dst.mul"), destination);
     statics.Write(Path("srcidx.mul"), Path("srcstatics.mul"));
     WriteBytes(Path("RadarCol.MUL"), RadarColours());
-    form = std::make_unique<TQuorvaneForm>(folder.Places());
+    form = std::make_unique<TQuorvaneForm>(folder.Places(), sink);
     form->SetProgressWindows(&progress);
     Edit("SCMapY", QString::number(Cells));
     Edit("DCMapY", QString::number(Cells));

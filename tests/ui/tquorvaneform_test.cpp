@@ -101,7 +101,7 @@ class TQuorvaneFormTest : public QObject {
   void firstStartWithoutSettingsFile() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane ") + Q(VersionText));
     const std::pair<const char*, const char*> paths[] = {
@@ -145,13 +145,15 @@ class TQuorvaneFormTest : public QObject {
   void skipListNames() {
     ProgramFolder folder;
     {
-      TQuorvaneForm form(folder.Places());
+      RecordingSink sink;
+      TQuorvaneForm form(folder.Places(), sink);
       auto* box = Child<QComboBox>(form, "PreskocitID");
       QCOMPARE(Items(box), QStringList());
       QCOMPARE(box->currentText(), QStringLiteral("none"));
     }
     folder.Write("definitions.ini", "[A]\nMap=1, 2\n[B]\nMap=$11\n");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     auto* box = Child<QComboBox>(form, "PreskocitID");
     QVERIFY(box->isEditable());
     QCOMPARE(Items(box), QStringList({"A", "B"}));
@@ -162,7 +164,8 @@ class TQuorvaneFormTest : public QObject {
   // the room.
   void growsOnlyWiderWithThePathFields() {
     ProgramFolder folder;
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.minimumSize(), form.sizeHint());
@@ -189,7 +192,8 @@ class TQuorvaneFormTest : public QObject {
   // Tab reaches every field in reading order, row by row and left to right, COPY last.
   void tabOrder() {
     ProgramFolder folder;
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QStringList expected = {"ZdrojCesta",
@@ -255,7 +259,7 @@ class TQuorvaneFormTest : public QObject {
     const QString longest = folder.File("map1.mul");
     Sparse(longest, 89'915'392);
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     Child<QLineEdit>(form, "ZdrojCesta")->setText(longest);
     Child<QLineEdit>(form, "CilCesta")->setText(longest);
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Mondains Legacy (Patch 6.0.x.x)"));
@@ -301,7 +305,8 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     folder.Write("map", "any bytes");
     QDir().mkdir(folder.File("staidx"));  // a folder is no file
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     QCOMPARE(TextColour(Child<QLineEdit>(form, "ZdrojCesta")), Green);
     QCOMPARE(TextColour(Child<QLineEdit>(form, "CilCesta")), Green);
     QCOMPARE(TextColour(Child<QLineEdit>(form, "ZCestaStaidx")), Red);
@@ -316,7 +321,8 @@ class TQuorvaneFormTest : public QObject {
     folder.Write("quorvane.ini", "[Cesty]\nZdrojMapa=" + folder.File("map2.mul").toUtf8() +
                                      "\nCilMapa=nowhere/map3.mul\nZdrojStatics=" +
                                      folder.File("statics2.mul").toUtf8() + "\n");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     QCOMPARE(Child<QLineEdit>(form, "ZdrojCesta")->text(), folder.File("map2.mul"));
     QCOMPARE(TextColour(Child<QLineEdit>(form, "ZdrojCesta")), Green);
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Ilshenar"));
@@ -330,7 +336,8 @@ class TQuorvaneFormTest : public QObject {
   void settingsFromTheUserConfigFolder() {
     ProgramFolder folder;
     folder.Write("config/Quorvane/quorvane.ini", "[Cesty]\nCilStaidx=from the user folder\n");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     QCOMPARE(Child<QLineEdit>(form, "CCestaStaidx")->text(),
              QStringLiteral("from the user folder"));
   }
@@ -339,7 +346,8 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     Sparse(folder.File("map2.mul"), IlshenarBytes);
     Sparse(folder.File("map3.mul"), MalasBytes);
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     auto* source = Child<QLineEdit>(form, "ZdrojCesta");
     auto* destination = Child<QLineEdit>(form, "CilCesta");
 
@@ -375,7 +383,8 @@ class TQuorvaneFormTest : public QObject {
   // Hint above, the whole path below, whatever part of it the field shows.
   void pathTooltipsShowHintAndFullPath() {
     ProgramFolder folder;
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     const std::pair<const char*, const char*> fields[] = {
         {"ZdrojCesta", "Path to file MAPx.MUL"},
         {"CilCesta", "Path to file MAPx.MUL"},
@@ -400,7 +409,8 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     Sparse(folder.File("map4.mul"), TokunoBytes);
     folder.Write("staidx4.mul", "");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     Child<QLineEdit>(form, "ZdrojCesta")->setText(folder.File("map4.mul"));
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Tokuno"));
     QFile::remove(folder.File("map4.mul"));
@@ -418,7 +428,8 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     Sparse(folder.File("map4.mul"), TokunoBytes);
     folder.Write("staidx4.mul", "");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     QString answer;
     QStringList asked;
     form.SetFilePicker([&](QWidget* parent, const TQuorvaneForm::FileDialogRequest& request) {
@@ -526,7 +537,7 @@ class TQuorvaneFormTest : public QObject {
     QFETCH(QStringList, expected);
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     Child<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, source));
     Child<QLineEdit>(form, "CilCesta")->setText(MapOfSize(folder, destination));
     QCOMPARE(Label(form, "ZRozmerMapy"), source);
@@ -548,7 +559,7 @@ class TQuorvaneFormTest : public QObject {
   void coordinateColoursOutliveAMapChange() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     auto* x1 = Child<QLineEdit>(form, "ZAX");
     auto* destX = Child<QLineEdit>(form, "CAX");
     Child<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
@@ -571,7 +582,7 @@ class TQuorvaneFormTest : public QObject {
   void coordinateTextThatIsNoNumber() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     Child<QLineEdit>(form, "ZdrojCesta")->setText(MapOfSize(folder, "1448x1448"));
     auto* x2 = Child<QLineEdit>(form, "ZBX");
     x2->setText(QStringLiteral("9999"));
@@ -619,7 +630,7 @@ class TQuorvaneFormTest : public QObject {
     QFETCH(QString, expected);
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     auto* edit = Child<QLineEdit>(form, field.toLatin1().constData());
     // The "0" the field holds is selected, so the first character that passes replaces it.
     edit->selectAll();
@@ -630,7 +641,7 @@ class TQuorvaneFormTest : public QObject {
   void backspaceAndPastePassTheFilter() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     auto* z1 = Child<QLineEdit>(form, "CAZ1");
     z1->setText(QStringLiteral("-12"));
     z1->end(false);
@@ -644,7 +655,8 @@ class TQuorvaneFormTest : public QObject {
 
   void copyModeChoice() {
     ProgramFolder folder;
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     auto* z1 = Child<QLineEdit>(form, "CAZ1");
     auto* z2 = Child<QLineEdit>(form, "CAZ2");
     z1->setText(QStringLiteral("-5"));
@@ -668,7 +680,8 @@ class TQuorvaneFormTest : public QObject {
 
   void modeListUpkeep() {
     ProgramFolder folder;
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     auto* statics = Child<QCheckBox>(form, "CheckBox1");
     auto* map = Child<QCheckBox>(form, "CheckBox2");
     const QStringList three = {"Don't change any altitude", "Set fixed altitude",
@@ -703,12 +716,14 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     folder.Write("changelog_english.txt", "English");
     {
-      TQuorvaneForm form(folder.Places());
+      RecordingSink sink;
+      TQuorvaneForm form(folder.Places(), sink);
       QVERIFY(Child<QAction>(form, "ChangelogEnglish")->isVisible());
       QVERIFY(!Child<QAction>(form, "ChangelogCesky")->isVisible());
     }
     folder.Write("changelog.txt", "Česky");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     auto* english = Child<QAction>(form, "ChangelogEnglish");
     auto* czech = Child<QAction>(form, "ChangelogCesky");
     QVERIFY(english->isVisible());
@@ -731,7 +746,8 @@ class TQuorvaneFormTest : public QObject {
     folder.Write("config/Quorvane/definitions.ini", "[Rocks]\nMap=1\n");
     ProgramPlaces places = folder.Places();
     places.documentFolder = folder.File("share");
-    TQuorvaneForm form(places);
+    RecordingSink sink;
+    TQuorvaneForm form(places, sink);
     QVERIFY(Child<QAction>(form, "ChangelogCesky")->isVisible());
     QVERIFY(!Child<QAction>(form, "ChangelogEnglish")->isVisible());
     QCOMPARE(Items(Child<QComboBox>(form, "PreskocitID")), QStringList({"Rocks"}));
@@ -766,7 +782,7 @@ class TQuorvaneFormTest : public QObject {
     QFETCH(QString, window);
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     form.show();
     auto* item = Child<QAction>(form, action.toLatin1().constData());
     QCOMPARE(item->text(), caption);
@@ -802,7 +818,7 @@ class TQuorvaneFormTest : public QObject {
     Sparse(folder.File("map0.mul"), 89'915'392);
     {
       RecordingSink sink;
-      TQuorvaneForm form(folder.Places());
+      TQuorvaneForm form(folder.Places(), sink);
       form.show();
       Child<QLineEdit>(form, "ZdrojCesta")->setText(folder.File("map0.mul"));
       Child<QLineEdit>(form, "CilCesta")->clear();  // empty and red, written as it is
@@ -812,7 +828,8 @@ class TQuorvaneFormTest : public QObject {
       QVERIFY(sink.Shown().isEmpty());
     }
     QVERIFY(folder.Read("quorvane.ini").contains("keep"));
-    TQuorvaneForm again(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm again(folder.Places(), sink);
     QCOMPARE(Child<QLineEdit>(again, "ZdrojCesta")->text(), folder.File("map0.mul"));
     QCOMPARE(Label(again, "ZJmenoMapy"), QStringLiteral("Mondains Legacy"));
     QCOMPARE(Child<QLineEdit>(again, "CilCesta")->text(), QString());
@@ -846,7 +863,7 @@ class TQuorvaneFormTest : public QObject {
         {"CAY", "5"},   {"CAZ1", "-12"}, {"CAZ2", "40"},  {"SCMapY", "64"}, {"DCMapY", "128"}};
     {
       RecordingSink sink;
-      TQuorvaneForm form(folder.Places());
+      TQuorvaneForm form(folder.Places(), sink);
       form.show();
       Child<QLineEdit>(form, "ZdrojCesta")->setText(source);
       Child<QLineEdit>(form, "CilCesta")->setText(destination);
@@ -863,7 +880,7 @@ class TQuorvaneFormTest : public QObject {
     }
 
     RecordingSink sink;
-    TQuorvaneForm again(folder.Places());
+    TQuorvaneForm again(folder.Places(), sink);
     for (const auto& [name, text] : texts) {
       QCOMPARE(Child<QLineEdit>(again, name)->text(), QString::fromLatin1(text));
     }
@@ -893,7 +910,8 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     folder.Write("definitions.ini", "[Trees]\nMap=1\n");
     folder.Write("quorvane.ini", "[Kopirovani]\nPreskocitID=Rocks\n");
-    TQuorvaneForm form(folder.Places());
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
     auto* skip = Child<QComboBox>(form, "PreskocitID");
     QCOMPARE(skip->currentText(), QStringLiteral("Rocks"));
     QCOMPARE(Items(skip), QStringList({"Trees"}));
@@ -907,7 +925,7 @@ class TQuorvaneFormTest : public QObject {
     places.settingsBesideProgram = folder.File("install/quorvane.ini");
     places.settingsInUserConfig = folder.File("home/Quorvane/quorvane.ini");
     RecordingSink sink;
-    TQuorvaneForm form(places);
+    TQuorvaneForm form(places, sink);
     form.show();
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());

@@ -23,7 +23,6 @@
 
 namespace quorvane::test {
 
-using ui::Commands;
 using ui::TQuorvaneForm;
 
 namespace {
@@ -48,9 +47,9 @@ struct LooseStatics {
     WriteBytes(map, Bytes(2 * MapBlockLayout::Size));
   }
   // The command a window runs, as the windows run it.
-  void Compact() const {
+  void Compact(ui::CommandHistory& commands) const {
     RecordingProgress progress;
-    Commands().Run([&](Backups* backups) {
+    commands.Run([&](Backups* backups) {
       CompactStatics({index, statics, map, "8"}, progress, backups);
     });
   }
@@ -69,7 +68,7 @@ class UndoTest : public QObject {
   void undoPutsTheFilesOfTheLastCommandBack() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     auto* undo = form.findChild<QAction*>(QStringLiteral("VratitPrikaz"));
     auto* keep = form.findChild<QAction*>(QStringLiteral("Zalohovat"));
     QVERIFY(undo != nullptr && keep != nullptr);
@@ -92,7 +91,7 @@ class UndoTest : public QObject {
     QVERIFY(keep->isChecked());
 
     const LooseStatics files(folder);
-    files.Compact();
+    files.Compact(form.History());
     QCOMPARE(ReadBytes(files.statics).size(), std::size_t{7});
 
     // The user says no: nothing moves.
@@ -122,14 +121,14 @@ class UndoTest : public QObject {
   void aToolWindowsCommandIsUndoneToo() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     const std::string source = folder.File("map2.mul").toStdString();
     const std::string target = folder.File("map2LegacyMUL.uop").toStdString();
     WriteBytes(source, RandomBytes(3 * MapEntryBytes + 196, 8));
     const Bytes before = RandomBytes(300, 9);
     WriteBytes(target, before);
     {
-      ui::TConvertForm window(&form);
+      ui::TConvertForm window(&form, sink, form.History());
       window.findChild<QLineEdit*>(QStringLiteral("InputMap"))
           ->setText(QString::fromStdString(source));
       window.findChild<QLineEdit*>(QStringLiteral("OutputMap"))
@@ -148,9 +147,9 @@ class UndoTest : public QObject {
   void aFileChangedSinceIsNotPutBack() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     const LooseStatics files(folder);
-    files.Compact();
+    files.Compact(form.History());
     const Bytes changed = Of({1, 2, 3});
     WriteBytes(files.statics, changed);
     const Bytes index = ReadBytes(files.index);
@@ -167,7 +166,7 @@ class UndoTest : public QObject {
   void theToolsOpenOnTheDestinationFiles() {
     ProgramFolder folder;
     RecordingSink sink;
-    TQuorvaneForm form(folder.Places());
+    TQuorvaneForm form(folder.Places(), sink);
     const auto set = [&](const char* name, const char* text) {
       form.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::fromLatin1(text));
     };
@@ -206,21 +205,21 @@ class UndoTest : public QObject {
     ProgramFolder folder;
     RecordingSink sink;
     {
-      TQuorvaneForm form(folder.Places());
+      TQuorvaneForm form(folder.Places(), sink);
       form.findChild<QAction*>(QStringLiteral("Zalohovat"))->trigger();
-      QVERIFY(!Commands().KeepsBackups());
+      QVERIFY(!form.History().KeepsBackups());
       const LooseStatics files(folder);
-      files.Compact();
+      files.Compact(form.History());
       QVERIFY(!QFileInfo::exists(QString::fromStdString(files.statics + ".bak")));
       form.close();
     }
     const QByteArray ini = folder.Read(QFileInfo(folder.Places().settingsBesideProgram).fileName());
     QVERIFY2(ini.contains("[Backups]"), ini.constData());
     QVERIFY(ini.contains("[Cesty]"));
-    TQuorvaneForm again(folder.Places());
+    TQuorvaneForm again(folder.Places(), sink);
     QVERIFY(!again.findChild<QAction*>(QStringLiteral("Zalohovat"))->isChecked());
     again.findChild<QAction*>(QStringLiteral("Zalohovat"))->trigger();
-    QVERIFY(Commands().KeepsBackups());
+    QVERIFY(again.History().KeepsBackups());
   }
 };
 

@@ -17,7 +17,9 @@
 
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
+#include "support/recordingsink.hpp"
 #include "support/uncut.hpp"
+#include "ui/commandhistory.hpp"
 #include "ui/tcompactform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
@@ -98,7 +100,8 @@ class FitTest : public QObject {
     quorvane::ui::ProgramPlaces places;
     places.programFolder = QString::fromStdString(dir.Path().string());
     places.settingsBesideProgram = QString::fromStdString(dir.File("quorvane.ini"));
-    quorvane::ui::TQuorvaneForm form(places);
+    quorvane::test::RecordingSink sink;
+    quorvane::ui::TQuorvaneForm form(places, sink);
     Child<QLineEdit>(form, "ZdrojCesta")->setText(map);
     Child<QLineEdit>(form, "CilCesta")->setText(map);
     CheckFits(form, QStringLiteral("main"));
@@ -135,15 +138,17 @@ class FitTest : public QObject {
     QWidget owner;
     owner.resize(400, 300);
     owner.show();
+    quorvane::test::RecordingSink sink;
+    quorvane::ui::CommandHistory commands;
     std::unique_ptr<QWidget> shown;
     if (window == QLatin1String("empty map")) {
-      shown = std::make_unique<quorvane::ui::TNovaMapaForm>(&owner);
+      shown = std::make_unique<quorvane::ui::TNovaMapaForm>(&owner, sink, commands);
     } else if (window == QLatin1String("enlargement")) {
-      shown = std::make_unique<quorvane::ui::TMapExtendForm>(&owner);
+      shown = std::make_unique<quorvane::ui::TMapExtendForm>(&owner, sink, commands);
     } else if (window == QLatin1String("verify")) {
-      shown = std::make_unique<quorvane::ui::TVerifyForm>(&owner);
+      shown = std::make_unique<quorvane::ui::TVerifyForm>(&owner, sink);
     } else if (window == QLatin1String("compact")) {
-      shown = std::make_unique<quorvane::ui::TCompactForm>(&owner);
+      shown = std::make_unique<quorvane::ui::TCompactForm>(&owner, sink, commands);
     } else if (window == QLatin1String("help")) {
       shown = std::make_unique<quorvane::ui::TPomocForm>(&owner);
     } else if (window == QLatin1String("about")) {

@@ -10,6 +10,7 @@
 #include "support/fixtures.hpp"
 #include "support/recordingsink.hpp"
 #include "support/scriptedchooser.hpp"
+#include "ui/commandhistory.hpp"
 
 namespace quorvane::test {
 
@@ -45,7 +46,8 @@ class TCompactFormTest : public QObject {
     WriteBytes(map, std::vector<std::byte>(2 * 196));
 
     RecordingSink sink;
-    ui::TCompactForm form(nullptr);
+    ui::CommandHistory commands;
+    ui::TCompactForm form(nullptr, sink, commands);
     Child<QLineEdit>(form, "MapPath")->setText(QString::fromStdString(map));
     Child<QLineEdit>(form, "MapHeight")->setText(QStringLiteral("16"));
     Child<QLineEdit>(form, "StaidxPath")->setText(QString::fromStdString(index));
@@ -79,7 +81,9 @@ class TCompactFormTest : public QObject {
   // A label with a letter to press leads to its field; one without a buddy would show the
   // ampersand instead of underlining the letter.
   void everyFieldHasALabelWithALetter() {
-    ui::TCompactForm form(nullptr);
+    RecordingSink sink;
+    ui::CommandHistory commands;
+    ui::TCompactForm form(nullptr, sink, commands);
     QStringList reached;
     for (const QLabel* label : form.findChildren<QLabel*>()) {
       if (!label->text().contains(QLatin1Char('&'))) continue;
@@ -94,7 +98,9 @@ class TCompactFormTest : public QObject {
 
   void thePickersFillTheirFields() {
     ScriptedChooser chooser;
-    ui::TCompactForm form(nullptr);
+    RecordingSink sink;
+    ui::CommandHistory commands;
+    ui::TCompactForm form(nullptr, sink, commands);
     form.SetPaths(QStringLiteral("a/map0.mul"), QStringLiteral("a/staidx0.mul"),
                   QStringLiteral("a/statics0.mul"));
     QCOMPARE(Child<QLineEdit>(form, "MapPath")->text(), QStringLiteral("a/map0.mul"));
@@ -115,7 +121,9 @@ class TCompactFormTest : public QObject {
     WriteBytes(dir.File("staidx2.mul"), {});
     WriteBytes(dir.File("statics2.mul"), {});
     ScriptedChooser chooser;
-    ui::TCompactForm form(nullptr);
+    RecordingSink sink;
+    ui::CommandHistory commands;
+    ui::TCompactForm form(nullptr, sink, commands);
     form.SetPaths({}, QStringLiteral("a/staidx0.mul"), QStringLiteral("a/statics0.mul"));
     const QString map = QString::fromStdString(dir.File("map2.mul"));
     chooser.Answer(map);
@@ -140,7 +148,8 @@ class TCompactFormTest : public QObject {
     WriteBytes(statics, records);
 
     RecordingSink sink;
-    ui::TCompactForm form(nullptr);
+    ui::CommandHistory commands;
+    ui::TCompactForm form(nullptr, sink, commands);
     form.SetPaths({}, QString::fromStdString(index), QString::fromStdString(statics));
     QTest::mouseClick(Child<QPushButton>(form, "CompactButton"), Qt::LeftButton);
     QCOMPARE(sink.Shown().size(), 1);

@@ -12,6 +12,7 @@
 #include "support/scriptedchooser.hpp"
 #include "support/uopfixtures.hpp"
 #include "tools/convert.hpp"
+#include "ui/commandhistory.hpp"
 
 namespace quorvane::test {
 
@@ -28,7 +29,8 @@ struct Scene {
   RecordingSink sink;
   ScriptedChooser chooser;
   QWidget owner;
-  TConvertForm form{&owner};
+  ui::CommandHistory commands;
+  TConvertForm form{&owner, sink, commands};
   std::vector<std::byte> mul = RandomBytes(3 * MapEntryBytes + 196, 8);
 
   Scene() {

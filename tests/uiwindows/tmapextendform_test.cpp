@@ -17,6 +17,7 @@
 #include "support/scriptedchooser.hpp"
 #include "support/uncut.hpp"
 #include "tools/enlarge.hpp"
+#include "ui/commandhistory.hpp"
 
 namespace quorvane::test {
 
@@ -38,7 +39,8 @@ struct Scene {
   RecordingSink sink;
   ScriptedChooser chooser;
   QWidget owner;
-  TMapExtendForm form{&owner};
+  ui::CommandHistory commands;
+  TMapExtendForm form{&owner, sink, commands};
 
   Scene() { form.show(); }
   QString File(const std::string& name) const { return QString::fromStdString(dir.File(name)); }
@@ -52,7 +54,9 @@ class TMapExtendFormTest : public QObject {
  private slots:
   void windowAndControlsAtStart() {
     QWidget owner;
-    TMapExtendForm form(&owner);
+    RecordingSink sink;
+    ui::CommandHistory commands;
+    TMapExtendForm form(&owner, sink, commands);
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane -  Extend map"));
     QCOMPARE(Label(form, "Label1"), QStringLiteral("Path to destination map :"));
     auto* source = Child<QLineEdit>(form, "SourceMap");
@@ -168,7 +172,8 @@ class TMapExtendFormTest : public QObject {
     RecordingSink sink;
     MakeSparseFile(dir.File("map4.mul"), 6'421'156);
     QWidget owner;
-    TMapExtendForm form(&owner);
+    ui::CommandHistory commands;
+    TMapExtendForm form(&owner, sink, commands);
     form.show();
     QStringList seen;
     const auto look = [&] {
@@ -212,7 +217,8 @@ class TMapExtendFormTest : public QObject {
     tokuno[0] = std::byte{0xAA};  // a block header that must not be carried over
     WriteBytes(dir.File("map4.mul"), tokuno);
     QWidget owner;
-    TMapExtendForm form(&owner);
+    ui::CommandHistory commands;
+    TMapExtendForm form(&owner, sink, commands);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ChooseSource(form, chooser, QString::fromStdString(dir.File("map4.mul")));

@@ -20,6 +20,7 @@
 #include "support/uncut.hpp"
 #include "support/uopfixtures.hpp"
 #include "tools/emptymap.hpp"
+#include "ui/commandhistory.hpp"
 
 namespace quorvane::test {
 
@@ -72,7 +73,8 @@ struct Scene {
   RecordingSink sink;
   ScriptedChooser chooser;
   QWidget owner;
-  TNovaMapaForm form{&owner};
+  ui::CommandHistory commands;
+  TNovaMapaForm form{&owner, sink, commands};
 
   Scene() { form.show(); }
 };
@@ -85,7 +87,9 @@ class TNovaMapaFormTest : public QObject {
  private slots:
   void windowAndControlsAtStart() {
     QWidget owner;
-    TNovaMapaForm form(&owner);
+    RecordingSink sink;
+    ui::CommandHistory commands;
+    TNovaMapaForm form(&owner, sink, commands);
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane - Empty map/Statics"));
     auto* sizes = Child<QComboBox>(form, "MapaVyber");
     QCOMPARE(sizes->count(), 7);
@@ -161,7 +165,9 @@ class TNovaMapaFormTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QWidget owner;
-    TNovaMapaForm form(&owner);
+    RecordingSink sink;
+    ui::CommandHistory commands;
+    TNovaMapaForm form(&owner, sink, commands);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* edit = Child<QLineEdit>(form, qPrintable(field));
@@ -254,7 +260,8 @@ class TNovaMapaFormTest : public QObject {
     chooser.Cancel();
     const QString remembered = TNovaMapaForm::RememberedFolder();
     QWidget owner;
-    TNovaMapaForm form(&owner);
+    ui::CommandHistory commands;
+    TNovaMapaForm form(&owner, sink, commands);
     Setup setup;
     setup.statics = true;
     Fill(form, setup);
@@ -273,7 +280,8 @@ class TNovaMapaFormTest : public QObject {
     chooser.Answer(Folder(dir));
     QWidget owner;
     {
-      TNovaMapaForm form(&owner);
+      ui::CommandHistory commands;
+      TNovaMapaForm form(&owner, sink, commands);
       form.show();
       Setup setup;
       setup.altitude = "-1";
@@ -313,7 +321,8 @@ class TNovaMapaFormTest : public QObject {
     // A new window of the same run opens the chooser on that folder.
     QCOMPARE(TNovaMapaForm::RememberedFolder(), Folder(dir));
     chooser.Cancel();
-    TNovaMapaForm again(&owner);
+    ui::CommandHistory commands;
+    TNovaMapaForm again(&owner, sink, commands);
     Fill(again, Setup{});
     PressCreate(again);
     QCOMPARE(chooser.Asked().last(), "folder " + Folder(dir));
@@ -376,7 +385,8 @@ class TNovaMapaFormTest : public QObject {
   void theRealFolderChooserOffersNoNewFolder() {
     RecordingSink sink;
     QWidget owner;
-    TNovaMapaForm form(&owner);
+    ui::CommandHistory commands;
+    TNovaMapaForm form(&owner, sink, commands);
     form.show();
     Setup setup;
     setup.statics = true;

@@ -50,7 +50,7 @@ class TVerifyFormTest : public QObject {
     WriteBytes(dir.File("statics.mul"), std::vector<std::byte>(5));
 
     RecordingSink sink;
-    ui::TVerifyForm form(nullptr);
+    ui::TVerifyForm form(nullptr, sink);
     Child<QLineEdit>(form, "MapPath")->setText(QString::fromStdString(dir.File("map.mul")));
     Child<QLineEdit>(form, "StaidxPath")->setText(QString::fromStdString(dir.File("staidx.mul")));
     Child<QLineEdit>(form, "StaticsPath")->setText(QString::fromStdString(dir.File("statics.mul")));
@@ -85,7 +85,8 @@ class TVerifyFormTest : public QObject {
   // A label with a letter to press leads to its field; one without a buddy would show the
   // ampersand instead of underlining the letter.
   void everyFieldHasALabelWithALetter() {
-    ui::TVerifyForm form(nullptr);
+    RecordingSink sink;
+    ui::TVerifyForm form(nullptr, sink);
     QStringList reached;
     for (const QLabel* label : form.findChildren<QLabel*>()) {
       if (!label->text().contains(QLatin1Char('&'))) continue;
@@ -105,7 +106,8 @@ class TVerifyFormTest : public QObject {
       WriteBytes(dir.File(name), std::vector<std::byte>(1));
     }
     ScriptedChooser chooser;
-    ui::TVerifyForm form(nullptr);
+    RecordingSink sink;
+    ui::TVerifyForm form(nullptr, sink);
     auto* map = Child<QLineEdit>(form, "MapPath");
     auto* staidx = Child<QLineEdit>(form, "StaidxPath");
     auto* statics = Child<QLineEdit>(form, "StaticsPath");
