@@ -51,8 +51,8 @@ constexpr int CreatedTile = 3;
 constexpr int CreatedZ = 5;
 // The slowest a job may be against its floor: whole-file mode holds and saves whole files,
 // direct mode changes them in place.
-constexpr double WholeFileGoal = 2.0;
-constexpr double DirectGoal = 1.5;
+constexpr double WholeFileGoal = 1.5;
+constexpr double DirectGoal = 1.25;
 constexpr const char* JobLogName = "job.log";  // what the job printed, for the checks that read it
 
 struct Options {
