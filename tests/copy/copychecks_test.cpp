@@ -282,7 +282,8 @@ TEST(SettleCopyRequest, CustomHeightInWholeBlocks) {
   };
   for (const Case& c : cases) {
     CopyInput s = GoodInput();
-    (c.source ? s.source : s.dest) = {nullptr, N(c.height), {}, c.option};
+    CopyMapInput& map = c.source ? s.source : s.dest;
+    map = {nullptr, N(c.height), {}, c.option};
     const Refusal refusal{c.source ? CopyField::SourceHeight : CopyField::DestHeight, c.message};
     EXPECT_EQ(CheckCopyInput(s), std::vector<Refusal>{refusal}) << c.height;
   }
@@ -488,7 +489,8 @@ TEST(SettleCopyRequest, UnusableContainerSaysWhy) {
       SCOPED_TRACE(std::string(c.what) + ", " + role);
       CopyInput s = GoodInput();
       (role == "source" ? s.sourceMapPath : s.destMapPath) = c.path;
-      (role == "source" ? s.source : s.dest) = {nullptr, N("0"), ExamineCopyMap(c.path), {}};
+      CopyMapInput& map = role == "source" ? s.source : s.dest;
+      map = {nullptr, N("0"), ExamineCopyMap(c.path), {}};
       std::string expected = c.message;
       if (const auto at = expected.find("%s"); at != std::string::npos) {
         expected.replace(at, 2, role);
