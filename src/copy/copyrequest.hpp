@@ -71,6 +71,8 @@ constexpr std::optional<AltitudeMode> AltitudeModeOfItem(int item) {
   return static_cast<AltitudeMode>(item);
 }
 
+enum class StaticsWay { WholeBlocks, ByCell };
+
 // What a COPY takes from its front end as given: the files, the ticks and the skip list. The
 // front end's input and the settled request both hold it, so the checks hand it over whole.
 struct CopyFilesAndChoices {
@@ -87,6 +89,15 @@ struct CopyFilesAndChoices {
 
   std::string skipListName = "none";  // "none" or empty: no list
   std::string definitionsPath;        // the definitions.ini the skip list is read from
+
+  // How the statics move: whole 8x8 blocks (the block corners line up on both sides), or each
+  // record to its own cell, anywhere.
+  StaticsWay staticsBy = StaticsWay::WholeBlocks;
+  // Cell by cell only: keep every destination record of the blocks the copy touches, the ones
+  // inside the target rectangle too, and add the source's after them.
+  bool keepDestStatics = false;
+  // Cell by cell only: a copied static's z changes as its cell's land changes.
+  bool staticsFollowLand = true;
 };
 
 // Everything one COPY takes from its front end, checked and settled; stages read nothing else.
