@@ -112,15 +112,15 @@ void RequireRoomForDirectStatics(const StaticsCopyPlan& plan) {
 void CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
   auto window = progress.Open();
   StaticIndexTable destTable;
+  const std::unique_ptr<StaticsFiles> files = OpenStaticsFiles(plan, *window);
   {
-    const std::unique_ptr<StaticsFiles> files = OpenStaticsFiles(plan, *window);
     StaticIndexTable sourceTable;
     FillStaticIndexTable(IndexRole::Source, plan.sourceIndex, sourceTable, progress);
     LoadStaticIndexTable(IndexRole::Destination, plan.destIndex, destTable, progress);
     CopyBlocks(plan.request, sourceTable, destTable, *files, *window);
-    // The statics are complete before the index that points into them is written, so that in
-    // direct mode, where they grow in place, a failure at any later step leaves the old index
-    // pointing at sound data.
+    // The statics are complete, and in direct mode on the disk, before the index that points
+    // into them can go in place, so that in direct mode, where they grow in place, a failure at
+    // any later step leaves the old index pointing at sound data.
     files->Finish(*window);
   }
 
@@ -148,6 +148,7 @@ void CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
         out.StartSync(offset, bytes.size());
       },
       progress);
+  files->Settle();
 }
 
 }  // namespace quorvane

@@ -92,9 +92,17 @@ class DirectStatics final : public StaticsFiles {
 
   void Finish(ProgressWindow& /*window*/) override {
     dest_.Flush();
-    destFile_.Sync();
     sourceFile_.Close();
-    destFile_.Close();
+    // On a second thread that starts with the stop signals held, as the whole-file copy's.
+    const StopSignalsHeld held;
+    syncing_ = std::async(std::launch::async, [&file = destFile_] {
+      file.Sync();
+      file.Close();
+    });
+  }
+
+  void Settle() override {
+    if (syncing_.valid()) syncing_.get();
   }
 
  private:
@@ -102,6 +110,8 @@ class DirectStatics final : public StaticsFiles {
   DirectFile& destFile_;
   StaticsReader source_;
   BatchWriter dest_;
+  // Last: a flush still running when the command fails is waited for before the rest goes.
+  std::future<void> syncing_;
 };
 
 }  // namespace

@@ -17,9 +17,12 @@ class StaticsFiles {
   virtual ~StaticsFiles() = default;
   virtual StaticsReader& Source() = 0;
   virtual BatchWriter& Destination() = 0;
-  // Writes the last appended blocks and closes the plan's statics files: in direct mode the
-  // statics are on the disk then, in whole-file mode complete in their output.
+  // Writes the last appended blocks and closes the plan's statics files: in whole-file mode the
+  // statics are complete in their output then; direct mode starts flushing them to the disk.
   virtual void Finish(ProgressWindow& window) = 0;
+  // Waits until direct mode's appended statics are on the disk, so that the disk writes them
+  // while the index is made; whole-file mode's commit flushes its output itself.
+  virtual void Settle() {}
 };
 
 // In the stage's window, which whole-file mode tells of the loads.

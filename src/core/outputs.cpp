@@ -1,6 +1,8 @@
 #include "core/outputs.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <future>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "core/filechecks.hpp"
 #include "core/filelock.hpp"
 #include "core/filepaths.hpp"
+#include "core/interrupt.hpp"
 #include "core/journal.hpp"
 #include "core/platform/platform.hpp"
 #include "core/temporaryname.hpp"
@@ -76,6 +79,36 @@ void Output::Settle() {
   file_.Close();
 }
 
+// The waits of several files overlap instead of adding up. All of them are waited for before the
+// first failure, in the outputs' order, goes on.
+void CommandOutputs::SettleAll() {
+  const auto& outputs = outputs_;
+  if (outputs.empty()) return;
+  std::vector<std::future<void>> others;
+  {
+    // The helpers start with the stop signals held, so that a stop reaches the command's thread.
+    const StopSignalsHeld held;
+    for (std::size_t i = 1; i < outputs.size(); ++i) {
+      others.push_back(
+          std::async(std::launch::async, [&output = *outputs[i]] { output.Settle(); }));
+    }
+  }
+  std::exception_ptr failure;
+  try {
+    outputs.front()->Settle();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (auto& other : others) {
+    try {
+      other.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 CommandOutputs::~CommandOutputs() = default;
 
 Output& CommandOutputs::Prepare(const std::string& target, const std::string& operation,
@@ -123,7 +156,7 @@ Output& CommandOutputs::Add(const std::string& target, const std::string& operat
 void CommandOutputs::Commit() {
   if (committed_) return;
   for (const auto& output : outputs_) output->Finish();
-  for (const auto& output : outputs_) output->Settle();
+  SettleAll();
 
   // Every previous version is set aside before anything goes in place, so that a backup that
   // cannot be kept stops the command with every file, and every older backup, as it was.

@@ -121,6 +121,8 @@ class CommandOutputs {
   bool Committed() const noexcept { return committed_; }
 
  private:
+  // Waits until every output is on the disk, all of them at once.
+  void SettleAll();
   Output& Prepare(const std::string& target, const std::string& operation, OutputMode mode,
                   OpenFailure failure = OpenFailure::Reported);
 
