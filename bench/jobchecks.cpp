@@ -146,6 +146,105 @@ std::string CheckStaticsCopy(const std::string& dataFolder) {
   return {};
 }
 
+namespace {
+
+// A block's records as the cell-by-cell copy of the whole facet but its outer ring leaves them:
+// the destination's on the ring, then the source's off it.
+bool OnRing(std::size_t block, std::byte x, std::byte y) {
+  const auto bx = static_cast<int>(block / static_cast<std::size_t>(Full().blocksPerColumn));
+  const auto by = static_cast<int>(block % static_cast<std::size_t>(Full().blocksPerColumn));
+  const int cx = bx * 8 + static_cast<int>(x);
+  const int cy = by * 8 + static_cast<int>(y);
+  return cx == 0 || cy == 0 || cx == Full().width - 1 || cy == Full().height - 1;
+}
+
+std::vector<std::byte> RecordsOf(const StaticsFiles& files, std::size_t block) {
+  const std::byte* entry = files.index.data() + block * EntryBytes;
+  const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
+  const std::uint32_t length = ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset);
+  if (lookup == StaticIndexEntryLayout::NoStatics || length == 0) return {};
+  const std::byte* at = files.data.data() + static_cast<std::uint32_t>(lookup);
+  return {at, at + length};
+}
+
+std::vector<std::byte> ExpectedByCell(const StaticsFiles& source, const StaticsFiles& pristine,
+                                      std::size_t block) {
+  std::vector<std::byte> expected;
+  const auto take = [&](const std::vector<std::byte>& records, bool ring) {
+    for (std::size_t r = 0; r + TStaticRecLayout::Size <= records.size();
+         r += TStaticRecLayout::Size) {
+      const std::byte* record = records.data() + r;
+      if (OnRing(block, record[TStaticRecLayout::XOffset], record[TStaticRecLayout::YOffset]) ==
+          ring) {
+        expected.insert(expected.end(), record, record + TStaticRecLayout::Size);
+      }
+    }
+  };
+  take(RecordsOf(pristine, block), true);
+  take(RecordsOf(source, block), false);
+  return expected;
+}
+
+}  // namespace
+
+std::uint64_t StaticsCopyByCellOutputBytes(const std::string& dataFolder) {
+  const StaticsFiles source = ReadStatics(Join(dataFolder, SourceFolder));
+  const StaticsFiles pristine = ReadStatics(Join(dataFolder, PristineFolder));
+  std::uint64_t bytes = static_cast<std::uint64_t>(Full().staticIndexBytes) + pristine.data.size();
+  for (std::size_t block = 0; block < static_cast<std::size_t>(Full().blocks); ++block) {
+    bytes += ExpectedByCell(source, pristine, block).size();
+  }
+  return bytes;
+}
+
+std::string CheckStaticsCopyByCell(const std::string& dataFolder) {
+  const StaticsFiles source = ReadStatics(Join(dataFolder, SourceFolder));
+  const StaticsFiles pristine = ReadStatics(Join(dataFolder, PristineFolder));
+  const StaticsFiles result = ReadStatics(Join(dataFolder, WorkFolder));
+  if (result.index.size() != static_cast<std::size_t>(Full().staticIndexBytes)) {
+    return SizeMismatch(result.indexPath, static_cast<std::uint64_t>(Full().staticIndexBytes),
+                        result.index.size());
+  }
+  const std::uint64_t expectedData = StaticsCopyByCellOutputBytes(dataFolder) -
+                                     static_cast<std::uint64_t>(Full().staticIndexBytes);
+  if (result.data.size() != expectedData) {
+    return SizeMismatch(result.dataPath, expectedData, result.data.size());
+  }
+  if (!SameBytes(result.data.data(), pristine.data.data(), pristine.data.size())) {
+    return result.dataPath + ": bytes of the old statics changed";
+  }
+  for (std::size_t block = 0; block < static_cast<std::size_t>(Full().blocks); ++block) {
+    const std::byte* to = result.index.data() + block * EntryBytes;
+    const std::string where = result.indexPath + ", " + BlockText(block) + ": ";
+    if (!SameBytes(to + StaticIndexEntryLayout::ExtraOffset,
+                   pristine.index.data() + block * EntryBytes + StaticIndexEntryLayout::ExtraOffset,
+                   4)) {
+      return where + "Extra changed";
+    }
+    const std::vector<std::byte> expected = ExpectedByCell(source, pristine, block);
+    const std::int32_t lookup = ReadI32LE(to + StaticIndexEntryLayout::LookupOffset);
+    const std::uint32_t length = ReadU32LE(to + StaticIndexEntryLayout::LengthOffset);
+    if (length != expected.size()) {
+      return where + "Length " + std::to_string(length) + ", expected " +
+             std::to_string(expected.size());
+    }
+    if (length == 0) {
+      if (lookup != StaticIndexEntryLayout::NoStatics) {
+        return where + "an empty block without Lookup -1";
+      }
+      continue;
+    }
+    const auto at = static_cast<std::uint64_t>(static_cast<std::uint32_t>(lookup));
+    if (lookup < 0 || at < pristine.data.size() || at + length > result.data.size()) {
+      return where + "Lookup " + std::to_string(lookup) + " is not in the appended statics";
+    }
+    if (!SameBytes(result.data.data() + at, expected.data(), length)) {
+      return where + "the records differ from the cell-by-cell reference";
+    }
+  }
+  return {};
+}
+
 std::string CheckCreated(const std::string& dataFolder, int tile, int z) {
   const std::string folder = Join(dataFolder, CreatedFolder);
   const std::string mapPath = Join(folder, MapName);

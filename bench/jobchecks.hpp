@@ -20,6 +20,14 @@ std::string CheckStaticsCopy(const std::string& dataFolder);
 // The bytes a statics copy writes: the new destination index and the grown destination statics.
 std::uint64_t StaticsCopyOutputBytes(const std::string& dataFolder);
 
+// Statics cell by cell, the whole facet but its outer ring of cells, (1,1)-(7166,4094) to (1,1),
+// altitudes kept: every block's records are the destination's on the ring, in their order, then
+// the source's off the ring, in theirs, appended after the pristine statics; Extra stays as it
+// was, an emptied block has Lookup -1 and Length 0.
+std::string CheckStaticsCopyByCell(const std::string& dataFolder);
+// The bytes that copy writes: the new destination index and the grown destination statics.
+std::uint64_t StaticsCopyByCellOutputBytes(const std::string& dataFolder);
+
 // Empty 7168x4096 facet: zero headers, every cell the given tile and altitude, an index of
 // 0xFF bytes and an empty statics file.
 std::string CheckCreated(const std::string& dataFolder, int tile, int z);

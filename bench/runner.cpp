@@ -53,6 +53,9 @@ constexpr int CreatedZ = 5;
 // direct mode changes them in place.
 constexpr double WholeFileGoal = 1.5;
 constexpr double DirectGoal = 1.25;
+// The cell-by-cell statics copy sorts every record into its new block.
+constexpr double ByCellWholeFileGoal = 2.0;
+constexpr double ByCellDirectGoal = 1.5;
 constexpr const char* JobLogName = "job.log";  // what the job printed, for the checks that read it
 
 struct Options {
@@ -347,6 +350,45 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
     // Direct mode replaces the index only and appends to the statics in place.
     job.replacesFiles = !direct;
+    jobs.push_back(job);
+  }
+  const std::uint64_t byCellOutputBytes =
+      std::stoull(InChild([&o] { return std::to_string(StaticsCopyByCellOutputBytes(o.data)); }));
+  const std::size_t byBlockJobs = jobs.size() - 2;
+  for (const bool direct : {false, true}) {
+    // The block way's job of the same mode gives the files, their reset and the floor's inputs.
+    // Every block is touched, and keeps the destination's records on the outer ring of cells.
+    Job job = jobs[byBlockJobs + (direct ? 1 : 0)];
+    job.name = "statics by cell 7168x4096" + modeName(direct);
+    job.neededOptions = withMode(direct, {"--statics-by"});
+    job.args = withMode(direct, {"copy",
+                                 "--src-map",
+                                 Join(source, MapName),
+                                 "--dst-map",
+                                 Join(work, MapName),
+                                 "--region",
+                                 "1,1,7166,4094",
+                                 "--to",
+                                 "1,1",
+                                 "--statics",
+                                 "--statics-by",
+                                 "cell",
+                                 "--src-staidx",
+                                 Join(source, IndexName),
+                                 "--src-statics",
+                                 Join(source, StaticsName),
+                                 "--dst-staidx",
+                                 Join(work, IndexName),
+                                 "--dst-statics",
+                                 Join(work, StaticsName),
+                                 "--altitude",
+                                 "keep",
+                                 "--z",
+                                 "0,0",
+                                 "--quiet"});
+    job.floorOutputBytes = byCellOutputBytes;
+    job.check = [=] { return CheckStaticsCopyByCell(data); };
+    job.ratioGoal = direct ? ByCellDirectGoal : ByCellWholeFileGoal;
     jobs.push_back(job);
   }
   for (const bool direct : {false, true}) {
