@@ -40,6 +40,7 @@ void CopyBlocks(const CopyRequest& r, const StaticIndexTable& sourceTable,
   const auto rows = static_cast<std::size_t>(region.y2b - region.y1b + 1);
   CopyingText info(region);
   BlockCopier copier(files.Source(), files.Destination(), r);
+  const bool texts = window.ShowsText();
   for (std::int64_t bx = region.x1b; bx <= region.x2b; ++bx) {
     const std::int64_t dbx = bx - region.x1b + region.dxb;
     info.StartColumn(bx, dbx);
@@ -48,7 +49,7 @@ void CopyBlocks(const CopyRequest& r, const StaticIndexTable& sourceTable,
         {&sourceTable.At(static_cast<int>(bx), static_cast<int>(region.y1b)), rows});
     for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
       const std::int64_t dby = by - region.y1b + region.dyb;
-      window.SetInfo(info.For(static_cast<std::size_t>(by - region.y1b)));
+      if (texts) window.SetInfo(info.For(static_cast<std::size_t>(by - region.y1b)));
       copier.Copy(sourceTable.At(static_cast<int>(bx), static_cast<int>(by)),
                   destTable.At(static_cast<int>(dbx), static_cast<int>(dby)));
     }

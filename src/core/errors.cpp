@@ -25,9 +25,13 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-void ThrowAsIoError(const FileOpenError& error, std::string_view what) {
+namespace {
+
+[[noreturn]] void ThrowAsIoError(const FileOpenError& error, std::string_view what) {
   throw IoError(std::string(what) + " " + Quoted(error.Path()) + ". " + error.Reason());
 }
+
+}  // namespace
 
 void ThrowAs(const FileOpenError& error, OpenFailure failure) {
   switch (failure) {

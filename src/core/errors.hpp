@@ -55,14 +55,10 @@ class InputRefused : public QuorvaneError {
 // The text in double quotes, as every message shows a path.
 std::string Quoted(std::string_view text);
 
-// Stages that have no "Error detected :" box of their own report a file they cannot open or
-// create like any other input/output failure: what, the quoted path, then the system's reason.
-// `what` is "Cannot open file" or "Cannot create file".
-[[noreturn]] void ThrowAsIoError(const FileOpenError& error, std::string_view what);
-
 // How a file that cannot be opened or created is reported, told by the caller to the function
 // that opens it: direct access reports the operation and the file in its "Error detected :" box;
-// work that loads or saves a whole file reports it as any other input/output failure.
+// work that loads or saves a whole file reports it as any other input/output failure: what
+// ("Cannot open file" or "Cannot create file"), the quoted path, then the system's reason.
 enum class OpenFailure {
   Reported,      // FileOpenError
   CannotOpen,    // IoError "Cannot open file ..."

@@ -12,6 +12,7 @@ class SilentWindow final : public ProgressWindow {
   void SetPercentText(const std::string&) override {}
   void ProcessMessages() override {}
   void Linger(std::chrono::milliseconds) override {}
+  bool ShowsText() const noexcept override { return false; }
 };
 
 }  // namespace

@@ -26,6 +26,9 @@ class ProgressWindow {
   virtual void ProcessMessages() = 0;
   // Keeps the window on screen with its last values, without handling events.
   virtual void Linger(std::chrono::milliseconds duration) = 0;
+  // False for a window that shows nothing, so that a stage that changes its text for every
+  // block need not make the texts at all.
+  virtual bool ShowsText() const noexcept { return true; }
 };
 
 // Makes one progress window per stage step; the window goes when the pointer is released.
