@@ -4,6 +4,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/fileio.hpp"
 #include "render/pixelformat.hpp"
@@ -21,8 +23,10 @@ class PngWriter {
   // such a picture at 94 % of its size, level 2 at 50 %.
   static constexpr int DefaultCompression = 2;
 
+  // Each of `texts` is written as a tEXt chunk (keyword, value) before the pixels.
+  using Texts = std::vector<std::pair<std::string, std::string>>;
   PngWriter(DirectFile& file, int width, int height, PixelFormat format,
-            int compression = DefaultCompression);
+            int compression = DefaultCompression, const Texts& texts = {});
   PngWriter(const PngWriter&) = delete;
   PngWriter& operator=(const PngWriter&) = delete;
   ~PngWriter();
