@@ -47,8 +47,8 @@ void AddTerrainCommands(CLI::App& app, int& exitCode) {
     bool quiet = false;
   };
   auto e = std::make_shared<ExportOptions>();
-  auto* exp = app.add_subcommand(
-      "export-terrain", "Write a region's altitudes and tiles as PNG pictures to paint");
+  auto* exp = app.add_subcommand("export-terrain",
+                                 "Write a region's altitudes and tiles as PNG pictures to paint");
   exp->add_option("MAP", e->request.mapPath, "Map file")->required();
   exp->add_option("--region", e->region, "Cells to export, both corners included")->required();
   exp->add_option("--altitude", e->request.altitudePath,
@@ -80,8 +80,8 @@ void AddTerrainCommands(CLI::App& app, int& exitCode) {
     bool quiet = false;
   };
   auto i = std::make_shared<ImportOptions>();
-  auto* imp = app.add_subcommand(
-      "import-terrain", "Put painted altitude and tiles pictures back into a map");
+  auto* imp = app.add_subcommand("import-terrain",
+                                 "Put painted altitude and tiles pictures back into a map");
   imp->add_option("MAP", i->request.mapPath, "Map file")->required();
   imp->add_option("--altitude", i->request.altitudePath,
                   "Altitude picture: grey (8 or 16 bits, with or without alpha) or grey RGB(A)");
@@ -124,8 +124,7 @@ void AddTerrainCommands(CLI::App& app, int& exitCode) {
           ImportTerrain(i->request, progress, i->backup ? &backups : nullptr);
       if (i->quiet) return;
       std::cout << "Terrain imported at " << result.x << ',' << result.y << " (" << result.width
-                << 'x' << result.height << " cells): " << result.changedCells
-                << " cells changed";
+                << 'x' << result.height << " cells): " << result.changedCells << " cells changed";
       if (!i->request.staidxPath.empty()) {
         std::cout << ", " << result.movedStatics << " statics moved";
       }

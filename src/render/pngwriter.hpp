@@ -12,9 +12,9 @@
 
 namespace quorvane {
 
-// Writes an 8-bit picture as PNG into an open file from its start, row by row, so that a picture
-// can be written while it is still being drawn. Every failure, the compression's own included, is
-// an IoError naming the file.
+// Writes a picture (8-bit RGB, RGBA or grey, or 16-bit grey) as PNG into an open file from its
+// start, row by row, so that a picture can be written while it is still being drawn. Every failure,
+// the compression's own included, is an IoError naming the file.
 class PngWriter {
  public:
   // zlib's level: 1 is fastest, 9 smallest. A full facet at one pixel a cell is 88 MB of

@@ -45,10 +45,14 @@ std::uint8_t Paeth(int a, int b, int c) {
 
 int DecodedPng::Channels() const {
   switch (colourType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -58,9 +62,9 @@ std::size_t DecodedPng::PixelBytes() const {
 }
 
 std::uint16_t DecodedPng::Sample(int x, int y, int c) const {
-  const std::size_t at =
-      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
-      PixelBytes();
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)) *
+                         PixelBytes();
   if (bitDepth == 16) {
     const std::size_t i = at + static_cast<std::size_t>(c) * 2;
     return static_cast<std::uint16_t>(pixels[i] << 8 | pixels[i + 1]);
@@ -173,7 +177,8 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
   for (const Pass& p : passes) {
     int w = 0, h = 0;
     passSize(p, w, h);
-    if (w > 0 && h > 0) rawSize += static_cast<std::size_t>(h) * (rowBytes(static_cast<std::size_t>(w)) + 1);
+    if (w > 0 && h > 0)
+      rawSize += static_cast<std::size_t>(h) * (rowBytes(static_cast<std::size_t>(w)) + 1);
   }
 
   std::vector<std::uint8_t> raw(rawSize);
@@ -190,9 +195,9 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
     throw refuse("its data does not unpack to the picture's size");
   }
 
-  png.pixels.assign(static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height) *
-                        png.PixelBytes(),
-                    0);
+  png.pixels.assign(
+      static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height) * png.PixelBytes(),
+      0);
   std::size_t offset = 0;
   std::vector<std::uint8_t> previous, current;
   for (const Pass& p : passes) {
@@ -212,12 +217,22 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
         const int c = i >= filterStep ? previous[i - filterStep] : 0;
         int v = in[i];
         switch (filter) {
-          case 0: break;
-          case 1: v += a; break;
-          case 2: v += b; break;
-          case 3: v += (a + b) / 2; break;
-          case 4: v += Paeth(a, b, c); break;
-          default: throw refuse("a row has an unknown filter");
+          case 0:
+            break;
+          case 1:
+            v += a;
+            break;
+          case 2:
+            v += b;
+            break;
+          case 3:
+            v += (a + b) / 2;
+            break;
+          case 4:
+            v += Paeth(a, b, c);
+            break;
+          default:
+            throw refuse("a row has an unknown filter");
         }
         current[i] = static_cast<std::uint8_t>(v);
       }

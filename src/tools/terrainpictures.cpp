@@ -94,10 +94,9 @@ void ForEachBlockColumn(const Rect& r, const Shape& shape, Visit visit) {
 
 // Offset of cell (x, y) in a span of the block rows from by0 on of its block column.
 std::size_t CellInSpan(std::int64_t x, std::int64_t y, std::int64_t by0) {
-  return static_cast<std::size_t>((y / 8 - by0) * BlockBytes +
-                                   static_cast<std::int64_t>(MapBlockLayout::CellsOffset) +
-                                   ((y % 8) * 8 + x % 8) *
-                                       static_cast<std::int64_t>(MapCellLayout::Size));
+  return static_cast<std::size_t>(
+      (y / 8 - by0) * BlockBytes + static_cast<std::int64_t>(MapBlockLayout::CellsOffset) +
+      ((y % 8) * 8 + x % 8) * static_cast<std::int64_t>(MapCellLayout::Size));
 }
 
 void CheckFitsImage(const Rect& r, const Shape& shape, const DirectMapFile& map,
@@ -291,28 +290,32 @@ void ExportTerrain(const ExportTerrainRequest& request, ProgressWindows& windows
     return static_cast<std::size_t>(y - r.y1) * static_cast<std::size_t>(w) +
            static_cast<std::size_t>(x - r.x1);
   };
-  std::vector<std::uint8_t> altitudes(altitude ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) : 0);
-  std::vector<std::uint8_t> tileIds(tiles ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 2 : 0);
+  std::vector<std::uint8_t> altitudes(
+      altitude ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) : 0);
+  std::vector<std::uint8_t> tileIds(
+      tiles ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 2 : 0);
   const std::int64_t by0 = r.y1 / 8;
-  ForEachBlockColumn(r, shape, [&](std::int64_t bx, std::uint64_t offset, std::span<std::byte> span) {
-    map.ReadAt(offset, span.first(std::min<std::size_t>(span.size(), map.Size() - offset)));
-    for (std::int64_t x = std::max(r.x1, bx * 8); x <= std::min(r.x2, bx * 8 + 7); ++x) {
-      for (std::int64_t y = r.y1; y <= r.y2; ++y) {
-        const std::byte* cell = span.data() + CellInSpan(x, y, by0);
-        if (altitude) {
-          altitudes[at(x, y)] =
-              static_cast<std::uint8_t>(ReadI8(cell + MapCellLayout::ZOffset) + AltitudeOffset);
+  ForEachBlockColumn(
+      r, shape, [&](std::int64_t bx, std::uint64_t offset, std::span<std::byte> span) {
+        map.ReadAt(offset, span.first(std::min<std::size_t>(span.size(), map.Size() - offset)));
+        for (std::int64_t x = std::max(r.x1, bx * 8); x <= std::min(r.x2, bx * 8 + 7); ++x) {
+          for (std::int64_t y = r.y1; y <= r.y2; ++y) {
+            const std::byte* cell = span.data() + CellInSpan(x, y, by0);
+            if (altitude) {
+              altitudes[at(x, y)] =
+                  static_cast<std::uint8_t>(ReadI8(cell + MapCellLayout::ZOffset) + AltitudeOffset);
+            }
+            if (tiles) {
+              const std::uint16_t id = ReadU16LE(cell);
+              tileIds[at(x, y) * 2] = static_cast<std::uint8_t>(id >> 8);
+              tileIds[at(x, y) * 2 + 1] = static_cast<std::uint8_t>(id & 0xFF);
+            }
+          }
         }
-        if (tiles) {
-          const std::uint16_t id = ReadU16LE(cell);
-          tileIds[at(x, y) * 2] = static_cast<std::uint8_t>(id >> 8);
-          tileIds[at(x, y) * 2 + 1] = static_cast<std::uint8_t>(id & 0xFF);
-        }
-      }
-    }
-    window->SetPercent(static_cast<int>((bx * 8 + 8 - r.x1 / 8 * 8) * 50 / (r.x2 / 8 * 8 + 8 - r.x1 / 8 * 8)));
-    window->ProcessMessages();
-  });
+        window->SetPercent(
+            static_cast<int>((bx * 8 + 8 - r.x1 / 8 * 8) * 50 / (r.x2 / 8 * 8 + 8 - r.x1 / 8 * 8)));
+        window->ProcessMessages();
+      });
   map.Close();
 
   const PngWriter::Texts texts{{RegionKeyword, RegionText(r)},
@@ -369,8 +372,7 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
   if (!request.tilesPath.empty()) roles.push_back({"tiles picture", request.tilesPath});
   CheckDistinctFiles(roles, RoleNames::Described);
 
-  const OpenFailure failure =
-      request.wholeFile ? OpenFailure::CannotOpen : OpenFailure::Reported;
+  const OpenFailure failure = request.wholeFile ? OpenFailure::CannotOpen : OpenFailure::Reported;
   CheckSourceFile(request.mapPath, "Read map", failure);
   CheckDestinationFile(request.mapPath, "Read map",
                        request.wholeFile ? OpenFailure::CannotCreate : OpenFailure::Reported);
@@ -382,8 +384,7 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
   std::optional<Layer> altitude, tiles;
   if (!request.altitudePath.empty()) altitude = ReadLayer(request.altitudePath, false);
   if (!request.tilesPath.empty()) tiles = ReadLayer(request.tilesPath, true);
-  if (altitude && tiles &&
-      (altitude->width != tiles->width || altitude->height != tiles->height)) {
+  if (altitude && tiles && (altitude->width != tiles->width || altitude->height != tiles->height)) {
     throw InputRefused("The altitude picture " + Quoted(request.altitudePath) + " of " +
                        std::to_string(altitude->width) + 'x' + std::to_string(altitude->height) +
                        " pixels and the tiles picture " + Quoted(request.tilesPath) + " of " +
@@ -391,26 +392,32 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
                        " are not of one size.");
   }
   const Layer& first = altitude ? *altitude : *tiles;
-  const std::string& firstPath = altitude ? request.altitudePath : request.tilesPath;
   Rect r;
   if (request.toX) {
     r.x1 = ParseInt(*request.toX);
     r.y1 = ParseInt(*request.toY);
   } else {
-    // The first picture's Region gives the place; a second one that says another is a mistake.
-    if (!first.hasRegion) {
-      throw InputRefused("The picture " + Quoted(firstPath) +
+    // The pictures' Region gives the place; two pictures that say different places are a
+    // mistake the user must settle.
+    std::optional<Rect> found;
+    for (const auto& [layer, path] :
+         {std::pair{altitude ? &*altitude : nullptr, &request.altitudePath},
+          std::pair{tiles ? &*tiles : nullptr, &request.tilesPath}}) {
+      if (layer == nullptr || !layer->hasRegion) continue;
+      const Rect said = ParseRegionText(*layer, *path);
+      if (found && (said.x1 != found->x1 || said.y1 != found->y1)) {
+        throw InputRefused(
+            "The altitude and tiles pictures show different regions: give the "
+            "place to put them.");
+      }
+      found = said;
+    }
+    if (!found) {
+      throw InputRefused("The picture " +
+                         Quoted(altitude ? request.altitudePath : request.tilesPath) +
                          " does not say which cells it shows: give the place to put it.");
     }
-    r = ParseRegionText(first, firstPath);
-    if (altitude && tiles && tiles->hasRegion &&
-        ParseRegionText(*tiles, request.tilesPath).x1 != r.x1) {
-      throw InputRefused("The pictures show different regions: give the place to put them.");
-    }
-    if (altitude && tiles && tiles->hasRegion &&
-        ParseRegionText(*tiles, request.tilesPath).y1 != r.y1) {
-      throw InputRefused("The pictures show different regions: give the place to put them.");
-    }
+    r = *found;
   }
   r.x2 = r.x1 + first.width - 1;
   r.y2 = r.y1 + first.height - 1;
@@ -425,8 +432,8 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
   if (r.x1 < 0 || r.y1 < 0 || r.x2 >= shape.Width() || r.y2 >= shape.Height()) {
     throw InputRefused("A picture of " + std::to_string(first.width) + 'x' +
                        std::to_string(first.height) + " cells at " + std::to_string(r.x1) + ',' +
-                       std::to_string(r.y1) + " does not fit the map " +
-                       Quoted(request.mapPath) + " of " + SizeText(shape) + " cells.");
+                       std::to_string(r.y1) + " does not fit the map " + Quoted(request.mapPath) +
+                       " of " + SizeText(shape) + " cells.");
   }
   CheckFitsImage(r, shape, *map, request.mapPath);
 
@@ -479,7 +486,8 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
     window->ProcessMessages();
   };
   if (request.wholeFile) {
-    Output& out = outputs.Add(request.mapPath, "Save", OutputMode::ToFile, OpenFailure::CannotCreate);
+    Output& out =
+        outputs.Add(request.mapPath, "Save", OutputMode::ToFile, OpenFailure::CannotCreate);
     DirectFile& file = out.File();
     map->Form().Write(
         map->Size(),
@@ -495,9 +503,9 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
             const std::int64_t rowLo = std::max(firstBlock - bx * shape.blocksPerColumn, by0);
             const std::int64_t rowHi = std::min(lastBlock - bx * shape.blocksPerColumn, r.y2 / 8);
             if (rowLo > rowHi) continue;
-            const auto start = static_cast<std::size_t>((bx * shape.blocksPerColumn + rowLo) *
-                                                        BlockBytes) -
-                               static_cast<std::size_t>(offset);
+            const auto start =
+                static_cast<std::size_t>((bx * shape.blocksPerColumn + rowLo) * BlockBytes) -
+                static_cast<std::size_t>(offset);
             patchSpan(bx, bytes.subspan(start), rowLo, std::max(r.y1, rowLo * 8),
                       std::min(r.y2, rowHi * 8 + 7));
             if (rowHi == r.y2 / 8) columnDone(bx);
@@ -518,23 +526,24 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
       backup.Place();
       staticsBackup.Place();
     }
-    map->ExpectWrites(static_cast<std::uint64_t>((r.x1 / 8 * shape.blocksPerColumn + by0) * BlockBytes),
-                      static_cast<std::uint64_t>(((r.x2 / 8 - r.x1 / 8) * shape.blocksPerColumn +
-                                                  (r.y2 / 8 - by0) + 1) *
-                                                 BlockBytes));
-    ForEachBlockColumn(r, shape, [&](std::int64_t bx, std::uint64_t offset, std::span<std::byte> span) {
-      map->ReadAt(offset, span);
-      if (patchSpan(bx, span, by0, r.y1, r.y2)) map->WriteAt(offset, span);
-      columnDone(bx);
-    });
+    map->ExpectWrites(
+        static_cast<std::uint64_t>((r.x1 / 8 * shape.blocksPerColumn + by0) * BlockBytes),
+        static_cast<std::uint64_t>(
+            ((r.x2 / 8 - r.x1 / 8) * shape.blocksPerColumn + (r.y2 / 8 - by0) + 1) * BlockBytes));
+    ForEachBlockColumn(r, shape,
+                       [&](std::int64_t bx, std::uint64_t offset, std::span<std::byte> span) {
+                         map->ReadAt(offset, span);
+                         if (patchSpan(bx, span, by0, r.y1, r.y2)) map->WriteAt(offset, span);
+                         columnDone(bx);
+                       });
     map->Close();
   }
 
   if (statics) {
     window->SetInfo("Moving the statics with the land ...");
     window->ProcessMessages();
-    result.movedStatics = statics->Follow(
-        changes, request.staticsAltitude == StaticsAltitude::Keep, outputs, windows);
+    result.movedStatics = statics->Follow(changes, request.staticsAltitude == StaticsAltitude::Keep,
+                                          outputs, windows);
   }
   outputs.Commit();
   return result;

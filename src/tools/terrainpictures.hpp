@@ -51,7 +51,7 @@ struct ImportTerrainRequest {
 
 struct ImportTerrainResult {
   std::uint64_t changedCells = 0;
-  std::uint64_t movedStatics = 0;  // statics records whose altitude changed
+  std::uint64_t movedStatics = 0;           // statics records whose altitude changed
   int x = 0, y = 0, width = 0, height = 0;  // the cells the pictures covered
 };
 

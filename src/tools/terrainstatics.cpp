@@ -60,8 +60,8 @@ TerrainStatics OpenTerrainStatics(const std::string& staidxPath, const std::stri
   const auto blocks = static_cast<std::uint64_t>(blocksAcross * blocksPerColumn);
   if (t.index_.size() < blocks * EntryBytes) {
     throw InputRefused("The static index " + Quoted(staidxPath) + " has " +
-                       std::to_string(t.index_.size() / EntryBytes) + " whole entries; the map has " +
-                       std::to_string(blocks) + " blocks.");
+                       std::to_string(t.index_.size() / EntryBytes) +
+                       " whole entries; the map has " + std::to_string(blocks) + " blocks.");
   }
   // A record appended past this could not be pointed at.
   if (t.staticsSize_ > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -85,8 +85,8 @@ TerrainStatics OpenTerrainStatics(const std::string& staidxPath, const std::stri
   return t;
 }
 
-std::uint64_t TerrainStatics::Follow(const CellChanges& changes, bool keep,
-                                     CommandOutputs& outputs, ProgressWindows& windows) {
+std::uint64_t TerrainStatics::Follow(const CellChanges& changes, bool keep, CommandOutputs& outputs,
+                                     ProgressWindows& windows) {
   if (keep) return 0;
   std::uint64_t moved = 0;
   std::vector<std::byte> appended;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/runcli.hpp"
+#include "core/filelock.hpp"
 #include "support/fixtures.hpp"
 #include "tools/terrainpng.hpp"
 
@@ -35,9 +36,9 @@ TEST(TerrainCommands, ExportThenImportWithBackupAndOutcome) {
   for (const bool direct : {false, true}) {
     SCOPED_TRACE(direct ? "--direct" : "whole file");
     Folder f;
-    const CliResult exported = RunCli({"export-terrain", f.map, "--region", "2,3,12,9",
-                                       "--altitude", f.altitude, "--tiles", f.tiles, "--height",
-                                       "40", "-q"});
+    const CliResult exported =
+        RunCli({"export-terrain", f.map, "--region", "2,3,12,9", "--altitude", f.altitude,
+                "--tiles", f.tiles, "--height", "40", "-q"});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_EQ(exported.out, "");
     TestPicture alt = ReadTestPng(f.altitude);
@@ -47,8 +48,8 @@ TEST(TerrainCommands, ExportThenImportWithBackupAndOutcome) {
     alt.samples[12] = alt.samples[12] == 0 ? 1 : 0;
     WriteTestPng(f.altitude, alt);
 
-    std::vector<std::string> args{"import-terrain", f.map,   "--altitude", f.altitude, "--tiles",
-                                  f.tiles,          "--height", "40",       "--backup"};
+    std::vector<std::string> args{"import-terrain", f.map,      "--altitude", f.altitude, "--tiles",
+                                  f.tiles,          "--height", "40",         "--backup"};
     if (direct) args.push_back("--direct");
     const CliResult imported = RunCli(args);
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
@@ -74,28 +75,39 @@ TEST(TerrainCommands, ExitCodes) {
     std::string err;  // part of stderr
   };
   const Case cases[] = {
-      {"export without a picture", {"export-terrain", "MAP", "--region", "0,0,1,1"}, 2,
+      {"export without a picture",
+       {"export-terrain", "MAP", "--region", "0,0,1,1"},
+       2,
        "--altitude, --tiles or both"},
-      {"export with three numbers", {"export-terrain", "MAP", "--region", "0,0,1", "--altitude", "ALT"},
-       2, "X1,Y1,X2,Y2"},
+      {"export with three numbers",
+       {"export-terrain", "MAP", "--region", "0,0,1", "--altitude", "ALT"},
+       2,
+       "X1,Y1,X2,Y2"},
       {"export with a word for a number",
        {"export-terrain", "MAP", "--region", "0,zero,1,1", "--altitude", "ALT", "--height", "40"},
-       2, "Y1 of --region"},
+       2,
+       "Y1 of --region"},
       {"export of a map of unknown size",
-       {"export-terrain", "MAP", "--region", "0,0,1,1", "--altitude", "ALT"}, 1,
+       {"export-terrain", "MAP", "--region", "0,0,1,1", "--altitude", "ALT"},
+       1,
        "give its height"},
       {"import with --to of one number",
-       {"import-terrain", "MAP", "--altitude", "ALT", "--to", "5"}, 2, "X,Y"},
+       {"import-terrain", "MAP", "--altitude", "ALT", "--to", "5"},
+       2,
+       "X,Y"},
       {"import with a bad --statics-z",
        {"import-terrain", "MAP", "--altitude", "ALT", "--staidx", "DIR/i", "--statics", "DIR/s",
         "--statics-z", "up"},
-       2, "--statics-z"},
+       2,
+       "--statics-z"},
       {"import of a missing picture",
        {"import-terrain", "MAP", "--altitude", "DIR/none.png", "--to", "0,0", "--height", "40"},
-       3, "none.png"},
+       3,
+       "none.png"},
       {"import of a map that is not there",
        {"import-terrain", "DIR/none.mul", "--altitude", "ALT", "--to", "0,0", "--height", "40"},
-       3, "none.mul"},
+       3,
+       "none.mul"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +129,37 @@ TEST(TerrainCommands, ExitCodes) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(f.map), f.original);
     EXPECT_EQ(Names(f.dir), (std::vector<std::string>{"alt.png", "map.mul"}));
+  }
+}
+
+// Both commands lock as every command does, before anything is read: a map whose folder another
+// command holds is neither imported into (held for reading) nor exported (held for writing).
+TEST(TerrainCommands, WaitForNoOtherCommand) {
+  for (const bool exporting : {true, false}) {
+    SCOPED_TRACE(exporting ? "export" : "import");
+    Folder f;
+    TempDir pictures;
+    const std::string altitude = pictures.File("alt.png");
+    TestPicture p;
+    p.width = 2;
+    p.height = 2;
+    p.samples.assign(4, 0);
+    WriteTestPng(altitude, p);
+    CommandLocks held;
+    if (exporting) {
+      held.ForWriting(f.map);
+    } else {
+      held.ForReading(f.map);
+    }
+    const CliResult r = exporting
+                            ? RunCli({"export-terrain", f.map, "--region", "0,0,1,1", "--altitude",
+                                      pictures.File("out.png"), "--height", "40", "-q"})
+                            : RunCli({"import-terrain", f.map, "--altitude", altitude, "--to",
+                                      "0,0", "--height", "40", "-q"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("map.mul"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(f.map), f.original);
+    EXPECT_EQ(Names(pictures), (std::vector<std::string>{"alt.png"}));
   }
 }
 

@@ -240,15 +240,16 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
                            }),
                    {},
                    false});
-  cases.push_back({"16-bit grey off the x257 steps rounds to the nearest",
-                   Picture(W, H, 0, 16,
-                           [&](int x, int y) {
-                             const int v = (z(x, y) + 128) * 257;
-                             return std::vector<std::uint16_t>{static_cast<std::uint16_t>(
-                                 v + ((x % 2 == 0) ? std::min(128, 65535 - v) : -std::min(128, v)))};
-                           }),
-                   {},
-                   false});
+  cases.push_back(
+      {"16-bit grey off the x257 steps rounds to the nearest",
+       Picture(W, H, 0, 16,
+               [&](int x, int y) {
+                 const int v = (z(x, y) + 128) * 257;
+                 return std::vector<std::uint16_t>{static_cast<std::uint16_t>(
+                     v + ((x % 2 == 0) ? std::min(128, 65535 - v) : -std::min(128, v)))};
+               }),
+       {},
+       false});
   cases.push_back({"grey and alpha, alpha 0 leaves the cell",
                    Picture(W, H, 4, 8,
                            [&](int x, int y) {
@@ -283,11 +284,13 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
     for (int c = 0; c < 3; ++c) palette.palette.push_back(static_cast<std::uint8_t>(i));
   }
   cases.push_back({"a palette of greys", palette, {}, false});
-  const auto tileOf = [](int x, int y) { return static_cast<std::uint16_t>((x * 977 + y * 3331) % 0x4000); };
-  cases.push_back({"both pictures, tiles of 16-bit grey", Picture(W, H, 0, 8, g8),
-                   Picture(W, H, 0, 16,
-                           [&](int x, int y) { return std::vector<std::uint16_t>{tileOf(x, y)}; }),
-                   false});
+  const auto tileOf = [](int x, int y) {
+    return static_cast<std::uint16_t>((x * 977 + y * 3331) % 0x4000);
+  };
+  cases.push_back(
+      {"both pictures, tiles of 16-bit grey", Picture(W, H, 0, 8, g8),
+       Picture(W, H, 0, 16, [&](int x, int y) { return std::vector<std::uint16_t>{tileOf(x, y)}; }),
+       false});
   cases.push_back({"both pictures with holes, tiles of 16-bit grey and alpha",
                    Picture(W, H, 4, 8,
                            [&](int x, int y) {
@@ -346,11 +349,15 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
   wrongRegion.texts["Region"] = "0,0,8,3";
   TestPicture withRegion = Picture(W, H, 0, 8, grey(128));
   withRegion.texts["Region"] = "44,0,51,3";  // past the map's right edge
+  TestPicture here = Picture(W, H, 0, 8, grey(128));
+  here.texts["Region"] = "1,1,8,4";
+  TestPicture there = Picture(W, H, 0, 16, grey(5));
+  there.texts["Region"] = "2,1,9,4";
   struct Case {
     const char* what;
-    TestPicture altitude;  // width 0: none
-    TestPicture tiles;     // width 0: none
-    bool place;            // --to 1,1
+    TestPicture altitude;     // width 0: none
+    TestPicture tiles;        // width 0: none
+    bool place;               // --to 1,1
     std::string rawAltitude;  // non-empty: these bytes instead of a picture
     std::string refusal;      // part of the message
   };
@@ -358,20 +365,30 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
       {"a colour pixel", colour, {}, true, "", "colour at pixel 5,2"},
       {"a tile of 0x4000", {}, highTile, true, "", "tile 16384 at pixel 3,1"},
       {"8-bit tiles", {}, Picture(W, H, 0, 8, grey(5)), true, "", "8-bit grey"},
-      {"RGB tiles", {}, Picture(W, H, 2, 8, [](int, int) {
-         return std::vector<std::uint16_t>{1, 1, 1};
-       }), true, "", "16-bit grey"},
+      {"RGB tiles",
+       {},
+       Picture(W, H, 2, 8,
+               [](int, int) {
+                 return std::vector<std::uint16_t>{1, 1, 1};
+               }),
+       true,
+       "",
+       "16-bit grey"},
       {"pictures of two sizes", Picture(W, H, 0, 8, grey(128)), Picture(W, H + 1, 0, 16, grey(5)),
        true, "", "are not of one size"},
-      {"no Region and no place", Picture(W, H, 0, 8, grey(128)), {}, false, "",
+      {"no Region and no place",
+       Picture(W, H, 0, 8, grey(128)),
+       {},
+       false,
+       "",
        "does not say which cells"},
       {"a Region of another size", wrongRegion, {}, false, "", "of another size"},
+      {"two pictures of different Regions", here, there, false, "", "different regions"},
       {"a Region that does not fit", withRegion, {}, false, "", "does not fit the map"},
       {"a place that does not fit", Picture(W, H, 0, 8, grey(128)), {}, true, "", "of 48x40 cells"},
       {"a file that is no PNG", {}, {}, true, "GIF89a not a picture", "is not a whole PNG"},
       {"a PNG cut short", {}, {}, true, "cut", "is not a whole PNG"},
   };
-  cases[8].place = true;
   for (const bool wholeFile : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (wholeFile ? ", whole file" : ", direct"));
@@ -414,7 +431,8 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
         EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
       }
       EXPECT_EQ(Names(f.dir), names);
-      for (const auto& [name, bytes] : before) EXPECT_EQ(ReadBytes(f.dir.File(name)), bytes) << name;
+      for (const auto& [name, bytes] : before)
+        EXPECT_EQ(ReadBytes(f.dir.File(name)), bytes) << name;
     }
   }
 }
@@ -437,7 +455,8 @@ TEST(ImportTerrain, StaticsFollowTheLandOrStay) {
   // cells; block 2,1 holds a record on a cell whose altitude stays (only its tile changes).
   for (const bool wholeFile : {true, false}) {
     for (const bool keep : {false, true}) {
-      SCOPED_TRACE(std::string(wholeFile ? "whole file" : "direct") + (keep ? ", keep" : ", follow"));
+      SCOPED_TRACE(std::string(wholeFile ? "whole file" : "direct") +
+                   (keep ? ", keep" : ", follow"));
       Folder f;
       std::vector<std::byte> map = LandMap(41);
       SetCell(map, 9, 9, PerColumn, {1, 10});
@@ -475,8 +494,8 @@ TEST(ImportTerrain, StaticsFollowTheLandOrStay) {
       WriteTestPng(f.altitude, alt);
       TestPicture til = Picture(10, 8, 0, 16, [&](int x, int y) {
         const int cx = 8 + x, cy = 8 + y;
-        return std::vector<std::uint16_t>{
-            static_cast<std::uint16_t>(cx == 17 && cy == 9 ? 2 : CellAt(map, cx, cy, PerColumn).tile)};
+        return std::vector<std::uint16_t>{static_cast<std::uint16_t>(
+            cx == 17 && cy == 9 ? 2 : CellAt(map, cx, cy, PerColumn).tile)};
       });
       WriteTestPng(f.tiles, til);
       ImportTerrainRequest r = ImportOf(f.map, f.altitude, f.tiles, wholeFile);
@@ -509,7 +528,8 @@ TEST(ImportTerrain, StaticsFollowTheLandOrStay) {
       EXPECT_EQ(after.Records(1, 1), moved);
       EXPECT_EQ(after.Entry(2, 1), statics.Entry(2, 1));
       EXPECT_EQ(after.Entry(0, 0), statics.Entry(0, 0));
-      EXPECT_TRUE(std::equal(statics.statics.begin(), statics.statics.end(), after.statics.begin()));
+      EXPECT_TRUE(
+          std::equal(statics.statics.begin(), statics.statics.end(), after.statics.begin()));
       EXPECT_EQ(after.statics.size(), statics.statics.size() + block.size());
     }
   }

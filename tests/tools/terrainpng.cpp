@@ -11,10 +11,14 @@ namespace {
 
 int ChannelsOf(int colourType) {
   switch (colourType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -35,9 +39,8 @@ void WriteTestPng(const std::string& path, const TestPicture& p) {
   }
   png_init_io(png, file.get());
   png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
-               p.bitDepth, p.colourType,
-               p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               p.bitDepth, p.colourType, p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> colours;
   for (std::size_t i = 0; i + 2 < p.palette.size(); i += 3) {
     colours.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
@@ -112,9 +115,8 @@ TestPicture ReadTestPng(const std::string& path) {
   const int channels = ChannelsOf(p.colourType);
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(p.width * channels); ++i) {
-      p.samples.push_back(p.bitDepth == 16
-                              ? static_cast<std::uint16_t>(row[i * 2] << 8 | row[i * 2 + 1])
-                              : row[i]);
+      p.samples.push_back(
+          p.bitDepth == 16 ? static_cast<std::uint16_t>(row[i * 2] << 8 | row[i * 2 + 1]) : row[i]);
     }
   }
   return p;
