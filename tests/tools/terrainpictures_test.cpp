@@ -349,6 +349,8 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
   wrongRegion.texts["Region"] = "0,0,8,3";
   TestPicture withRegion = Picture(W, H, 0, 8, grey(128));
   withRegion.texts["Region"] = "44,0,51,3";  // past the map's right edge
+  TestPicture badRegion = Picture(W, H, 0, 8, grey(128));
+  badRegion.texts["Region"] = "1,1,8";
   TestPicture here = Picture(W, H, 0, 8, grey(128));
   here.texts["Region"] = "1,1,8,4";
   TestPicture there = Picture(W, H, 0, 16, grey(5));
@@ -384,6 +386,8 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
        "does not say which cells"},
       {"a Region of another size", wrongRegion, {}, false, "", "of another size"},
       {"two pictures of different Regions", here, there, false, "", "different regions"},
+      {"a Region that is not four numbers", badRegion, {}, false, "", "is not X1,Y1,X2,Y2"},
+      {"4-bit grey altitudes", Picture(W, H, 0, 4, grey(7)), {}, true, "", "4-bit grey"},
       {"a Region that does not fit", withRegion, {}, false, "", "does not fit the map"},
       {"a place that does not fit", Picture(W, H, 0, 8, grey(128)), {}, true, "", "of 48x40 cells"},
       {"a file that is no PNG", {}, {}, true, "GIF89a not a picture", "is not a whole PNG"},
