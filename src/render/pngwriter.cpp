@@ -89,7 +89,8 @@ struct PngWriter::State {
   }
 };
 
-PngWriter::PngWriter(DirectFile& file, int width, int height, PixelFormat format, int compression)
+PngWriter::PngWriter(DirectFile& file, int width, int height, PixelFormat format, int compression,
+                     const Texts& texts)
     : state_(std::make_unique<State>()) {
   if (width < 1 || height < 1) throw std::invalid_argument("a PNG has at least one pixel");
   State& s = *state_;
@@ -110,11 +111,22 @@ PngWriter::PngWriter(DirectFile& file, int width, int height, PixelFormat format
   std::vector<std::byte> header;
   AppendU32(header, static_cast<std::uint32_t>(width));
   AppendU32(header, static_cast<std::uint32_t>(height));
-  // 8 bits a channel, truecolour with or without alpha, deflate, adaptive filters, no interlace.
-  for (const int b : {8, format == PixelFormat::Rgba ? 6 : 2, 0, 0, 0}) {
+  // Bits a channel, then grey (0) or truecolour with or without alpha; deflate, adaptive
+  // filters, no interlace.
+  const bool grey = format == PixelFormat::Grey || format == PixelFormat::Grey16;
+  const int colourType = grey ? 0 : format == PixelFormat::Rgba ? 6 : 2;
+  for (const int b : {format == PixelFormat::Grey16 ? 16 : 8, colourType, 0, 0, 0}) {
     header.push_back(static_cast<std::byte>(b));
   }
   s.Chunk("IHDR", reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
+  for (const auto& [keyword, value] : texts) {
+    // A keyword is 1 to 79 Latin-1 characters, ended by a zero byte.
+    if (keyword.empty() || keyword.size() > 79) throw std::invalid_argument("a tEXt keyword");
+    std::vector<std::uint8_t> text(keyword.begin(), keyword.end());
+    text.push_back(0);
+    text.insert(text.end(), value.begin(), value.end());
+    s.Chunk("tEXt", text.data(), text.size());
+  }
 }
 
 PngWriter::~PngWriter() {

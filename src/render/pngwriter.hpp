@@ -4,15 +4,17 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/fileio.hpp"
 #include "render/pixelformat.hpp"
 
 namespace quorvane {
 
-// Writes an 8-bit picture as PNG into an open file from its start, row by row, so that a picture
-// can be written while it is still being drawn. Every failure, the compression's own included, is
-// an IoError naming the file.
+// Writes a picture (8-bit RGB, RGBA or grey, or 16-bit grey) as PNG into an open file from its
+// start, row by row, so that a picture can be written while it is still being drawn. Every failure,
+// the compression's own included, is an IoError naming the file.
 class PngWriter {
  public:
   // zlib's level: 1 is fastest, 9 smallest. A full facet at one pixel a cell is 88 MB of
@@ -21,8 +23,10 @@ class PngWriter {
   // such a picture at 94 % of its size, level 2 at 50 %.
   static constexpr int DefaultCompression = 2;
 
+  // Each of `texts` is written as a tEXt chunk (keyword, value) before the pixels.
+  using Texts = std::vector<std::pair<std::string, std::string>>;
   PngWriter(DirectFile& file, int width, int height, PixelFormat format,
-            int compression = DefaultCompression);
+            int compression = DefaultCompression, const Texts& texts = {});
   PngWriter(const PngWriter&) = delete;
   PngWriter& operator=(const PngWriter&) = delete;
   ~PngWriter();

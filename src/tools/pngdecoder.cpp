@@ -1,0 +1,259 @@
+#include "tools/pngdecoder.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "core/errors.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> Signature = {137, 80, 78, 71, 13, 10, 26, 10};
+// No map is wider or taller than this many cells; a larger picture is refused before its pixels
+// are given memory.
+constexpr std::uint32_t LargestSide = 1u << 16;
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+struct Pass {
+  int x0, y0, dx, dy;
+};
+constexpr std::array<Pass, 7> Adam7 = {{{0, 0, 8, 8},
+                                        {4, 0, 8, 8},
+                                        {0, 4, 4, 8},
+                                        {2, 0, 4, 4},
+                                        {0, 2, 2, 4},
+                                        {1, 0, 2, 2},
+                                        {0, 1, 1, 2}}};
+constexpr Pass WholePicture{0, 0, 1, 1};
+
+std::uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+}  // namespace
+
+int DecodedPng::Channels() const {
+  switch (colourType) {
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+std::size_t DecodedPng::PixelBytes() const {
+  if (colourType == 3 || bitDepth < 8) return 1;
+  return static_cast<std::size_t>(Channels() * bitDepth / 8);
+}
+
+std::uint16_t DecodedPng::Sample(int x, int y, int c) const {
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)) *
+                         PixelBytes();
+  if (bitDepth == 16) {
+    const std::size_t i = at + static_cast<std::size_t>(c) * 2;
+    return static_cast<std::uint16_t>(pixels[i] << 8 | pixels[i + 1]);
+  }
+  return pixels[at + static_cast<std::size_t>(c)];
+}
+
+const std::string* DecodedPng::Text(const std::string& keyword) const {
+  for (const auto& [k, v] : texts) {
+    if (k == keyword) return &v;
+  }
+  return nullptr;
+}
+
+DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
+  const auto refuse = [&](const std::string& why) -> InputRefused {
+    return InputRefused("The picture " + Quoted(path) + " is not a whole PNG file: " + why + '.');
+  };
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  const std::size_t size = file.size();
+  if (size < Signature.size() || std::memcmp(bytes, Signature.data(), Signature.size()) != 0) {
+    throw refuse("it does not start as one");
+  }
+
+  DecodedPng png;
+  bool interlaced = false;
+  bool haveHeader = false, haveEnd = false;
+  std::vector<std::uint8_t> compressed;
+  std::size_t at = Signature.size();
+  while (at < size && !haveEnd) {
+    if (size - at < 12) throw refuse("it ends inside a chunk");
+    const std::uint32_t length = U32(bytes + at);
+    if (length > size - at - 12) throw refuse("it ends inside a chunk");
+    const std::uint8_t* type = bytes + at + 4;
+    const std::uint8_t* data = type + 4;
+    const uLong crc = crc32(crc32(0L, type, 4), data, static_cast<uInt>(length));
+    if (U32(data + length) != static_cast<std::uint32_t>(crc)) {
+      throw refuse("a chunk's checksum is wrong");
+    }
+    const std::string name(reinterpret_cast<const char*>(type), 4);
+    if (!haveHeader && name != "IHDR") throw refuse("it does not begin with its header");
+    if (name == "IHDR") {
+      if (haveHeader || length != 13) throw refuse("its header is damaged");
+      haveHeader = true;
+      const std::uint32_t w = U32(data), h = U32(data + 4);
+      png.bitDepth = data[8];
+      png.colourType = data[9];
+      const int d = png.bitDepth;
+      const bool depthFits =
+          (png.colourType == 0 && (d == 1 || d == 2 || d == 4 || d == 8 || d == 16)) ||
+          (png.colourType == 3 && (d == 1 || d == 2 || d == 4 || d == 8)) ||
+          ((png.colourType == 2 || png.colourType == 4 || png.colourType == 6) &&
+           (d == 8 || d == 16));
+      if (w == 0 || h == 0 || !depthFits || data[10] != 0 || data[11] != 0 || data[12] > 1) {
+        throw refuse("its header is damaged");
+      }
+      if (w > LargestSide || h > LargestSide) throw refuse("it is larger than any map");
+      png.width = static_cast<int>(w);
+      png.height = static_cast<int>(h);
+      interlaced = data[12] == 1;
+    } else if (name == "PLTE") {
+      if (length % 3 != 0 || length == 0 || length > 768) throw refuse("its palette is damaged");
+      png.palette.assign(data, data + length);
+    } else if (name == "tRNS") {
+      if (png.colourType == 3) {
+        png.paletteAlpha.assign(data, data + length);
+      } else if (png.colourType == 0 && length == 2) {
+        png.hasColourKey = true;
+        png.colourKey[0] = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
+      } else if (png.colourType == 2 && length == 6) {
+        png.hasColourKey = true;
+        for (int c = 0; c < 3; ++c) {
+          png.colourKey[c] = static_cast<std::uint16_t>(data[2 * c] << 8 | data[2 * c + 1]);
+        }
+      }
+    } else if (name == "tEXt") {
+      const auto* end = data + length;
+      const auto* zero = std::find(data, end, std::uint8_t{0});
+      if (zero != end) {
+        png.texts.emplace_back(std::string(data, zero), std::string(zero + 1, end));
+      }
+    } else if (name == "IDAT") {
+      compressed.insert(compressed.end(), data, data + length);
+    } else if (name == "IEND") {
+      haveEnd = true;
+    } else if ((type[0] & 0x20) == 0) {
+      // A chunk a reader must understand, that this one does not know.
+      throw refuse("it holds a chunk " + name + " that cannot be read");
+    }
+    at += std::size_t{length} + 12;
+  }
+  if (!haveEnd) throw refuse("it ends before its last chunk");
+  if (compressed.empty()) throw refuse("it holds no picture data");
+  if (png.colourType == 3 && png.palette.empty()) throw refuse("it has no palette");
+
+  // Bytes a row of `w` pixels takes as stored, and the distance to the same byte of the pixel
+  // before for the filters.
+  const auto bitsPerPixel = static_cast<std::size_t>(png.bitDepth) *
+                            static_cast<std::size_t>(png.colourType == 3 ? 1 : png.Channels());
+  const auto rowBytes = [&](std::size_t w) { return (w * bitsPerPixel + 7) / 8; };
+  const std::size_t filterStep = std::max<std::size_t>(1, bitsPerPixel / 8);
+
+  const std::span<const Pass> passes =
+      interlaced ? std::span<const Pass>(Adam7) : std::span<const Pass>(&WholePicture, 1);
+  const auto passSize = [&](const Pass& p, int& w, int& h) {
+    w = png.width > p.x0 ? (png.width - p.x0 + p.dx - 1) / p.dx : 0;
+    h = png.height > p.y0 ? (png.height - p.y0 + p.dy - 1) / p.dy : 0;
+  };
+  std::size_t rawSize = 0;
+  for (const Pass& p : passes) {
+    int w = 0, h = 0;
+    passSize(p, w, h);
+    if (w > 0 && h > 0)
+      rawSize += static_cast<std::size_t>(h) * (rowBytes(static_cast<std::size_t>(w)) + 1);
+  }
+
+  std::vector<std::uint8_t> raw(rawSize);
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw refuse("its data cannot be unpacked");
+  zs.next_in = compressed.data();
+  zs.avail_in = static_cast<uInt>(compressed.size());
+  zs.next_out = raw.data();
+  zs.avail_out = static_cast<uInt>(raw.size());
+  const int rc = inflate(&zs, Z_FINISH);
+  const std::size_t produced = raw.size() - zs.avail_out;
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END || produced != raw.size()) {
+    throw refuse("its data does not unpack to the picture's size");
+  }
+
+  png.pixels.assign(
+      static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height) * png.PixelBytes(),
+      0);
+  std::size_t offset = 0;
+  std::vector<std::uint8_t> previous, current;
+  for (const Pass& p : passes) {
+    int w = 0, h = 0;
+    passSize(p, w, h);
+    if (w == 0 || h == 0) continue;
+    const std::size_t stride = rowBytes(static_cast<std::size_t>(w));
+    previous.assign(stride, 0);
+    current.resize(stride);
+    for (int row = 0; row < h; ++row) {
+      const std::uint8_t filter = raw[offset];
+      const std::uint8_t* in = raw.data() + offset + 1;
+      offset += stride + 1;
+      for (std::size_t i = 0; i < stride; ++i) {
+        const int a = i >= filterStep ? current[i - filterStep] : 0;
+        const int b = previous[i];
+        const int c = i >= filterStep ? previous[i - filterStep] : 0;
+        int v = in[i];
+        switch (filter) {
+          case 0:
+            break;
+          case 1:
+            v += a;
+            break;
+          case 2:
+            v += b;
+            break;
+          case 3:
+            v += (a + b) / 2;
+            break;
+          case 4:
+            v += Paeth(a, b, c);
+            break;
+          default:
+            throw refuse("a row has an unknown filter");
+        }
+        current[i] = static_cast<std::uint8_t>(v);
+      }
+      const std::size_t y = static_cast<std::size_t>(p.y0 + row * p.dy);
+      for (int col = 0; col < w; ++col) {
+        const std::size_t x = static_cast<std::size_t>(p.x0 + col * p.dx);
+        std::uint8_t* out =
+            png.pixels.data() + (y * static_cast<std::size_t>(png.width) + x) * png.PixelBytes();
+        if (png.bitDepth < 8) {
+          const std::size_t bit = static_cast<std::size_t>(col) * bitsPerPixel;
+          const int shift = 8 - png.bitDepth - static_cast<int>(bit % 8);
+          *out = static_cast<std::uint8_t>((current[bit / 8] >> shift) & ((1 << png.bitDepth) - 1));
+        } else {
+          std::memcpy(out, current.data() + static_cast<std::size_t>(col) * png.PixelBytes(),
+                      png.PixelBytes());
+        }
+      }
+      std::swap(previous, current);
+    }
+  }
+  return png;
+}
+
+}  // namespace quorvane

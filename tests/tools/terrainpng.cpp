@@ -1,0 +1,125 @@
+#include "tools/terrainpng.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace quorvane::test {
+namespace {
+
+int ChannelsOf(int colourType) {
+  switch (colourType) {
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void WriteTestPng(const std::string& path, const TestPicture& p) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) throw std::runtime_error("cannot create " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("libpng could not write " + path);
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
+               p.bitDepth, p.colourType, p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> colours;
+  for (std::size_t i = 0; i + 2 < p.palette.size(); i += 3) {
+    colours.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
+  }
+  if (p.colourType == 3) png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  std::vector<std::string> keys, values;
+  std::vector<png_text> texts;
+  for (const auto& [k, v] : p.texts) {
+    keys.push_back(k);
+    values.push_back(v);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    png_text t{};
+    t.compression = PNG_TEXT_COMPRESSION_NONE;
+    t.key = keys[i].data();
+    t.text = values[i].data();
+    texts.push_back(t);
+  }
+  if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
+  png_write_info(png, info);
+  const int channels = ChannelsOf(p.colourType);
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(p.width * channels) * (p.bitDepth == 16 ? 2 : 1);
+  std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(p.height),
+                                          std::vector<png_byte>(rowBytes));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(p.width * channels); ++i) {
+      const std::uint16_t v = p.samples[y * static_cast<std::size_t>(p.width * channels) + i];
+      if (p.bitDepth == 16) {
+        rows[y][i * 2] = static_cast<png_byte>(v >> 8);
+        rows[y][i * 2 + 1] = static_cast<png_byte>(v & 0xFF);
+      } else {
+        rows[y][i] = static_cast<png_byte>(v);
+      }
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
+TestPicture ReadTestPng(const std::string& path) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw std::runtime_error("cannot open " + path);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    throw std::runtime_error("libpng could not read " + path);
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  TestPicture p;
+  p.width = static_cast<int>(png_get_image_width(png, info));
+  p.height = static_cast<int>(png_get_image_height(png, info));
+  p.colourType = png_get_color_type(png, info);
+  p.bitDepth = png_get_bit_depth(png, info);
+  p.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  png_textp texts = nullptr;
+  const int count = png_get_text(png, info, &texts, nullptr);
+  for (int i = 0; i < count; ++i) p.texts[texts[i].key] = texts[i].text;
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(p.height),
+                                          std::vector<png_byte>(rowBytes));
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  png_read_image(png, pointers.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  const int channels = ChannelsOf(p.colourType);
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(p.width * channels); ++i) {
+      p.samples.push_back(
+          p.bitDepth == 16 ? static_cast<std::uint16_t>(row[i * 2] << 8 | row[i * 2 + 1]) : row[i]);
+    }
+  }
+  return p;
+}
+
+}  // namespace quorvane::test

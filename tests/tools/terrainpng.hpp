@@ -1,0 +1,28 @@
+#pragma once
+
+// PNG pictures written and read with libpng, as an image program would, for the terrain tests.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorvane::test {
+
+struct TestPicture {
+  int width = 0;
+  int height = 0;
+  int colourType = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+  int bitDepth = 8;
+  // Channels of each pixel, row by row (a palette index for colour type 3).
+  std::vector<std::uint16_t> samples;
+  std::vector<std::uint8_t> palette;  // RGB triples, for colour type 3
+  std::map<std::string, std::string> texts;
+  bool interlaced = false;
+};
+
+void WriteTestPng(const std::string& path, const TestPicture& picture);
+// Reads the picture as stored (no conversion), with its tEXt chunks.
+TestPicture ReadTestPng(const std::string& path);
+
+}  // namespace quorvane::test
