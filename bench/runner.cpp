@@ -275,6 +275,19 @@ std::vector<std::string> Concat(std::vector<std::string> words,
   return words;
 }
 
+// A job of `subcommand` over the static index and statics in `folder` with the map that has their
+// geometry: the options that name the three, and a floor that reads the two statics files.
+Job StaticsPairJob(std::string name, const std::string& subcommand, const std::string& folder,
+                   const std::string& map) {
+  Job job;
+  job.name = std::move(name);
+  job.subcommand = subcommand;
+  job.neededOptions = {"--staidx", "--statics", "--map"};
+  job.args = Concat(Concat({subcommand}, StaticsPairArgs(folder)), {"--map", map, "--quiet"});
+  job.floorInputs = {Join(folder, IndexName), Join(folder, StaticsName)};
+  return job;
+}
+
 std::vector<Job> MakeJobs(const Options& o) {
   const std::string source = Join(o.data, SourceFolder);
   const std::string pristine = Join(o.data, PristineFolder);
@@ -282,6 +295,8 @@ std::vector<Job> MakeJobs(const Options& o) {
   const std::string small = Join(o.data, SmallFolder);
   const std::string enlarged = Join(o.data, EnlargedFolder);
   const std::string created = Join(o.data, CreatedFolder);
+  // The statics of the source facet with 40 % of their bytes referenced by no entry.
+  const std::string loose = Join(o.data, LooseFolder);
   const auto mapBytes = static_cast<std::uint64_t>(LargestGeometry.mapFileBytes);
   const auto indexBytes = static_cast<std::uint64_t>(LargestGeometry.staticIndexBytes);
   const std::string data = o.data;
@@ -420,17 +435,11 @@ std::vector<Job> MakeJobs(const Options& o) {
   }
   {
     // Whole-file only: compaction reads both files whole and writes both anew.
-    const std::string loose = Join(o.data, LooseFolder);
     const std::string compacted = Join(o.data, CompactedFolder);
-    Job job;
-    job.name = "compact statics 7168x4096, 40 % dead";
-    job.subcommand = "compact";
-    job.neededOptions = {"--staidx", "--statics", "--map"};
     // The source map has the geometry of the loose statics.
-    job.args = Concat(Concat({"compact"}, StaticsPairArgs(compacted)),
-                      {"--map", Join(source, MapName), "--quiet"});
+    Job job = StaticsPairJob("compact statics 7168x4096, 40 % dead", "compact", compacted,
+                             Join(source, MapName));
     job.reset = [=] { ResetFolder(compacted, loose, {IndexName, StaticsName}); };
-    job.floorInputs = {Join(compacted, IndexName), Join(compacted, StaticsName)};
     job.floorOutputBytes =
         std::stoull(InChild([&o] { return std::to_string(CompactedOutputBytes(o.data)); }));
     job.check = [=] { return CheckCompacted(data); };
@@ -495,16 +504,10 @@ std::vector<Job> MakeJobs(const Options& o) {
   }
   {
     // The loose statics, so that the report has something to count: the bytes no entry uses.
-    const std::string loose = Join(o.data, LooseFolder);
     const std::string log = Join(o.data, JobLogName);
-    Job job;
-    job.name = "verify 7168x4096 map+statics, 40 % dead";
-    job.subcommand = "verify";
-    job.neededOptions = {"--map", "--staidx", "--statics"};
-    job.args = Concat(Concat({"verify", "--map", Join(source, MapName)}, StaticsPairArgs(loose)),
-                      {"--quiet"});
+    Job job = StaticsPairJob("verify 7168x4096 map+statics, 40 % dead", "verify", loose,
+                             Join(source, MapName));
     job.reset = [] {};
-    job.floorInputs = {Join(loose, IndexName), Join(loose, StaticsName)};
     job.check = [=] {
       const auto bytes = ReadFile(log);
       return CheckVerified(data,

@@ -8,27 +8,46 @@
 namespace quorvane {
 namespace {
 
-constexpr std::array<KnownMap, 8> MainRows = {{
-    {"map0.mul", 89'915'392, "Mondains Legacy", "7168x4096"},
-    {"map0.mul", 77'170'884, "Felucca+Trammel (Moria?)", "6144x4096"},
-    {"map0.mul", 77'070'336, "Felucca+Trammel", "6144x4096"},
-    {"map1.mul", 89'915'392, "Mondains Legacy (Patch 6.0.x.x)", "7168x4096"},
-    {"map2.mul", 11'289'600, "Ilshenar", "2304x1600"},
-    {"map3.mul", 16'056'320, "Malas", "2560x2048"},
-    {"map4.mul", 6'421'156, "Tokuno", "1448x1448"},
-    {"map5.mul", 16'056'320, "Ter Mur", "1280x4096"},
+// The two windows know the same maps but for one odd Felucca+Trammel file each; a row says which
+// of them knows it.
+enum KnownBy : unsigned { MainWindow = 1, Enlargement = 2, Both = MainWindow | Enlargement };
+
+struct KnownRow {
+  KnownMap map;
+  unsigned knownBy;
+};
+
+constexpr std::array<KnownRow, 9> KnownRows = {{
+    {{"map0.mul", 89'915'392, "Mondains Legacy", "7168x4096"}, Both},
+    {{"map0.mul", 77'170'884, "Felucca+Trammel (Moria?)", "6144x4096"}, MainWindow},
+    {{"map0.mul", 77'070'336, "Felucca+Trammel", "6144x4096"}, Both},
+    {{"map0.mul", 77'108'927, "Felucca+Trammel (Unknown version)", "6144x4096"}, Enlargement},
+    {{"map1.mul", 89'915'392, "Mondains Legacy (Patch 6.0.x.x)", "7168x4096"}, Both},
+    {{"map2.mul", 11'289'600, "Ilshenar", "2304x1600"}, Both},
+    {{"map3.mul", 16'056'320, "Malas", "2560x2048"}, Both},
+    {{"map4.mul", 6'421'156, "Tokuno", "1448x1448"}, Both},
+    {{"map5.mul", 16'056'320, "Ter Mur", "1280x4096"}, Both},
 }};
 
-constexpr std::array<KnownMap, 8> EnlargementRows = {{
-    {"map0.mul", 89'915'392, "Mondains Legacy", "7168x4096"},
-    {"map0.mul", 77'070'336, "Felucca+Trammel", "6144x4096"},
-    {"map0.mul", 77'108'927, "Felucca+Trammel (Unknown version)", "6144x4096"},
-    {"map1.mul", 89'915'392, "Mondains Legacy (Patch 6.0.x.x)", "7168x4096"},
-    {"map2.mul", 11'289'600, "Ilshenar", "2304x1600"},
-    {"map3.mul", 16'056'320, "Malas", "2560x2048"},
-    {"map4.mul", 6'421'156, "Tokuno", "1448x1448"},
-    {"map5.mul", 16'056'320, "Ter Mur", "1280x4096"},
-}};
+constexpr std::size_t CountKnownBy(unsigned window) {
+  std::size_t count = 0;
+  for (const KnownRow& row : KnownRows) count += (row.knownBy & window) != 0 ? 1 : 0;
+  return count;
+}
+
+// The rows one window knows, in the order of the table: a later row wins over an earlier one.
+template <unsigned Window>
+constexpr std::array<KnownMap, CountKnownBy(Window)> RowsKnownBy() {
+  std::array<KnownMap, CountKnownBy(Window)> rows{};
+  std::size_t at = 0;
+  for (const KnownRow& row : KnownRows) {
+    if ((row.knownBy & Window) != 0) rows[at++] = row.map;
+  }
+  return rows;
+}
+
+constexpr auto MainRows = RowsKnownBy<MainWindow>();
+constexpr auto EnlargementRows = RowsKnownBy<Enlargement>();
 
 std::string BaseName(const std::string& path) {
   std::string p = path;

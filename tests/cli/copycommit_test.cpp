@@ -1,5 +1,5 @@
-// The command line's copy as one command: a second run on locked files and a file in two roles
-// end with their exit codes and change nothing; a map in a UOP container is copied as one.
+// The command line's copy as one command: a second run on locked files ends with its exit code
+// and changes nothing; a map in a UOP container is copied as one.
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,12 @@ class CliCopyCommand : public ::testing::Test {
     dest.Write(destIndex, destStatics);
   }
 
-  CliResult Copy(const std::string& destStaticsPath, bool direct) const {
-    std::vector<std::string> args = {"copy",          "--src-map",    sourceMap,   "--dst-map",
-                                     destMap,         "--src-staidx", sourceIndex, "--src-statics",
-                                     sourceStatics,   "--dst-staidx", destIndex,   "--dst-statics",
-                                     destStaticsPath, "--region",     "8,8,23,23", "--to",
-                                     "16,16",         "--map",        "--statics", "--quiet"};
+  CliResult Copy(bool direct) const {
+    std::vector<std::string> args = {"copy",        "--src-map",    sourceMap,   "--dst-map",
+                                     destMap,       "--src-staidx", sourceIndex, "--src-statics",
+                                     sourceStatics, "--dst-staidx", destIndex,   "--dst-statics",
+                                     destStatics,   "--region",     "8,8,23,23", "--to",
+                                     "16,16",       "--map",        "--statics", "--quiet"};
     if (direct) args.push_back("--direct");
     return RunCli(args);
   }
@@ -56,7 +56,7 @@ TEST_F(CliCopyCommand, ARunOnFilesAnotherCommandHoldsIsRefusedWithExitThree) {
     other.ForWriting(destMap);
     for (const bool direct : {false, true}) {
       SCOPED_TRACE(direct ? "direct" : "whole-file");
-      const CliResult r = Copy(destStatics, direct);
+      const CliResult r = Copy(direct);
       EXPECT_EQ(r.exitCode, 3) << r.err;
       EXPECT_NE(r.err.find(destMap), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("is in use by another command"), std::string::npos) << r.err;
@@ -64,22 +64,9 @@ TEST_F(CliCopyCommand, ARunOnFilesAnotherCommandHoldsIsRefusedWithExitThree) {
       EXPECT_EQ(ReadBytes(destStatics), dest.statics);
     }
   }
-  const CliResult done = Copy(destStatics, false);
+  const CliResult done = Copy(false);
   EXPECT_EQ(done.exitCode, 0) << done.err;
   EXPECT_NE(ReadBytes(destIndex), dest.index);
-}
-
-TEST_F(CliCopyCommand, TheDestinationMapAsTheDestinationStaticsIsRefusedWithExitOne) {
-  const std::vector<std::byte> mapBefore = ReadBytes(destMap);
-  for (const bool direct : {false, true}) {
-    SCOPED_TRACE(direct ? "direct" : "whole-file");
-    const CliResult r = Copy(destMap, direct);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.err, "The destination map and the destination statics name the same file \"" +
-                         destMap + "\"; a file can play only one role in a command.\n");
-    EXPECT_EQ(ReadBytes(destMap), mapBefore);
-    EXPECT_EQ(ReadBytes(destIndex), dest.index);
-  }
 }
 
 // Tokuno's container is recognised by its name and facet like its MUL file: no height is given.

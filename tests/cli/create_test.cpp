@@ -19,7 +19,6 @@
 #include "core/fileio.hpp"
 #include "core/filelock.hpp"
 #include "core/geometry.hpp"
-#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "tools/reference.hpp"
 
@@ -219,9 +218,10 @@ bool HasTemporaryFile(const TempDir& dir) {
 }
 
 // create --map --statics writes its three files as one: whatever is in the way of any of them,
-// none changes, no temporary file stays, and the message names the file and its cause.
+// none changes, no temporary file stays, and the message names the file and its cause. A full
+// disk is in the table of failed saves.
 TEST(CliCreate, AllThreeFilesOrNone) {
-  enum Condition { Normal, DiskFull, InUse };
+  enum Condition { Normal, InUse };
   struct Case {
     const char* name;
     InTheWay inTheWay;
@@ -236,7 +236,6 @@ TEST(CliCreate, AllThreeFilesOrNone) {
        "Not a regular file (a FIFO)"},
       {"map4.mul is write-protected", InTheWay::MapIsWriteProtected, Normal, "map4.mul",
        "write-protected"},
-      {"a full disk", InTheWay::Nothing, DiskFull, "map4.mul", "File too large"},
       {"another command holds the folder", InTheWay::Nothing, InUse, "map4.mul",
        "in use by another command"},
   };
@@ -253,11 +252,7 @@ TEST(CliCreate, AllThreeFilesOrNone) {
           "create", "--size",    "1448x1448", "--number", "4",
           "--map",  "--statics", "-q",        "--out",    dir.Path().string()};
       if (direct) args.push_back("--direct");
-      const auto r = [&] {
-        std::unique_ptr<FileSizeLimit> limit;
-        if (c.condition == DiskFull) limit = std::make_unique<FileSizeLimit>(3'000'000);
-        return RunCli(args);
-      }();
+      const auto r = RunCli(args);
       EXPECT_EQ(r.exitCode, 3) << r.err;
       EXPECT_NE(r.err.find(dir.File(c.file)), std::string::npos) << r.err;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;

@@ -15,7 +15,6 @@
 #include "core/filelock.hpp"
 #include "core/layout.hpp"
 #include "core/outputs.hpp"
-#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
@@ -511,35 +510,6 @@ TEST_P(MapCopy, NothingTickedTouchesNothing) {
   RunCopy(r, progress);
   EXPECT_EQ(progress.WindowsOpened(), 0);
   EXPECT_EQ(Result(), dest);
-}
-
-// A save that fails half-way leaves the destination as it was and no stray file beside it.
-TEST(MapCopyWholeFile, FailedSaveLeavesTheDestination) {
-  test::TempDir dir;
-  const auto source = test::PatternMap(2, 2, 5);
-  const auto dest = test::PatternMap(2, 2, 6);
-  WriteBytes(dir.File("source.mul"), source);
-  WriteBytes(dir.File("dest.mul"), dest);
-  CopyRequest r;
-  r.sourceMapPath = dir.File("source.mul");
-  r.destMapPath = dir.File("dest.mul");
-  r.x2 = r.y2 = 15;
-  r.copyMap = true;
-  r.wholeFile = true;
-  r.sourceBlocksPerColumn = r.destBlocksPerColumn = 2;
-
-  {
-    // Files may grow no further than half the map while the copy runs.
-    const test::FileSizeLimit limit(dest.size() / 2);
-    if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
-    test::RecordingProgress progress;
-    EXPECT_THROW(RunCopy(r, progress), IoError);
-  }
-
-  EXPECT_EQ(ReadBytes(dir.File("dest.mul")), dest);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                          std::filesystem::directory_iterator()),
-            2);
 }
 
 }  // namespace

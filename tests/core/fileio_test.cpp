@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "core/errors.hpp"
-#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/uopfixtures.hpp"
 
@@ -38,20 +37,6 @@ TEST(WholeFile, SaveAndLoadRoundTripKeepingPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 #endif
   EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file stays behind";
-}
-
-TEST(WholeFile, FailedSaveLeavesTheOldFileByteIdentical) {
-  test::TempDir dir;
-  const auto path = dir.File("map0.mul");
-  const auto old = Bytes(300, 3);
-  test::WriteBytes(path, old);
-  {
-    test::FileSizeLimit limit(1000);
-    if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
-    EXPECT_THROW(SaveWholeFile(path, Bytes(4000, 9)), IoError);
-  }
-  EXPECT_EQ(test::ReadBytes(path), old);
-  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
 TEST(WholeFile, SaveIntoMissingFolderAndLoadOfMissingFileAreIoErrors) {

@@ -8,7 +8,6 @@
 
 #include "core/errors.hpp"
 #include "render/radarfixtures.hpp"
-#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 
 namespace quorvane::test {
@@ -68,33 +67,6 @@ TEST(PngWriter, TakesRowsInAnyNumberOfCalls) {
     writer.Finish();
   }
   EXPECT_EQ(ReadPng(dir.File("p.png")).pixels, pixels);
-}
-
-TEST(PngWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
-  // The large picture fails while it is still being compressed, the small one when the last
-  // buffered bytes go out.
-  for (const int side : {800, 20}) {
-    SCOPED_TRACE(side);
-    TempDir dir;
-    const std::vector<std::byte> old{std::byte{1}, std::byte{2}};
-    WriteBytes(dir.File("p.png"), old);
-    const auto pixels = Noise(static_cast<std::size_t>(side * side) * 3, 5);
-    {
-      const FileSizeLimit limit(100);
-      if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
-      try {
-        SavePng(dir.File("p.png"), side, side, PixelFormat::Rgb, pixels);
-        ADD_FAILURE() << "the save did not fail";
-      } catch (const IoError& e) {
-        // The user's file is named, never the temporary one beside it.
-        EXPECT_NE(std::string(e.what()).find(Quoted(dir.File("p.png"))), std::string::npos)
-            << e.what();
-        EXPECT_EQ(std::string(e.what()).find(".p.png."), std::string::npos) << e.what();
-      }
-    }
-    EXPECT_EQ(ReadBytes(dir.File("p.png")), old);
-    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"p.png"});
-  }
 }
 
 TEST(PngWriter, AFolderThatIsNotThereIsAFileOpenError) {

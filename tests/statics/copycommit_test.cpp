@@ -18,7 +18,6 @@
 #include "core/filelock.hpp"
 #include "core/freespace.hpp"
 #include "support/copyfolder.hpp"
-#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
@@ -29,21 +28,11 @@ namespace quorvane::test {
 namespace {
 
 // A custom map of 6 x 4 blocks, map and statics, copied into one of 5 x 6 blocks whose statics
-// and index are larger than its map, so that a file-size limit can stop each output in turn.
+// and index are larger than its map.
 class CopyCommand : public ::testing::Test, public CopyFolder {
  protected:
-  static constexpr std::size_t StaticsPadding = 20000;  // unreferenced bytes, kept by a copy
-  static constexpr std::size_t IndexTail = 40000;       // index bytes past the geometry
-
   void SetUp() override {
-    sourceStatics.Fill(0, 0, 3, 1);
-    sourceStatics.Fill(1, 1, 5, 2);
-    destStatics.Fill(2, 2, 4, 3);
-    destStatics.statics.resize(destStatics.statics.size() + StaticsPadding, std::byte{0x5A});
-    Write();
-    std::vector<std::byte> index = destStatics.index;
-    index.resize(index.size() + IndexTail, std::byte{0x33});
-    WriteBytes(destIndexPath, index);
+    WriteGrowingOutputs();
     before = Snapshot();
   }
 
@@ -120,22 +109,8 @@ TEST_F(CopyCommand, AStopAtAnyStageOfAWholeFileCopyChangesNoFile) {
   }
 }
 
-TEST_F(CopyCommand, AFullDiskAtAnyOutputChangesNoFile) {
-  // Map 5,880 bytes; statics above 20,000; index above 40,000: each limit lets the outputs
-  // before it be written whole and stops the next one.
-  const std::uint64_t limits[] = {4000, 12000, 30000};
-  for (const std::uint64_t limit : limits) {
-    SCOPED_TRACE(limit);
-    RecordingProgress progress;
-    {
-      FileSizeLimit full(limit);
-      if (!full.Ok()) GTEST_SKIP() << "no file size limit here";
-      EXPECT_THROW(RunCopy(Request(true), progress), IoError);
-    }
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(Hidden(), std::vector<std::string>{});
-  }
-  // With room for all of them the same copy goes through.
+// A full disk at any of these outputs is in the table of failed saves.
+TEST_F(CopyCommand, ACopyWritesTheMapAndKeepsTheIndexBytesPastItsBlocks) {
   RecordingProgress progress;
   RunCopy(Request(true), progress);
   EXPECT_EQ(ReadBytes(destMapPath), ExpectedCopy(sourceMap, destMap, {0, 0, 15, 15, 16, 16, 4, 6}));
@@ -231,37 +206,6 @@ TEST_F(CopyCommand, TemporaryFilesOfAKilledRunAreRemovedByTheNextOne) {
     RecordingProgress progress;
     RunCopy(Request(wholeFile), progress);
     EXPECT_EQ(Hidden(), std::vector<std::string>{".dest.mul.notes"});
-  }
-}
-
-TEST_F(CopyCommand, OneFileInTwoRolesIsRefusedBeforeAnythingIsWritten) {
-  const std::string link = dir.File("link.mul"), hard = dir.File("hard.mul");
-  MakeSecondName(destMapPath, link);
-  std::filesystem::create_hard_link(destMapPath, hard);
-  struct Case {
-    const char* what;
-    std::string CopyRequest::*role;
-    std::string path;
-  };
-  const Case cases[] = {
-      {"the map as the statics", &CopyRequest::destStaticsPath, destMapPath},
-      {"a second name of the map as the statics", &CopyRequest::destStaticsPath, link},
-      {"a hard link to the map as the index", &CopyRequest::destStaidxPath, hard},
-      {"the destination index as the source statics", &CopyRequest::sourceStaticsPath,
-       destIndexPath},
-      {"the source map as the source index", &CopyRequest::sourceStaidxPath, sourceMapPath},
-  };
-  for (const Case& c : cases) {
-    for (const bool wholeFile : {true, false}) {
-      SCOPED_TRACE(std::string(c.what) + (wholeFile ? ", whole file" : ", direct"));
-      CopyRequest r = Request(wholeFile);
-      r.*c.role = c.path;
-      RecordingProgress progress;
-      EXPECT_THROW(RunCopy(r, progress), InputRefused);
-      EXPECT_EQ(progress.WindowsOpened(), 0);
-      EXPECT_EQ(Snapshot(), before);
-      EXPECT_EQ(Hidden(), std::vector<std::string>{});
-    }
   }
 }
 

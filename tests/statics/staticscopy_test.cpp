@@ -626,39 +626,6 @@ TEST_P(StaticsCopy, SourcesAreOnlyReadAndAWriteProtectedDestinationIsRefused) {
   ExpectUnchanged();
 }
 
-TEST_P(StaticsCopy, AFailedSaveLeavesAnIndexThatPointsAtSoundData) {
-  source.SetEntry(2, 1, {-1, 0, 0});
-  // A destination index far larger than anything else the copy writes, so that a size limit
-  // between the two lets the statics through and stops the index.
-  StaticsPair big(896, 512);
-  big.statics = dest.statics;
-  big.SetEntry(0, 0, dest.Entry(0, 0));
-  big.SetEntry(3, 4, dest.Entry(3, 4));
-  big.Write(destIndex, destStatics);
-  source.Write(sourceIndex, sourceStatics);
-  CopyRequest r = Request(0, 0, 47, 31, 0, 0);
-  r.destSizeText = "7168x4096";
-  r.destBlocksPerColumn = 512;
-  SilentProgress silent;
-  {
-    FileSizeLimit limit(1'000'000);
-    if (!limit.Ok()) GTEST_SKIP() << "no file size limit here";
-    EXPECT_THROW(RunCopy(r, silent), IoError);
-  }
-  EXPECT_EQ(ReadBytes(destIndex), big.index);
-  const auto statics = ReadBytes(destStatics);
-  EXPECT_TRUE(std::equal(big.statics.begin(), big.statics.end(), statics.begin()));
-
-  if (GetParam()) {
-    // Whole-file mode saves the statics first; when that fails, nothing has changed.
-    big.Write(destIndex, destStatics);
-    FileSizeLimit limit(big.statics.size() + 10);
-    EXPECT_THROW(RunCopy(r, silent), IoError);
-    EXPECT_EQ(ReadBytes(destIndex), big.index);
-    EXPECT_EQ(ReadBytes(destStatics), big.statics);
-  }
-}
-
 TEST_P(StaticsCopy, KnownSizesShowTheirDigitsAndThePercentFollowsTheAbsoluteColumn) {
   MakeSparseFile(sourceIndex, 181 * 181 * EntrySize);
   MakeSparseFile(sourceStatics, 3);

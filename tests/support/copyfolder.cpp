@@ -9,6 +9,17 @@ void CopyFolder::Write() const {
   destStatics.Write(destIndexPath, destStaticsPath);
 }
 
+void CopyFolder::WriteGrowingOutputs() {
+  sourceStatics.Fill(0, 0, 3, 1);
+  sourceStatics.Fill(1, 1, 5, 2);
+  destStatics.Fill(2, 2, 4, 3);
+  destStatics.statics.resize(destStatics.statics.size() + StaticsPadding, std::byte{0x5A});
+  Write();
+  std::vector<std::byte> index = destStatics.index;
+  index.resize(index.size() + IndexTail, std::byte{0x33});
+  WriteBytes(destIndexPath, index);
+}
+
 CopyRequest CopyFolder::RequestFor(bool map, bool statics, bool wholeFile) const {
   CopyRequest r;
   r.sourceMapPath = sourceMapPath;

@@ -19,6 +19,13 @@ namespace quorvane::test {
 struct CopyFolder {
   // Writes both maps and both index and statics pairs as they stand now.
   void Write() const;
+  // Fills both statics and writes the folder with a destination whose statics (unreferenced
+  // bytes at their end) and index (bytes past the map's blocks) are each larger than what comes
+  // before them: a map of 5,880 bytes, statics above 20,000, an index above 40,000, so that a
+  // file-size limit between two of them stops each output of a copy in turn.
+  void WriteGrowingOutputs();
+  static constexpr std::size_t StaticsPadding = 20000;  // kept by a copy
+  static constexpr std::size_t IndexTail = 40000;       // kept by a copy, read as 0x33 bytes
   // The copy of cells (0, 0)-(15, 15) to (16, 16) between these files, with the definitions
   // looked for in the folder and the maps' sizes unrecognised.
   CopyRequest RequestFor(bool map, bool statics, bool wholeFile) const;

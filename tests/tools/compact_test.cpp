@@ -278,7 +278,8 @@ TEST_F(Compact, RefusesABrokenEntryAheadOfCopiesALookupCouldNotReach) {
   }
 }
 
-TEST_F(Compact, RefusesFilesItCannotReplaceOrThatAreOne) {
+// One file in two roles is in the command line's table of roles.
+TEST_F(Compact, RefusesAStaticsFileItCannotReplace) {
   IndexedStatics files(4);
   files.Fill(1, 2, 1);
   Append(files.statics, Garbage(7, 2));
@@ -294,13 +295,6 @@ TEST_F(Compact, RefusesFilesItCannotReplaceOrThatAreOne) {
       }
     }
   }
-  // One file in two roles, the map's among them.
-  EXPECT_EQ(Refusal({staticsPath, staticsPath, mapPath, "8"}),
-            "Cannot compact the statics: the static index and the statics name the same file \"" +
-                staticsPath + "\"; a file can play only one role in a command.");
-  EXPECT_EQ(Refusal({indexPath, staticsPath, indexPath, "8"}),
-            "Cannot compact the statics: the static index and the map name the same file \"" +
-                indexPath + "\"; a file can play only one role in a command.");
   const auto after = IndexedStatics::Read(indexPath, staticsPath);
   EXPECT_EQ(after.index, files.index);
   EXPECT_EQ(after.statics, files.statics);

@@ -16,7 +16,6 @@
 #include "core/layout.hpp"
 #include "core/outputs.hpp"
 #include "core/recognition.hpp"
-#include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingprogress.hpp"
 #include "support/uopfixtures.hpp"
@@ -418,7 +417,7 @@ class StoppingWindows final : public ProgressWindows {
 // old bytes and no temporary file stays. What can be seen before the work stops it before the
 // work: no progress window opens.
 TEST(CreateEmptyFiles, AnythingThatStopsItChangesNoFile) {
-  enum Condition { Normal, DiskFull, InUse };
+  enum Condition { Normal, InUse };
   struct Case {
     const char* name;
     InTheWay inTheWay;
@@ -433,7 +432,6 @@ TEST(CreateEmptyFiles, AnythingThatStopsItChangesNoFile) {
       {"stopped inside the map", InTheWay::Nothing, Normal, 1, 30, false},
       {"statics4.mul is a folder", InTheWay::StaticsIsAFolder, Normal, 0, 0, true},
       {"staidx4.mul is write-protected", InTheWay::IndexIsWriteProtected, Normal, 0, 0, true},
-      {"a full disk", InTheWay::Nothing, DiskFull, 0, 0, false},
       {"another command holds the folder", InTheWay::Nothing, InUse, 0, 0, true},
   };
   for (const Case& c : cases) {
@@ -444,15 +442,10 @@ TEST(CreateEmptyFiles, AnythingThatStopsItChangesNoFile) {
       const auto before = FolderEntries(dir.Path().string());
       CommandLocks other;
       if (c.condition == InUse) other.ForReading(dir.File("map4.mul"));
-      std::unique_ptr<FileSizeLimit> limit;
-      if (c.condition == DiskFull) limit = std::make_unique<FileSizeLimit>(2'000'000);
-      // Where no file size limit can be had, a full disk cannot be made either.
-      if (limit && !limit->Ok()) continue;
 
       StoppingWindows windows(c.stopAt, c.failAt);
       EXPECT_ANY_THROW(CreateEmptyFiles(Request(Tokuno, dir.Path().string(), wholeFile, "5", "7"),
                                         {true, true}, windows));
-      limit.reset();
       if (c.beforeTheWork) {
         EXPECT_EQ(windows.Opened(), 0);
       }
@@ -479,27 +472,6 @@ TEST(CreateEmptyFiles, WritesThePartsAskedFor) {
       EXPECT_EQ(UniformMapFault(ReadBytes(dir.File("map4.mul")), 7, 5), "");
     }
   }
-}
-
-// A symbolic link that makes statics4.mul the map itself would have the map replaced by the
-// empty statics file.
-TEST(CreateEmptyFiles, OneFileAsTwoOfItsPartsIsRefused) {
-  TempDir dir;
-  const std::vector<std::byte> old(1000, std::byte{0x42});
-  WriteBytes(dir.File("map4.mul"), old);
-  MakeSecondName(dir.File("map4.mul"), dir.File("statics4.mul"));
-  RecordingProgress windows;
-  try {
-    CreateEmptyFiles(Request(Tokuno, dir.Path().string(), true), {true, true}, windows);
-    ADD_FAILURE() << "not refused";
-  } catch (const InputRefused& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("map4.mul and statics4.mul name the same file", 0), 0u)
-        << e.what();
-  }
-  EXPECT_EQ(windows.WindowsOpened(), 0);
-  EXPECT_EQ(ReadBytes(dir.File("map4.mul")), old);
-  EXPECT_EQ(FolderEntries(dir.Path().string()),
-            (std::vector<std::string>{"map4.mul", "statics4.mul"}));
 }
 
 // Ter Mur and the UOP form of a map, in both modes: the container a strict reader reads holds
