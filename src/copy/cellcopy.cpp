@@ -75,12 +75,12 @@ void CheckRecordsOf(std::span<const std::byte> records, std::int64_t bx, std::in
                     const char* role, const std::string& staticsPath) {
   for (std::size_t at = 0; at < records.size(); at += StaticRecordSize) {
     if (LandsInItsBlock(&records[at])) continue;
-    throw InputRefused(
-        "Cannot copy statics: record " + std::to_string(at / StaticRecordSize) + " of " + role +
-        " " + BlockName(bx, by) + " in the statics file " + Quoted(staticsPath) +
-        " stands on x " + std::to_string(CellOf(&records[at], TStaticRecLayout::XOffset)) +
-        ", y " + std::to_string(CellOf(&records[at], TStaticRecLayout::YOffset)) +
-        ", outside the block's 8x8 cells.");
+    throw InputRefused("Cannot copy statics: record " + std::to_string(at / StaticRecordSize) +
+                       " of " + role + " " + BlockName(bx, by) + " in the statics file " +
+                       Quoted(staticsPath) + " stands on x " +
+                       std::to_string(CellOf(&records[at], TStaticRecLayout::XOffset)) + ", y " +
+                       std::to_string(CellOf(&records[at], TStaticRecLayout::YOffset)) +
+                       ", outside the block's 8x8 cells.");
   }
 }
 
@@ -116,17 +116,16 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
       CheckEntry(column.back(), bx, by, s.sourceIndex.geometry, "source", r.sourceStaidxPath,
                  s.sourceStaticsBytes, r.sourceStaticsPath);
     }
-    ForEachBlockOfColumn(sourceReader, column, sb.y1b, records,
-                         [&](std::int64_t by, std::span<const std::byte> block) {
-                           CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
-                           for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
-                             const std::int64_t x =
-                                 bx * 8 + CellOf(&block[at], TStaticRecLayout::XOffset);
-                             const std::int64_t y =
-                                 by * 8 + CellOf(&block[at], TStaticRecLayout::YOffset);
-                             if (a.InSource(x, y)) ++moved;
-                           }
-                         });
+    ForEachBlockOfColumn(
+        sourceReader, column, sb.y1b, records,
+        [&](std::int64_t by, std::span<const std::byte> block) {
+          CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
+          for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
+            const std::int64_t x = bx * 8 + CellOf(&block[at], TStaticRecLayout::XOffset);
+            const std::int64_t y = by * 8 + CellOf(&block[at], TStaticRecLayout::YOffset);
+            if (a.InSource(x, y)) ++moved;
+          }
+        });
   }
 
   const BlockRegion tb = a.TargetBlocks();
@@ -138,17 +137,16 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
       CheckEntry(column[i], bx, tb.y1b + static_cast<std::int64_t>(i), s.destIndex.geometry,
                  "destination", r.destStaidxPath, s.destStaticsBytes, r.destStaticsPath);
     }
-    ForEachBlockOfColumn(destReader, column, tb.y1b, records,
-                         [&](std::int64_t by, std::span<const std::byte> block) {
-                           CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
-                           for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
-                             const std::int64_t x =
-                                 bx * 8 + CellOf(&block[at], TStaticRecLayout::XOffset);
-                             const std::int64_t y =
-                                 by * 8 + CellOf(&block[at], TStaticRecLayout::YOffset);
-                             if (r.keepDestStatics || !a.InTarget(x, y)) ++kept;
-                           }
-                         });
+    ForEachBlockOfColumn(
+        destReader, column, tb.y1b, records,
+        [&](std::int64_t by, std::span<const std::byte> block) {
+          CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
+          for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
+            const std::int64_t x = bx * 8 + CellOf(&block[at], TStaticRecLayout::XOffset);
+            const std::int64_t y = by * 8 + CellOf(&block[at], TStaticRecLayout::YOffset);
+            if (r.keepDestStatics || !a.InTarget(x, y)) ++kept;
+          }
+        });
   }
 
   plan.movedRecords = moved;
@@ -249,7 +247,8 @@ class CellMover {
             const std::int64_t y = by * 8 + CellOf(record, TStaticRecLayout::YOffset);
             if (!a_.InSource(x, y)) continue;
             const std::int64_t tx = x + Dx(), ty = y + Dy();
-            std::vector<std::byte>& into = Pending(tx / 8)[static_cast<std::size_t>(ty / 8 - tb_.y1b)];
+            std::vector<std::byte>& into =
+                Pending(tx / 8)[static_cast<std::size_t>(ty / 8 - tb_.y1b)];
             const std::size_t end = into.size();
             into.insert(into.end(), record, record + StaticRecordSize);
             std::byte* moved = into.data() + end;
@@ -351,18 +350,18 @@ CellCopyPlan PlanCellCopy(const CopyRequest& request, CommandOutputs& outputs, b
 
 std::uint64_t CopyStaticCells(CellCopyPlan& plan, ProgressWindows& progress) {
   StaticsCopyPlan& s = plan.statics;
-  RunStaticsStage(s, progress,
-                  [&plan, &s](const StaticIndexTable& sourceTable, StaticIndexTable& destTable,
-                              StaticsFiles& files, ProgressWindow& window) {
-                    if (plan.sourceMap) {
-                      window.SetInfo("Reading the source map's altitudes ...");
-                      window.ProcessMessages();
-                      ReadLandShifts(*plan.sourceMap, s.request, plan.land);
-                      plan.sourceMap->Close();
-                    }
-                    CellMover(s.request, plan.land, sourceTable, destTable, files, s.destStatics)
-                        .Run(window);
-                  });
+  RunStaticsStage(
+      s, progress,
+      [&plan, &s](const StaticIndexTable& sourceTable, StaticIndexTable& destTable,
+                  StaticsFiles& files, ProgressWindow& window) {
+        if (plan.sourceMap) {
+          window.SetInfo("Reading the source map's altitudes ...");
+          window.ProcessMessages();
+          ReadLandShifts(*plan.sourceMap, s.request, plan.land);
+          plan.sourceMap->Close();
+        }
+        CellMover(s.request, plan.land, sourceTable, destTable, files, s.destStatics).Run(window);
+      });
   return plan.movedRecords;
 }
 
