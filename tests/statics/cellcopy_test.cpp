@@ -68,8 +68,12 @@ StaticsPair MakeStatics(int columns, int rows, int salt) {
   return pair;
 }
 
-int CellX(const std::byte* record) { return std::to_integer<int>(record[TStaticRecLayout::XOffset]); }
-int CellY(const std::byte* record) { return std::to_integer<int>(record[TStaticRecLayout::YOffset]); }
+int CellX(const std::byte* record) {
+  return std::to_integer<int>(record[TStaticRecLayout::XOffset]);
+}
+int CellY(const std::byte* record) {
+  return std::to_integer<int>(record[TStaticRecLayout::YOffset]);
+}
 
 struct Region {
   const char* what;
@@ -322,13 +326,14 @@ TEST_P(CellCopy, Altitudes) {
         }
         // Statics alone with a draw per cell: each moved static's z is its old z moved by the
         // drawn land of its cell less the source land, the draw in its range.
-        const auto unmoved = ExpectedBlocks(sourceStatics, destStatics, g, false,
-                                            [](int, int) { return 0; });
-        ASSERT_EQ(after.statics.size(), destStatics.statics.size() + [&] {
-          std::size_t n = 0;
-          for (const auto& [b, records] : unmoved) n += records.size();
-          return n;
-        }());
+        const auto unmoved =
+            ExpectedBlocks(sourceStatics, destStatics, g, false, [](int, int) { return 0; });
+        ASSERT_EQ(
+            after.statics.size(), destStatics.statics.size() + [&] {
+              std::size_t n = 0;
+              for (const auto& [b, records] : unmoved) n += records.size();
+              return n;
+            }());
         int checked = 0;
         for (int bx = 0; bx < SourceColumns; ++bx) {
           for (int by = 0; by < SourceRows; ++by) {
@@ -356,8 +361,7 @@ TEST_P(CellCopy, Altitudes) {
                                           : std::clamp(land + drawn, -128, 127);
                   explained = explained || std::clamp(z + newLand - land, -128, 127) == moved;
                 }
-                EXPECT_TRUE(explained) << "cell " << x << ", " << y << ": " << z << " -> "
-                                       << moved;
+                EXPECT_TRUE(explained) << "cell " << x << ", " << y << ": " << z << " -> " << moved;
                 ++checked;
               }
               EXPECT_TRUE(found) << "cell " << x << ", " << y;
@@ -387,14 +391,13 @@ TEST_P(CellCopy, SkippedCellsMoveNoStatics) {
     }
   }
   ASSERT_EQ(skipped.size(), 2u);
-  WriteBytes(dir.File("definitions.ini"),
-             [&] {
-               const std::string text = "[Keep]\nMap=" + std::to_string(skipped[0]) + "," +
-                                        std::to_string(skipped[1]) + "\n";
-               std::vector<std::byte> bytes;
-               for (const char ch : text) bytes.push_back(static_cast<std::byte>(ch));
-               return bytes;
-             }());
+  WriteBytes(dir.File("definitions.ini"), [&] {
+    const std::string text =
+        "[Keep]\nMap=" + std::to_string(skipped[0]) + "," + std::to_string(skipped[1]) + "\n";
+    std::vector<std::byte> bytes;
+    for (const char ch : text) bytes.push_back(static_cast<std::byte>(ch));
+    return bytes;
+  }());
   Write();
   CopyRequest r = Request(g, true);
   r.mode = AltitudeMode::AddAltitude;
@@ -405,11 +408,12 @@ TEST_P(CellCopy, SkippedCellsMoveNoStatics) {
   const auto skips = [&](std::uint16_t tile) {
     return std::find(skipped.begin(), skipped.end(), tile) != skipped.end();
   };
-  EXPECT_EQ(ReadBytes(destMapPath),
-            ExpectedCopy(
-                sourceMap, destMap, {g.x1, g.y1, g.x2, g.y2, g.destX, g.destY, SourceRows, DestRows},
-                [](std::int8_t z) { return static_cast<std::int8_t>(std::clamp(z + 9, -128, 127)); },
-                skips));
+  EXPECT_EQ(
+      ReadBytes(destMapPath),
+      ExpectedCopy(
+          sourceMap, destMap, {g.x1, g.y1, g.x2, g.y2, g.destX, g.destY, SourceRows, DestRows},
+          [](std::int8_t z) { return static_cast<std::int8_t>(std::clamp(z + 9, -128, 127)); },
+          skips));
   ExpectStatics(DestAfter(), destStatics,
                 ExpectedBlocks(sourceStatics, destStatics, g, false, [&](int x, int y) {
                   if (skips(CellAt(sourceMap, x, y, SourceRows).tile)) return 0;
@@ -433,12 +437,11 @@ TEST_P(CellCopy, OneMapOverlappingItself) {
   r.z1 = r.z2 = -3;
   RecordingProgress progress;
   RunCopy(r, progress);
-  EXPECT_EQ(ReadBytes(destMapPath),
-            ExpectedCopy(destMap, destMap,
-                         {g.x1, g.y1, g.x2, g.y2, g.destX, g.destY, DestRows, DestRows},
-                         [](std::int8_t z) {
-                           return static_cast<std::int8_t>(std::clamp(z - 3, -128, 127));
-                         }));
+  EXPECT_EQ(
+      ReadBytes(destMapPath),
+      ExpectedCopy(
+          destMap, destMap, {g.x1, g.y1, g.x2, g.y2, g.destX, g.destY, DestRows, DestRows},
+          [](std::int8_t z) { return static_cast<std::int8_t>(std::clamp(z - 3, -128, 127)); }));
   ExpectStatics(DestAfter(), destStatics,
                 ExpectedBlocks(destStatics, destStatics, g, false, [&](int x, int y) {
                   const int land = CellAt(destMap, x, y, DestRows).z;
@@ -454,16 +457,24 @@ TEST_P(CellCopy, RecordsOffTheirBlock) {
     const char* what;
     bool source;
     Block block;
-    std::size_t offset;  // XOffset or YOffset
+    std::size_t offset;   // XOffset or YOffset
     std::string refusal;  // empty: the copy runs
   };
   const Case cases[] = {
-      {"source x", true, {2, 0}, TStaticRecLayout::XOffset,
+      {"source x",
+       true,
+       {2, 0},
+       TStaticRecLayout::XOffset,
        "Cannot copy statics: record 0 of source block (2, 0) at cells (16/0) in the statics file "
-       "\"" + sourceStaticsPath + "\" stands on x 8, y "},
-      {"destination y in a touched block", false, {1, 4}, TStaticRecLayout::YOffset,
+       "\"" +
+           sourceStaticsPath + "\" stands on x 8, y "},
+      {"destination y in a touched block",
+       false,
+       {1, 4},
+       TStaticRecLayout::YOffset,
        "Cannot copy statics: record 0 of destination block (1, 4) at cells (8/32) in the "
-       "statics file \"" + destStaticsPath + "\" stands on x "},
+       "statics file \"" +
+           destStaticsPath + "\" stands on x "},
       {"source block outside the region", true, {4, 2}, TStaticRecLayout::XOffset, ""},
       {"destination block the target misses", false, {0, 0}, TStaticRecLayout::YOffset, ""},
   };
@@ -494,9 +505,9 @@ TEST_P(CellCopy, RecordsOffTheirBlock) {
     EXPECT_EQ(ReadBytes(destMapPath), mapBefore);
     EXPECT_EQ(ReadBytes(destIndexPath), indexBefore);
     EXPECT_EQ(ReadBytes(destStaticsPath), staticsBefore);
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"dest.mul", "source.mul", "staidx-dst.mul",
-                                                    "staidx-src.mul", "statics-dst.mul",
-                                                    "statics-src.mul"}));
+    EXPECT_EQ(Names(dir),
+              (std::vector<std::string>{"dest.mul", "source.mul", "staidx-dst.mul",
+                                        "staidx-src.mul", "statics-dst.mul", "statics-src.mul"}));
   }
 }
 
