@@ -98,8 +98,9 @@ std::vector<StaticIndexEntry> ReadEntries(const OpenStaticIndex& index, std::int
   return entries;
 }
 
-// Reads every record of the blocks the copy reads, checking each entry and record, and counts
-// the records it appends. Nothing is kept: the stage reads them again.
+// Reads every record of the blocks the copy reads, checking each entry and record, counts the
+// records it appends and marks the cells whose land the moved ones follow. No record is kept:
+// the stage reads them again.
 void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
   StaticsCopyPlan& s = plan.statics;
   const CopyRequest& r = s.request;
@@ -123,7 +124,10 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
           for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
             const std::int64_t x = bx * 8 + CellOf(&block[at], TStaticRecLayout::XOffset);
             const std::int64_t y = by * 8 + CellOf(&block[at], TStaticRecLayout::YOffset);
-            if (a.InSource(x, y)) ++moved;
+            if (!a.InSource(x, y)) continue;
+            ++moved;
+            // Only the cells that hold statics keep their land's shift.
+            if (!plan.land.Empty()) plan.land.Mark(x, y);
           }
         });
   }
@@ -162,8 +166,8 @@ void CheckSourceMapHoldsTheRegion(const CopyRequest& r, const DirectMapFile& map
   }
 }
 
-// Where the map is not copied, the land of each source cell moves as the mode would move it if
-// it were: drawn cell by cell in the order the map copy draws, column by column.
+// Where the map is not copied, the land of each source cell that holds statics moves as the
+// mode would move it if it were: drawn cell by cell, column by column as the map copy draws.
 void ReadLandShifts(const DirectMapFile& map, const CopyRequest& r, LandShifts& land) {
   const std::int64_t bpc = r.sourceBlocksPerColumn;
   const std::int64_t firstRow = r.y1 / 8;
@@ -177,6 +181,7 @@ void ReadLandShifts(const DirectMapFile& map, const CopyRequest& r, LandShifts& 
     for (std::int64_t x = std::max<std::int64_t>(r.x1, bx * 8);
          x <= std::min<std::int64_t>(r.x2, bx * 8 + 7); ++x) {
       for (std::int64_t y = r.y1; y <= r.y2; ++y) {
+        if (!land.Marked(x, y)) continue;
         const std::byte* cell = span.data() + (y / 8 - firstRow) * BlockBytes +
                                 MapBlockLayout::CellsOffset +
                                 CellIndex(x, y) * static_cast<std::int64_t>(MapCellLayout::Size);
@@ -332,11 +337,13 @@ CellCopyPlan PlanCellCopy(const CopyRequest& request, CommandOutputs& outputs, b
   const CellArea a = AreaOf(r);
   CheckCellBlocksInside(a.SourceBlocks(), a.TargetBlocks(), s.sourceIndex.geometry,
                         s.destIndex.geometry);
+  const bool follows = r.staticsFollowLand && r.mode != AltitudeMode::KeepAltitude;
+  if (follows) plan.land = LandShifts(r.x1, r.y1, r.x2, r.y2);
   CheckAndCount(plan, a);
   CheckGrowth(s.destStaticsBytes, s.appendedBytes, r.destStaticsPath);
 
-  if (r.staticsFollowLand && r.mode != AltitudeMode::KeepAltitude) {
-    plan.land = LandShifts(r.x1, r.y1, r.x2, r.y2);
+  if (follows) {
+    plan.land.Seal();
     if (!mapCopied) {
       plan.sourceMap =
           r.wholeFile ? DirectMapFile::OpenToRead(r.sourceMapPath)

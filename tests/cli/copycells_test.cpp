@@ -47,17 +47,17 @@ class CliCopyCells : public ::testing::Test {
   }
 
   CliResult Copy(std::vector<std::string> extra) const {
-    std::vector<std::string> args = {
-        "copy",        "--src-map",     sourceMap,     "--dst-map",    destMap,
-        "--src-height", "32",           "--dst-height", "48",          "--src-staidx",
-        sourceIndex,   "--src-statics", sourceStatics, "--dst-staidx", destIndex,
-        "--dst-statics", destStatics,   "--statics",   "--quiet"};
+    std::vector<std::string> args = {"copy",        "--src-map",    sourceMap,   "--dst-map",
+                                     destMap,       "--src-height", "32",        "--dst-height",
+                                     "48",          "--src-staidx", sourceIndex, "--src-statics",
+                                     sourceStatics, "--dst-staidx", destIndex,   "--dst-statics",
+                                     destStatics,   "--statics",    "--quiet"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunCli(args);
   }
 
   std::vector<std::vector<std::byte>> Files() const {
-    return {ReadBytes(sourceMap),    ReadBytes(destMap),   ReadBytes(sourceIndex),
+    return {ReadBytes(sourceMap),     ReadBytes(destMap),   ReadBytes(sourceIndex),
             ReadBytes(sourceStatics), ReadBytes(destIndex), ReadBytes(destStatics)};
   }
 
@@ -132,17 +132,17 @@ TEST_F(CliCopyCells, CellOptionsLeaveTheBlockWayAlone) {
   const auto plain = Files();
   WriteFiles();
   std::vector<std::string> withCellOptions = args;
-  withCellOptions.insert(withCellOptions.end(), {"--statics-by", "block", "--keep-dst-statics",
-                                                 "--statics-z", "keep"});
+  withCellOptions.insert(withCellOptions.end(),
+                         {"--statics-by", "block", "--keep-dst-statics", "--statics-z", "keep"});
   const CliResult r = Copy(withCellOptions);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Files(), plain);
 }
 
 TEST_F(CliCopyCells, OptionValuesOutsideTheirChoices) {
-  for (const auto& [option, value] : {std::pair{"--statics-by", "cells"},
-                                      std::pair{"--statics-by", ""},
-                                      std::pair{"--statics-z", "up"}}) {
+  for (const auto& [option, value] :
+       {std::pair{"--statics-by", "cells"}, std::pair{"--statics-by", ""},
+        std::pair{"--statics-z", "up"}}) {
     SCOPED_TRACE(std::string(option) + " " + value);
     WriteFiles();
     const auto before = Files();
@@ -156,8 +156,9 @@ TEST_F(CliCopyCells, OptionValuesOutsideTheirChoices) {
 // the z the fixed altitude would move.
 TEST_F(CliCopyCells, TheCellWaysChoices) {
   // Target cells (11,11)-(12,12), in block (1,1), whose own record stands on (12,12).
-  const std::vector<std::string> args = {"--statics-by", "cell", "--map", "--altitude", "fixed",
-                                         "--z", "40,40", "--region", "1,1,2,2", "--to", "11,11"};
+  const std::vector<std::string> args = {"--statics-by", "cell", "--map", "--altitude",
+                                         "fixed",        "--z",  "40,40", "--region",
+                                         "1,1,2,2",      "--to", "11,11"};
   struct Case {
     std::vector<std::string> extra;
   };
