@@ -54,6 +54,17 @@ bool LandsInItsBlock(const std::byte* record) {
          CellOf(record, TStaticRecLayout::YOffset) < 8;
 }
 
+// Gives `use` each record of block (bx, by) with the cell it stands on.
+template <typename Use>
+void ForEachRecord(std::span<const std::byte> block, std::int64_t bx, std::int64_t by,
+                   const Use& use) {
+  for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
+    const std::byte* record = &block[at];
+    use(record, bx * 8 + CellOf(record, TStaticRecLayout::XOffset),
+        by * 8 + CellOf(record, TStaticRecLayout::YOffset));
+  }
+}
+
 // Reads the records of one block column's blocks, from row y1b to y2b, a column at a time in a
 // few large reads, and gives each block that has any to `use` with its row.
 template <typename Use>
@@ -117,19 +128,18 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
       CheckEntry(column.back(), bx, by, s.sourceIndex.geometry, "source", r.sourceStaidxPath,
                  s.sourceStaticsBytes, r.sourceStaticsPath);
     }
-    ForEachBlockOfColumn(
-        sourceReader, column, sb.y1b, records,
-        [&](std::int64_t by, std::span<const std::byte> block) {
-          CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
-          for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
-            const std::int64_t x = bx * 8 + CellOf(&block[at], TStaticRecLayout::XOffset);
-            const std::int64_t y = by * 8 + CellOf(&block[at], TStaticRecLayout::YOffset);
-            if (!a.InSource(x, y)) continue;
-            ++moved;
-            // Only the cells that hold statics keep their land's shift.
-            if (!plan.land.Empty()) plan.land.Mark(x, y);
-          }
-        });
+    ForEachBlockOfColumn(sourceReader, column, sb.y1b, records,
+                         [&](std::int64_t by, std::span<const std::byte> block) {
+                           CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
+                           ForEachRecord(block, bx, by,
+                                         [&](const std::byte*, std::int64_t x, std::int64_t y) {
+                                           if (!a.InSource(x, y)) return;
+                                           ++moved;
+                                           // Only the cells that hold statics keep their land's
+                                           // shift.
+                                           if (!plan.land.Empty()) plan.land.Mark(x, y);
+                                         });
+                         });
   }
 
   const BlockRegion tb = a.TargetBlocks();
@@ -141,16 +151,14 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
       CheckEntry(column[i], bx, tb.y1b + static_cast<std::int64_t>(i), s.destIndex.geometry,
                  "destination", r.destStaidxPath, s.destStaticsBytes, r.destStaticsPath);
     }
-    ForEachBlockOfColumn(
-        destReader, column, tb.y1b, records,
-        [&](std::int64_t by, std::span<const std::byte> block) {
-          CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
-          for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
-            const std::int64_t x = bx * 8 + CellOf(&block[at], TStaticRecLayout::XOffset);
-            const std::int64_t y = by * 8 + CellOf(&block[at], TStaticRecLayout::YOffset);
-            if (r.keepDestStatics || !a.InTarget(x, y)) ++kept;
-          }
-        });
+    ForEachBlockOfColumn(destReader, column, tb.y1b, records,
+                         [&](std::int64_t by, std::span<const std::byte> block) {
+                           CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
+                           ForEachRecord(block, bx, by,
+                                         [&](const std::byte*, std::int64_t x, std::int64_t y) {
+                                           if (r.keepDestStatics || !a.InTarget(x, y)) ++kept;
+                                         });
+                         });
   }
 
   plan.movedRecords = moved;
@@ -243,28 +251,26 @@ class CellMover {
   }
 
   void GatherColumn(std::int64_t bx) {
-    ForEachBlockOfColumn(
-        source_, ColumnOf(sourceTable_, bx, sb_), sb_.y1b, records_,
-        [&](std::int64_t by, std::span<const std::byte> block) {
-          for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
-            const std::byte* record = &block[at];
-            const std::int64_t x = bx * 8 + CellOf(record, TStaticRecLayout::XOffset);
-            const std::int64_t y = by * 8 + CellOf(record, TStaticRecLayout::YOffset);
-            if (!a_.InSource(x, y)) continue;
-            const std::int64_t tx = x + Dx(), ty = y + Dy();
-            std::vector<std::byte>& into =
-                Pending(tx / 8)[static_cast<std::size_t>(ty / 8 - tb_.y1b)];
-            const std::size_t end = into.size();
-            into.insert(into.end(), record, record + StaticRecordSize);
-            std::byte* moved = into.data() + end;
-            moved[TStaticRecLayout::XOffset] = static_cast<std::byte>(tx % 8);
-            moved[TStaticRecLayout::YOffset] = static_cast<std::byte>(ty % 8);
-            if (!land_.Empty()) {
-              std::byte* z = moved + TStaticRecLayout::ZOffset;
-              WriteI8(z, SaturatedAltitude(ReadI8(z) + land_.At(x, y)));
-            }
-          }
-        });
+    ForEachBlockOfColumn(source_, ColumnOf(sourceTable_, bx, sb_), sb_.y1b, records_,
+                         [&](std::int64_t by, std::span<const std::byte> block) {
+                           ForEachRecord(
+                               block, bx, by,
+                               [&](const std::byte* record, std::int64_t x, std::int64_t y) {
+                                 if (!a_.InSource(x, y)) return;
+                                 const std::int64_t tx = x + Dx(), ty = y + Dy();
+                                 std::vector<std::byte>& into =
+                                     Pending(tx / 8)[static_cast<std::size_t>(ty / 8 - tb_.y1b)];
+                                 const std::size_t end = into.size();
+                                 into.insert(into.end(), record, record + StaticRecordSize);
+                                 std::byte* moved = into.data() + end;
+                                 moved[TStaticRecLayout::XOffset] = static_cast<std::byte>(tx % 8);
+                                 moved[TStaticRecLayout::YOffset] = static_cast<std::byte>(ty % 8);
+                                 if (!land_.Empty()) {
+                                   std::byte* z = moved + TStaticRecLayout::ZOffset;
+                                   WriteI8(z, SaturatedAltitude(ReadI8(z) + land_.At(x, y)));
+                                 }
+                               });
+                         });
   }
 
   Column& Pending(std::int64_t bx) {
@@ -286,14 +292,12 @@ class CellMover {
       if (HasStatics(e)) {
         records_.resize(e.length);
         destReader_.Read(static_cast<std::uint64_t>(e.lookup), records_);
-        for (std::size_t at = 0; at < records_.size(); at += StaticRecordSize) {
-          const std::byte* record = &records_[at];
-          const std::int64_t x = bx * 8 + CellOf(record, TStaticRecLayout::XOffset);
-          const std::int64_t y = by * 8 + CellOf(record, TStaticRecLayout::YOffset);
-          if (r_.keepDestStatics || !a_.InTarget(x, y)) {
-            block_.insert(block_.end(), record, record + StaticRecordSize);
-          }
-        }
+        ForEachRecord(records_, bx, by,
+                      [&](const std::byte* record, std::int64_t x, std::int64_t y) {
+                        if (r_.keepDestStatics || !a_.InTarget(x, y)) {
+                          block_.insert(block_.end(), record, record + StaticRecordSize);
+                        }
+                      });
       }
       const std::vector<std::byte>& in = moved[static_cast<std::size_t>(by - tb_.y1b)];
       const std::size_t bytes = block_.size() + in.size();

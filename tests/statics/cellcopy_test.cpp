@@ -12,6 +12,7 @@
 #include "copy/expectedcopy.hpp"
 #include "core/errors.hpp"
 #include "core/layout.hpp"
+#include "support/copyfolder.hpp"
 #include "support/fixtures.hpp"
 #include "support/modename.hpp"
 #include "support/recordingprogress.hpp"
@@ -23,7 +24,7 @@ namespace quorvane::test {
 namespace {
 
 // A source map of 5 x 4 blocks (40 x 32 cells) and a destination of 6 x 6 (48 x 48), of sizes
-// the program does not recognise.
+// the program does not recognise: the folder's heights, wider.
 constexpr int SourceColumns = 5, SourceRows = 4, DestColumns = 6, DestRows = 6;
 constexpr std::size_t RecordBytes = TStaticRecLayout::Size;
 
@@ -154,32 +155,20 @@ void ExpectStatics(const StaticsPair& after, const StaticsPair& before,
   }
 }
 
-class CellCopy : public ::testing::TestWithParam<bool> {
+// The folder's maps and statics resized to the sizes above, with records on their own cells.
+class CellCopy : public ::testing::TestWithParam<bool>, public CopyFolder {
  protected:
-  void Write() const {
-    WriteBytes(sourceMapPath, sourceMap);
-    WriteBytes(destMapPath, destMap);
-    sourceStatics.Write(sourceIndexPath, sourceStaticsPath);
-    destStatics.Write(destIndexPath, destStaticsPath);
+  CellCopy() {
+    sourceMap = PatternMap(SourceColumns, SourceRows, 1);
+    destMap = PatternMap(DestColumns, DestRows, 2);
+    sourceStatics = MakeStatics(SourceColumns, SourceRows, 3);
+    destStatics = MakeStatics(DestColumns, DestRows, 4);
   }
 
   CopyRequest Request(const Region& g, bool map) const {
-    CopyRequest r;
-    r.sourceMapPath = sourceMapPath;
-    r.destMapPath = destMapPath;
-    r.sourceStaidxPath = sourceIndexPath;
-    r.sourceStaticsPath = sourceStaticsPath;
-    r.destStaidxPath = destIndexPath;
-    r.destStaticsPath = destStaticsPath;
+    CopyRequest r = RequestFor(map, true, GetParam());
     r.x1 = g.x1, r.y1 = g.y1, r.x2 = g.x2, r.y2 = g.y2, r.destX = g.destX, r.destY = g.destY;
-    r.copyMap = map;
-    r.copyStatics = true;
     r.staticsBy = StaticsWay::ByCell;
-    r.wholeFile = GetParam();
-    r.definitionsPath = dir.File("definitions.ini");
-    r.sourceSizeText = r.destSizeText = "???";
-    r.sourceBlocksPerColumn = SourceRows;
-    r.destBlocksPerColumn = DestRows;
     return r;
   }
 
@@ -196,17 +185,6 @@ class CellCopy : public ::testing::TestWithParam<bool> {
         {destMapPath, destIndexPath, destStaticsPath, std::to_string(DestRows * 8)}, progress);
     EXPECT_FALSE(report.findings.HasErrors());
   }
-
-  TempDir dir;
-  std::string sourceMapPath = dir.File("source.mul"), destMapPath = dir.File("dest.mul");
-  std::string sourceIndexPath = dir.File("staidx-src.mul");
-  std::string sourceStaticsPath = dir.File("statics-src.mul");
-  std::string destIndexPath = dir.File("staidx-dst.mul");
-  std::string destStaticsPath = dir.File("statics-dst.mul");
-  std::vector<std::byte> sourceMap = PatternMap(SourceColumns, SourceRows, 1);
-  std::vector<std::byte> destMap = PatternMap(DestColumns, DestRows, 2);
-  StaticsPair sourceStatics = MakeStatics(SourceColumns, SourceRows, 3);
-  StaticsPair destStatics = MakeStatics(DestColumns, DestRows, 4);
 };
 
 const Region Regions[] = {
