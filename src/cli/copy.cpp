@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "core/errors.hpp"
 #include "core/filechecks.hpp"
 #include "core/fileio.hpp"
+#include "core/filepaths.hpp"
 #include "core/geometry.hpp"
 #include "core/outputs.hpp"
 #include "core/recognition.hpp"
@@ -79,6 +82,9 @@ struct Options {
   bool direct = false;
   bool backup = false;
   bool quiet = false;
+  std::string staticsBy = "block";
+  bool keepDestStatics = false;
+  std::string staticsZ = "follow";
 };
 
 CopyMapInput MapInputOf(const std::string& path, const std::string& height, const char* option) {
@@ -92,6 +98,9 @@ CopyInput InputOf(const Options& o) {
   static_cast<CopyFilesAndChoices&>(in) = {
       o.sourceMap, o.destMap, o.sourceStaidx, o.sourceStatics, o.destStaidx, o.destStatics,
       o.map,       o.statics, !o.direct,      o.skipList,      o.definitions};
+  in.staticsBy = o.staticsBy == "cell" ? StaticsWay::ByCell : StaticsWay::WholeBlocks;
+  in.keepDestStatics = o.keepDestStatics;
+  in.staticsFollowLand = o.staticsZ == "follow";
   auto numbers = SplitCommas(o.region);
   for (const std::string& text : SplitCommas(o.to)) numbers.push_back(text);
   for (std::size_t i = 0; i < in.region.size(); ++i) in.region[i] = ReadNumber(numbers[i]);
@@ -104,6 +113,34 @@ CopyInput InputOf(const Options& o) {
   in.source = MapInputOf(o.sourceMap, o.sourceHeight, "--src-height");
   in.dest = MapInputOf(o.destMap, o.destHeight, "--dst-height");
   return in;
+}
+
+// "40,000", as a map maker reads a count.
+std::string Grouped(std::uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// What a copy in the cell way did, in one line: "Copied 40,000 cells (300 skipped) and 1,234
+// statics into map2.mul". Whole blocks of statics say nothing, as they always did.
+void PrintCellCopyOutcome(const CopyRequest& r, const CopyCounts& counts) {
+  if (!r.copyStatics || r.staticsBy != StaticsWay::ByCell) return;
+  std::string line = "Copied ";
+  if (r.copyMap) {
+    const auto cells = static_cast<std::uint64_t>((std::int64_t{r.x2} - r.x1 + 1) *
+                                                  (std::int64_t{r.y2} - r.y1 + 1));
+    line += Grouped(cells) + (cells == 1 ? " cell" : " cells");
+    if (!r.skipListName.empty() && r.skipListName != "none") {
+      line += " (" + Grouped(static_cast<std::uint64_t>(counts.skippedCells)) + " skipped)";
+    }
+    line += " and ";
+  }
+  line += Grouped(counts.movedStatics) + (counts.movedStatics == 1 ? " static" : " statics");
+  // The map names the facet; a statics copy alone is told by its statics file.
+  const std::string& into = r.copyMap ? r.destMapPath : r.destStaticsPath;
+  line += " into " + NameOf(into);
+  std::cout << line << '\n';
 }
 
 }  // namespace
@@ -123,7 +160,8 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--map", o->map, "Copy map cells");
   auto* statics =
       cmd->add_flag("--statics", o->statics,
-                    "Copy statics, whole 8x8 blocks (X1, Y1 and the destination must divide by 8)");
+                    "Copy statics; in whole 8x8 blocks (the default) X1, Y1 and the destination "
+                    "must divide by 8");
   for (auto [flag, path, what] :
        {std::tuple{"--src-staidx", &o->sourceStaidx, "Source static index file"},
         std::tuple{"--src-statics", &o->sourceStatics, "Source statics file"},
@@ -131,6 +169,17 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
         std::tuple{"--dst-statics", &o->destStatics, "Destination statics file"}}) {
     statics->needs(cmd->add_option(flag, *path, what));
   }
+  cmd->add_option("--statics-by", o->staticsBy,
+                  "How statics move: whole 8x8 blocks, or each record to its own cell, anywhere")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"block", "cell"}));
+  cmd->add_flag("--keep-dst-statics", o->keepDestStatics,
+                "Cell by cell: keep the destination's statics in the region, the copied ones "
+                "after them");
+  cmd->add_option("--statics-z", o->staticsZ,
+                  "Cell by cell: a copied static's z follows its cell's land, or is kept")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"follow", "keep"}));
   cmd->add_option("--altitude", o->altitude, "Altitude of the copied cells and statics")
       ->capture_default_str()
       ->check(CLI::IsMember({"keep", "fixed", "add"}));
@@ -173,7 +222,9 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       const CopyRequest request = SettleCopyRequest(InputOf(*o));
       TerminalProgress progress(o->quiet);
       Backups backups;
-      RunCopy(request, progress, o->backup ? &backups : nullptr);
+      CopyCounts counts;
+      RunCopy(request, progress, o->backup ? &backups : nullptr, &counts);
+      PrintCellCopyOutcome(request, counts);
     });
   });
 }

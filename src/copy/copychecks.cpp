@@ -111,8 +111,10 @@ Outcome BlocksPerColumn(const MapSide& m, std::int32_t& blocks) {
 // they are settled.
 Outcome FirstRefusal(const CopyInput& in, CopyRequest& r) {
   if (!in.mode) return Refusal{CopyField::Mode, "You must select Copy mode!"};
-  // A shifted map cell and the statics on it would not move together.
-  if (*in.mode == AltitudeMode::AddAltitude && in.copyMap && in.copyStatics) {
+  // Whole blocks of statics keep their own altitudes apart from the cells under them: a shifted
+  // map cell and the statics on it would not move together. Cell by cell they follow the land.
+  const bool wholeBlocks = in.staticsBy == StaticsWay::WholeBlocks;
+  if (*in.mode == AltitudeMode::AddAltitude && in.copyMap && in.copyStatics && wholeBlocks) {
     return Refusal{CopyField::Mode,
                    "Add/Subtract to original altitude cannot be used when map and statics are "
                    "copied together!"};
@@ -145,8 +147,10 @@ Outcome FirstRefusal(const CopyInput& in, CopyRequest& r) {
   }
   // A block's statics land in one destination block: started off a block corner, they would
   // stand up to seven cells away from the terrain they were copied with. The region's far edge
-  // may end inside a block, which is then copied whole.
-  if (in.copyStatics && (r.x1 % 8 != 0 || r.y1 % 8 != 0 || r.destX % 8 != 0 || r.destY % 8 != 0)) {
+  // may end inside a block, which is then copied whole. Statics moved cell by cell each land on
+  // their own cell, anywhere.
+  if (in.copyStatics && wholeBlocks &&
+      (r.x1 % 8 != 0 || r.y1 % 8 != 0 || r.destX % 8 != 0 || r.destY % 8 != 0)) {
     return Refusal{CopyField::Region,
                    "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of "
                    "8."};

@@ -55,11 +55,11 @@ struct CopyInput : CopyFilesAndChoices {
 // the refusals of the fields (the coordinate fields in the order they are typed, then the map
 // paths), or the first refusal of the command's own checks; empty when the copy may run. Two
 // refusals hold for every front end although the window's own controls already steer the user
-// away from them: adding to the altitudes is not offered when map and statics are copied
-// together, and statics move in whole 8x8 blocks, so a statics copy must start on a block's
-// corner on both sides. A custom height must be a positive multiple of 8 that divides an
-// existing map file into whole block columns, and no coordinate may be negative, whichever
-// stages are ticked.
+// away from them, both only where statics move in whole 8x8 blocks: adding to the altitudes is
+// not offered when map and statics are copied together, and a statics copy must start on a
+// block's corner on both sides. Statics moved cell by cell follow their land and go anywhere. A
+// custom height must be a positive multiple of 8 that divides an existing map file into whole block
+// columns, and no coordinate may be negative, whichever stages are ticked.
 std::vector<Refusal> CheckCopyInput(const CopyInput& input);
 
 // The message the refusals show: the refusal itself, or for refused fields "Some coordinates are

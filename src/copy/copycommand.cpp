@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "copy/cellcopy.hpp"
 #include "copy/mapcopy.hpp"
 #include "copy/staticscopy.hpp"
 #include "core/errors.hpp"
@@ -48,6 +49,13 @@ bool UsesSkipList(const CopyRequest& r) {
   return r.copyMap && !r.skipListName.empty() && r.skipListName != "none";
 }
 
+bool ByCell(const CopyRequest& r) { return r.copyStatics && r.staticsBy == StaticsWay::ByCell; }
+
+// Statics that follow the land where the map is not copied read the source map's altitudes.
+bool ReadsSourceLand(const CopyRequest& r) {
+  return ByCell(r) && !r.copyMap && r.staticsFollowLand && r.mode != AltitudeMode::KeepAltitude;
+}
+
 // Everything about the files that can be told without opening them: opening a FIFO would wait
 // for a writer, and a write-protected destination would be replaced by a rename that only
 // needs its folder.
@@ -72,12 +80,18 @@ void CheckFiles(const CopyRequest& r, const std::vector<FileUse>& files) {
     roles.push_back({files[i + 1].role, *files[i + 1].path, group});
     roles.push_back({files[i].role, *files[i].path, group});
   }
+  if (ReadsSourceLand(r)) {
+    CheckSourceFile(r.sourceMapPath, "Read source map",
+                    r.wholeFile ? OpenFailure::CannotOpen : OpenFailure::Reported);
+    roles.push_back({"source map", r.sourceMapPath});
+  }
   CheckDistinctFiles(roles, RoleNames::Described);
 }
 
 }  // namespace
 
-void RunCopy(const CopyRequest& request, ProgressWindows& windows, Backups* backups) {
+void RunCopy(const CopyRequest& request, ProgressWindows& windows, Backups* backups,
+             CopyCounts* counts) {
   const std::vector<FileUse> files = FilesOf(request);
   if (files.empty()) return;
 
@@ -90,6 +104,7 @@ void RunCopy(const CopyRequest& request, ProgressWindows& windows, Backups* back
   for (const FileUse& file : files) {
     if (!file.written) locks.ForReading(*file.path);
   }
+  if (ReadsSourceLand(request)) locks.ForReading(request.sourceMapPath);
   if (UsesSkipList(request)) locks.ForReading(request.definitionsPath);
   CommandOutputs outputs(locks, backups);
 
@@ -97,8 +112,16 @@ void RunCopy(const CopyRequest& request, ProgressWindows& windows, Backups* back
   std::optional<MapCopyPlan> map;
   if (request.copyMap) map.emplace(PlanMapCopy(request, outputs));
   // The statics files are read for their checks once, and the copy works from what was read.
-  std::optional<StaticsCopyPlan> statics;
-  if (request.copyStatics) statics.emplace(PlanStaticsCopy(request, outputs));
+  std::optional<StaticsCopyPlan> blocks;
+  std::optional<CellCopyPlan> cells;
+  if (ByCell(request)) {
+    cells.emplace(PlanCellCopy(request, outputs, request.copyMap));
+    // The map copy tells the statics how far each cell's land moved, its random draws too.
+    if (map && !cells->land.Empty()) map->shifts = &cells->land;
+  } else if (request.copyStatics) {
+    blocks.emplace(PlanStaticsCopy(request, outputs));
+  }
+  StaticsCopyPlan* statics = cells ? &cells->statics : blocks ? &*blocks : nullptr;
 
   // Direct mode changes the map and the statics in the files themselves, so their previous
   // versions are kept (when the command keeps backups) before the first write and only once
@@ -119,11 +142,17 @@ void RunCopy(const CopyRequest& request, ProgressWindows& windows, Backups* back
 
   // Work: whole-file mode writes only to the outputs; direct mode changes the map and appends
   // to the statics in the files themselves, and writes the index to its output.
-  if (map) CopyMapCells(*map, windows);
-  if (statics) CopyStaticBlocks(*statics, windows);
+  CopyCounts done;
+  if (map) {
+    CopyMapCells(*map, windows);
+    done.skippedCells = map->skipped;
+  }
+  if (blocks) CopyStaticBlocks(*blocks, windows);
+  if (cells) done.movedStatics = CopyStaticCells(*cells, windows);
 
   // Commit: every output in place, back to back.
   outputs.Commit();
+  if (counts != nullptr) *counts = done;
 }
 
 }  // namespace quorvane

@@ -76,6 +76,7 @@ struct CellCopier {
   AltitudeMode mode;
   std::int32_t z1, z2;
   const SkipList* skip;  // nullptr: no list in force
+  LandShifts* shifts;    // nullptr: nobody follows the land
   std::int64_t skipped = 0;
 
   // Copies source column x into destination column dx. src holds the source area's block rows
@@ -146,8 +147,10 @@ struct CellCopier {
         if constexpr (Keeping) {
           to[2] = from[2];
         } else {
-          WriteI8(to + MapCellLayout::ZOffset,
-                  NewAltitude(mode, ReadI8(from + MapCellLayout::ZOffset), z1, z2));
+          const std::int8_t z = ReadI8(from + MapCellLayout::ZOffset);
+          const std::int8_t newZ = NewAltitude(mode, z, z1, z2);
+          WriteI8(to + MapCellLayout::ZOffset, newZ);
+          if (shifts != nullptr) shifts->Set(x, y + i, newZ - z);
         }
       }
       y += run;
@@ -390,7 +393,7 @@ MapCopyPlan PlanMapCopy(const CopyRequest& r, CommandOutputs& outputs) {
 void CopyMapCells(MapCopyPlan& plan, ProgressWindows& windows) {
   const CopyRequest& r = plan.request;
   const SkipList* list = (plan.skipList && !plan.skipList->Empty()) ? &*plan.skipList : nullptr;
-  CellCopier copier{r.mode, r.z1, r.z2, list};
+  CellCopier copier{r.mode, r.z1, r.z2, list, plan.shifts};
 
   const auto window = windows.Open();
   if (r.wholeFile) {
@@ -398,6 +401,7 @@ void CopyMapCells(MapCopyPlan& plan, ProgressWindows& windows) {
   } else {
     CopyDirect(plan, copier, *window);
   }
+  plan.skipped = copier.skipped;
   window->Linger(2000ms);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "copy/copyrequest.hpp"
+#include "copy/landshifts.hpp"
 #include "copy/skiplist.hpp"
 #include "core/mapfile.hpp"
 #include "core/outputs.hpp"
@@ -28,6 +29,11 @@ struct MapCopyPlan {
   std::optional<SkipList> skipList;
   Output* output = nullptr;
   std::optional<DirectMapFile> source, dest;
+  // Where the copy tells how far each cell's land moved, for statics that follow it; nullptr
+  // when nothing needs to know.
+  LandShifts* shifts = nullptr;
+  // How many cells the skip list kept from being copied, once the copy has run.
+  std::int64_t skipped = 0;
 };
 // Throws InputRefused or ConversionError for the skip list, the region and a damaged container,
 // FileOpenError ("Read source map" / "Read destination map") for a map that cannot be opened in

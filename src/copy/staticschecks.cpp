@@ -1,5 +1,9 @@
 #include "copy/staticschecks.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "core/errors.hpp"
 
 namespace quorvane {
@@ -51,31 +55,68 @@ void CheckBlocksInside(const BlockRegion& region, const IndexGeometry& source,
   }
 }
 
+std::uint32_t CheckEntry(const StaticIndexEntry& e, std::int64_t bx, std::int64_t by,
+                         const IndexGeometry& geometry, const char* role,
+                         const std::string& indexPath, std::uint64_t staticsBytes,
+                         const std::string& staticsPath) {
+  if (e.lookup == StaticIndexEntryLayout::NoStatics) return 0;
+  if (e.length % StaticRecordSize != 0) {
+    throw IoError(std::string(LengthNotMultiple) + ": entry " +
+                  std::to_string(bx * geometry.rows + by) + " of the static index " +
+                  Quoted(indexPath) + ", " + role + " " + BlockName(bx, by) + ", has Length " +
+                  std::to_string(e.length) + ".");
+  }
+  if (e.length == 0) return 0;
+  if (e.lookup < 0 || static_cast<std::uint64_t>(e.lookup) + e.length > staticsBytes) {
+    throw IoError("Cannot copy statics: the statics of " + std::string(role) + " " +
+                  BlockName(bx, by) + " (Lookup " + std::to_string(e.lookup) + ", Length " +
+                  std::to_string(e.length) + ") lie outside the " + role + " statics file " +
+                  Quoted(staticsPath) + " of " + std::to_string(staticsBytes) + " bytes.");
+  }
+  return e.length;
+}
+
 std::uint64_t CheckSourceEntries(const BlockRegion& region, const StaticIndexFile& index,
                                  const std::string& indexPath, std::uint64_t sourceBytes,
                                  const std::string& sourcePath) {
   std::uint64_t total = 0;
   for (std::int64_t bx = region.x1b; bx <= region.x2b; ++bx) {
     for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
-      const StaticIndexEntry e = index.At(static_cast<int>(bx), static_cast<int>(by));
-      if (e.lookup == StaticIndexEntryLayout::NoStatics) continue;
-      if (e.length % StaticRecordSize != 0) {
-        throw IoError(std::string(LengthNotMultiple) + ": entry " +
-                      std::to_string(bx * index.geometry.rows + by) + " of the static index " +
-                      Quoted(indexPath) + ", source " + BlockName(bx, by) + ", has Length " +
-                      std::to_string(e.length) + ".");
-      }
-      if (e.length == 0) continue;
-      if (e.lookup < 0 || static_cast<std::uint64_t>(e.lookup) + e.length > sourceBytes) {
-        throw IoError("Cannot copy statics: the statics of source " + BlockName(bx, by) +
-                      " (Lookup " + std::to_string(e.lookup) + ", Length " +
-                      std::to_string(e.length) + ") lie outside the source statics file " +
-                      Quoted(sourcePath) + " of " + std::to_string(sourceBytes) + " bytes.");
-      }
-      total += e.length;
+      total += CheckEntry(index.At(static_cast<int>(bx), static_cast<int>(by)), bx, by,
+                          index.geometry, "source", indexPath, sourceBytes, sourcePath);
     }
   }
   return total;
+}
+
+namespace {
+
+// The first block of the rectangle, column by column, that the map has no entry for; nothing
+// when it has all of them. Blocks are at or past block 0: the far corner decides.
+std::optional<std::pair<std::int64_t, std::int64_t>> FirstBlockOutside(
+    const BlockRegion& blocks, const IndexGeometry& geometry) {
+  if (blocks.y2b >= geometry.rows) {
+    return std::pair{blocks.x1b, std::max<std::int64_t>(blocks.y1b, geometry.rows)};
+  }
+  if (blocks.x2b >= geometry.columns) {
+    return std::pair{std::max<std::int64_t>(blocks.x1b, geometry.columns), blocks.y1b};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void CheckCellBlocksInside(const BlockRegion& source, const BlockRegion& target,
+                           const IndexGeometry& sourceGeometry, const IndexGeometry& destGeometry) {
+  if (const auto block = FirstBlockOutside(source, sourceGeometry)) {
+    throw InputRefused("Cannot copy statics: " + BlockName(block->first, block->second) +
+                       " lies outside the source map, which has " + MapSize(sourceGeometry) + ".");
+  }
+  if (const auto block = FirstBlockOutside(target, destGeometry)) {
+    throw InputRefused("Cannot copy statics: the target rectangle reaches " +
+                       BlockName(block->first, block->second) +
+                       ", outside the destination map, which has " + MapSize(destGeometry) + ".");
+  }
 }
 
 void CheckGrowth(std::uint64_t destBytes, std::uint64_t appended, const std::string& destPath) {

@@ -39,6 +39,20 @@ std::uint64_t CheckSourceEntries(const BlockRegion& region, const StaticIndexFil
                                  const std::string& indexPath, std::uint64_t sourceBytes,
                                  const std::string& sourcePath);
 
+// Refuses (IoError) an entry of block (bx, by) whose records cannot be read whole, naming the
+// role ("source" or "destination") of its files; returns the byte length of its records, 0 for
+// none.
+std::uint32_t CheckEntry(const StaticIndexEntry& entry, std::int64_t bx, std::int64_t by,
+                         const IndexGeometry& geometry, const char* role,
+                         const std::string& indexPath, std::uint64_t staticsBytes,
+                         const std::string& staticsPath);
+
+// The cell way's blocks: the source blocks that hold the region's cells and the destination
+// blocks the target rectangle touches, which need not be as many. Refuses (InputRefused) the
+// first block, column by column, that lies outside its map.
+void CheckCellBlocksInside(const BlockRegion& source, const BlockRegion& target,
+                           const IndexGeometry& sourceGeometry, const IndexGeometry& destGeometry);
+
 // Refuses (InputRefused) a destination that would grow past what an entry can point at.
 void CheckGrowth(std::uint64_t destBytes, std::uint64_t appended, const std::string& destPath);
 

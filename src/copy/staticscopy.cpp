@@ -63,7 +63,7 @@ void CopyBlocks(const CopyRequest& r, const StaticIndexTable& sourceTable,
 
 }  // namespace
 
-StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request, CommandOutputs& outputs) {
+StaticsCopyPlan OpenStaticsCopy(const CopyRequest& request) {
   const CopyRequest& r = request;
   StaticIndexFile sourceIndex = ReadStaticIndexFile(IndexRole::Source, r.sourceStaidxPath,
                                                     r.sourceSizeText, r.sourceBlocksPerColumn);
@@ -77,14 +77,7 @@ StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request, CommandOutputs& outp
                                        "Read destination static index");
   const std::uint64_t sourceBytes = sourceStatics.Size();
   const std::uint64_t destBytes = destStatics.Size();
-
-  const BlockRegion region = RegionOf(r);
-  CheckBlocksInside(region, sourceIndex.geometry, destIndex.geometry);
-  const std::uint64_t appended =
-      CheckSourceEntries(region, sourceIndex, r.sourceStaidxPath, sourceBytes, r.sourceStaticsPath);
-  CheckGrowth(destBytes, appended, r.destStaticsPath);
-
-  StaticsCopyPlan plan{
+  return StaticsCopyPlan{
       .request = r,
       .sourceIndex = std::move(sourceIndex),
       .destIndex = std::move(destIndex),
@@ -92,10 +85,23 @@ StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request, CommandOutputs& outp
       .destStatics = std::move(destStatics),
       .sourceStaticsBytes = sourceBytes,
       .destStaticsBytes = destBytes,
-      .appendedBytes = appended,
   };
-  if (!r.wholeFile) RequireRoomForDirectStatics(plan);
+}
+
+void AddStaticsOutputs(StaticsCopyPlan& plan, CommandOutputs& outputs) {
+  if (!plan.request.wholeFile) RequireRoomForDirectStatics(plan);
   AddOutputs(plan, outputs);
+}
+
+StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request, CommandOutputs& outputs) {
+  StaticsCopyPlan plan = OpenStaticsCopy(request);
+  const CopyRequest& r = plan.request;
+  const BlockRegion region = RegionOf(r);
+  CheckBlocksInside(region, plan.sourceIndex.geometry, plan.destIndex.geometry);
+  plan.appendedBytes = CheckSourceEntries(region, plan.sourceIndex, r.sourceStaidxPath,
+                                          plan.sourceStaticsBytes, r.sourceStaticsPath);
+  CheckGrowth(plan.destStaticsBytes, plan.appendedBytes, r.destStaticsPath);
+  AddStaticsOutputs(plan, outputs);
   return plan;
 }
 
@@ -110,7 +116,7 @@ void RequireRoomForDirectStatics(const StaticsCopyPlan& plan) {
   RequireFreeSpace(r.destStaidxPath, indexBytes);
 }
 
-void CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
+void RunStaticsStage(StaticsCopyPlan& plan, ProgressWindows& progress, const StaticsWork& work) {
   auto window = progress.Open();
   StaticIndexTable destTable;
   const std::unique_ptr<StaticsFiles> files = OpenStaticsFiles(plan, *window);
@@ -118,7 +124,7 @@ void CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
     StaticIndexTable sourceTable;
     FillStaticIndexTable(IndexRole::Source, plan.sourceIndex, sourceTable, progress);
     LoadStaticIndexTable(IndexRole::Destination, plan.destIndex, destTable, progress);
-    CopyBlocks(plan.request, sourceTable, destTable, *files, *window);
+    work(sourceTable, destTable, *files, *window);
     // The statics are complete, and in direct mode on the disk, before the index that points
     // into them can go in place, so that in direct mode, where they grow in place, a failure at
     // any later step leaves the old index pointing at sound data.
@@ -150,6 +156,14 @@ void CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
       },
       progress);
   files->Settle();
+}
+
+void CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress) {
+  RunStaticsStage(plan, progress,
+                  [&plan](const StaticIndexTable& sourceTable, StaticIndexTable& destTable,
+                          StaticsFiles& files, ProgressWindow& window) {
+                    CopyBlocks(plan.request, sourceTable, destTable, files, window);
+                  });
 }
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "copy/copyrequest.hpp"
 #include "copy/staticindex.hpp"
@@ -48,6 +49,14 @@ struct StaticsCopyPlan {
 // block or file.
 StaticsCopyPlan PlanStaticsCopy(const CopyRequest& request, CommandOutputs& outputs);
 
+// The four files of a statics copy opened and the source index read, as both ways need them;
+// nothing of the region checked yet. Throws FileOpenError, InputRefused or IoError as the plan.
+StaticsCopyPlan OpenStaticsCopy(const CopyRequest& request);
+
+// Once the plan knows what it appends: in direct mode the room for it, then the outputs added to
+// the command's.
+void AddStaticsOutputs(StaticsCopyPlan& plan, CommandOutputs& outputs);
+
 // Direct mode appends to the statics in place and writes the new index beside its file: a full
 // disk must not stop it between the two. IoError naming the file otherwise.
 void RequireRoomForDirectStatics(const StaticsCopyPlan& plan);
@@ -57,5 +66,16 @@ void RequireRoomForDirectStatics(const StaticsCopyPlan& plan);
 // table points at them, and the new index goes to its output with every empty entry in the
 // form CentrED expects (Lookup -1). The command puts the outputs in place.
 void CopyStaticBlocks(StaticsCopyPlan& plan, ProgressWindows& progress);
+
+class StaticsFiles;
+
+// What one way of moving statics does inside the stage: appends to the destination statics and
+// points the destination table at what it appended.
+using StaticsWork = std::function<void(const StaticIndexTable& source, StaticIndexTable& dest,
+                                       StaticsFiles& files, ProgressWindow& window)>;
+
+// The frame of the statics stage that both ways share: the files opened for the work, both
+// tables loaded, the work, the statics completed, then the new index written with its repair.
+void RunStaticsStage(StaticsCopyPlan& plan, ProgressWindows& progress, const StaticsWork& work);
 
 }  // namespace quorvane

@@ -355,6 +355,79 @@ TEST(SettleCopyRequest, PassingEdges) {
   }
 }
 
+// The block corners and the ban on adding with map and statics belong to the block way; cell by
+// cell the same inputs pass, and what is wrong in either way stays wrong.
+TEST(SettleCopyRequest, StaticsWays) {
+  const std::string Blocks =
+      "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of 8.";
+  const std::string AddBoth =
+      "Add/Subtract to original altitude cannot be used when map and statics are copied "
+      "together!";
+  struct Case {
+    const char* what;
+    Change change;
+    std::string byBlock;  // the refusal of the block way; empty: accepted
+    std::string byCell;   // the refusal of the cell way; empty: accepted
+  };
+  const Case cases[] = {
+      {"X1 off a block corner", [](auto& s) { s.region[X1] = N("9"); }, Blocks, ""},
+      {"Y1 off a block corner", [](auto& s) { s.region[Y1] = N("17"); }, Blocks, ""},
+      {"X off a block corner", [](auto& s) { s.region[X] = N("97"); }, Blocks, ""},
+      {"Y off a block corner", [](auto& s) { s.region[Y] = N("4"); }, Blocks, ""},
+      {"one cell, nowhere near a corner",
+       [](auto& s) {
+         s.region[X1] = s.region[X2] = N("13");
+         s.region[Y1] = s.region[Y2] = N("21");
+         s.region[X] = N("1");
+         s.region[Y] = N("1447");
+       },
+       Blocks, ""},
+      {"adding with map and statics", [](auto& s) { s.copyMap = true; }, AddBoth, ""},
+      {"adding with map and statics, off a corner",
+       [](auto& s) {
+         s.copyMap = true;
+         s.region[X] = N("3");
+       },
+       AddBoth, ""},
+      {"a negative destination off a corner", [](auto& s) { s.region[Y] = N("-3"); }, Blocks,
+       "Coordinates cannot be negative: Y is -3."},
+      {"corners out of order", [](auto& s) { s.region[X1] = N("25"); },
+       "X1 and Y1 cannot be bigger than X2 and Y2!", "X1 and Y1 cannot be bigger than X2 and Y2!"},
+      {"no mode", [](auto& s) { s.mode = std::nullopt; }, "You must select Copy mode!",
+       "You must select Copy mode!"},
+  };
+  for (const Case& c : cases) {
+    for (const StaticsWay way : {StaticsWay::WholeBlocks, StaticsWay::ByCell}) {
+      CopyInput s = GoodInput();
+      s.staticsBy = way;
+      c.change(s);
+      const std::string& expected = way == StaticsWay::ByCell ? c.byCell : c.byBlock;
+      const char* wayName = way == StaticsWay::ByCell ? "by cell" : "by block";
+      const auto thrown = RefusalOf(s);
+      if (expected.empty()) {
+        EXPECT_FALSE(thrown) << c.what << ", " << wayName << ": " << thrown->text;
+        continue;
+      }
+      ASSERT_TRUE(thrown) << c.what << ", " << wayName << ": accepted";
+      EXPECT_EQ(thrown->text, expected) << c.what << ", " << wayName;
+    }
+  }
+}
+
+// The cell way's choices reach the stages as given.
+TEST(SettleCopyRequest, CarriesTheCellWaysChoices) {
+  CopyInput s = GoodInput();
+  s.staticsBy = StaticsWay::ByCell;
+  s.keepDestStatics = true;
+  s.staticsFollowLand = false;
+  s.region[X1] = N("9");
+  const CopyRequest r = SettleCopyRequest(s);
+  EXPECT_EQ(r.staticsBy, StaticsWay::ByCell);
+  EXPECT_TRUE(r.keepDestStatics);
+  EXPECT_FALSE(r.staticsFollowLand);
+  EXPECT_EQ(r.x1, 9);
+}
+
 TEST(SettleCopyRequest, BlocksPerColumn) {
   struct Case {
     const char* sizeText;

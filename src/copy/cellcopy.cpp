@@ -1,0 +1,379 @@
+#include "copy/cellcopy.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "copy/altitude.hpp"
+#include "copy/staticschecks.hpp"
+#include "copy/staticsfiles.hpp"
+#include "copy/staticsreader.hpp"
+#include "core/errors.hpp"
+#include "core/layout.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr std::int64_t BlockBytes = static_cast<std::int64_t>(MapBlockLayout::Size);
+
+// The source region and the target rectangle, in cells, both corners included.
+struct CellArea {
+  std::int64_t x1, y1, x2, y2;
+  std::int64_t tx1, ty1, tx2, ty2;
+
+  bool InSource(std::int64_t x, std::int64_t y) const {
+    return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+  }
+  bool InTarget(std::int64_t x, std::int64_t y) const {
+    return x >= tx1 && x <= tx2 && y >= ty1 && y <= ty2;
+  }
+  // The blocks that hold the region's cells, and those the target rectangle touches.
+  BlockRegion SourceBlocks() const { return {x1 / 8, y1 / 8, x2 / 8, y2 / 8, 0, 0}; }
+  BlockRegion TargetBlocks() const { return {tx1 / 8, ty1 / 8, tx2 / 8, ty2 / 8, 0, 0}; }
+};
+
+CellArea AreaOf(const CopyRequest& r) {
+  const std::int64_t width = std::int64_t{r.x2} - r.x1, height = std::int64_t{r.y2} - r.y1;
+  return {r.x1, r.y1, r.x2, r.y2, r.destX, r.destY, r.destX + width, r.destY + height};
+}
+
+bool HasStatics(const StaticIndexEntry& e) {
+  return e.lookup != StaticIndexEntryLayout::NoStatics && e.length > 0;
+}
+
+std::uint8_t CellOf(const std::byte* record, std::size_t offset) {
+  return std::to_integer<std::uint8_t>(record[offset]);
+}
+
+bool LandsInItsBlock(const std::byte* record) {
+  return CellOf(record, TStaticRecLayout::XOffset) < 8 &&
+         CellOf(record, TStaticRecLayout::YOffset) < 8;
+}
+
+// Gives `use` each record of block (bx, by) with the cell it stands on.
+template <typename Use>
+void ForEachRecord(std::span<const std::byte> block, std::int64_t bx, std::int64_t by,
+                   const Use& use) {
+  for (std::size_t at = 0; at < block.size(); at += StaticRecordSize) {
+    const std::byte* record = &block[at];
+    use(record, bx * 8 + CellOf(record, TStaticRecLayout::XOffset),
+        by * 8 + CellOf(record, TStaticRecLayout::YOffset));
+  }
+}
+
+// Reads the records of one block column's blocks, from row y1b to y2b, a column at a time in a
+// few large reads, and gives each block that has any to `use` with its row.
+template <typename Use>
+void ForEachBlockOfColumn(StaticsReader& reader, std::span<const StaticIndexEntry> column,
+                          std::int64_t y1b, std::vector<std::byte>& records, const Use& use) {
+  reader.ReadAhead(column);
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    const StaticIndexEntry& e = column[i];
+    if (!HasStatics(e)) continue;
+    records.resize(e.length);
+    reader.Read(static_cast<std::uint64_t>(e.lookup), records);
+    use(y1b + static_cast<std::int64_t>(i), std::span<const std::byte>(records));
+  }
+}
+
+// Refuses the first record of a block that does not stand on one of the block's 64 cells: it
+// could be moved to no cell, and a record that names none is damage the copy would spread.
+void CheckRecordsOf(std::span<const std::byte> records, std::int64_t bx, std::int64_t by,
+                    const char* role, const std::string& staticsPath) {
+  for (std::size_t at = 0; at < records.size(); at += StaticRecordSize) {
+    if (LandsInItsBlock(&records[at])) continue;
+    throw InputRefused("Cannot copy statics: record " + std::to_string(at / StaticRecordSize) +
+                       " of " + role + " " + BlockName(bx, by) + " in the statics file " +
+                       Quoted(staticsPath) + " stands on x " +
+                       std::to_string(CellOf(&records[at], TStaticRecLayout::XOffset)) + ", y " +
+                       std::to_string(CellOf(&records[at], TStaticRecLayout::YOffset)) +
+                       ", outside the block's 8x8 cells.");
+  }
+}
+
+// The entries of the destination blocks of column bx from row y1b to y2b, as the file holds them.
+std::vector<StaticIndexEntry> ReadEntries(const OpenStaticIndex& index, std::int64_t bx,
+                                          std::int64_t y1b, std::int64_t y2b) {
+  const auto count = static_cast<std::size_t>(y2b - y1b + 1);
+  std::vector<std::byte> bytes(count * StaticIndexEntryLayout::Size);
+  index.file.ReadAt(static_cast<std::uint64_t>(IndexEntryOffset(bx, y1b, index.geometry.rows)),
+                    bytes);
+  std::vector<StaticIndexEntry> entries(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    entries[i] = ReadIndexEntry(bytes.data() + i * StaticIndexEntryLayout::Size);
+  }
+  return entries;
+}
+
+// Reads every record of the blocks the copy reads, checking each entry and record, counts the
+// records it appends and marks the cells whose land the moved ones follow. No record is kept:
+// the stage reads them again.
+void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
+  StaticsCopyPlan& s = plan.statics;
+  const CopyRequest& r = s.request;
+  std::vector<StaticIndexEntry> column;
+  std::vector<std::byte> records;
+
+  const BlockRegion sb = a.SourceBlocks();
+  StaticsReader sourceReader(s.sourceStatics);
+  std::uint64_t moved = 0;
+  for (std::int64_t bx = sb.x1b; bx <= sb.x2b; ++bx) {
+    column.clear();
+    for (std::int64_t by = sb.y1b; by <= sb.y2b; ++by) {
+      column.push_back(s.sourceIndex.At(static_cast<int>(bx), static_cast<int>(by)));
+      CheckEntry(column.back(), bx, by, s.sourceIndex.geometry, "source", r.sourceStaidxPath,
+                 s.sourceStaticsBytes, r.sourceStaticsPath);
+    }
+    ForEachBlockOfColumn(sourceReader, column, sb.y1b, records,
+                         [&](std::int64_t by, std::span<const std::byte> block) {
+                           CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
+                           ForEachRecord(block, bx, by,
+                                         [&](const std::byte*, std::int64_t x, std::int64_t y) {
+                                           if (!a.InSource(x, y)) return;
+                                           ++moved;
+                                           // Only the cells that hold statics keep their land's
+                                           // shift.
+                                           if (!plan.land.Empty()) plan.land.Mark(x, y);
+                                         });
+                         });
+  }
+
+  const BlockRegion tb = a.TargetBlocks();
+  StaticsReader destReader(s.destStatics);
+  std::uint64_t kept = 0;
+  for (std::int64_t bx = tb.x1b; bx <= tb.x2b; ++bx) {
+    column = ReadEntries(s.destIndex, bx, tb.y1b, tb.y2b);
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      CheckEntry(column[i], bx, tb.y1b + static_cast<std::int64_t>(i), s.destIndex.geometry,
+                 "destination", r.destStaidxPath, s.destStaticsBytes, r.destStaticsPath);
+    }
+    ForEachBlockOfColumn(destReader, column, tb.y1b, records,
+                         [&](std::int64_t by, std::span<const std::byte> block) {
+                           CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
+                           ForEachRecord(block, bx, by,
+                                         [&](const std::byte*, std::int64_t x, std::int64_t y) {
+                                           if (r.keepDestStatics || !a.InTarget(x, y)) ++kept;
+                                         });
+                         });
+  }
+
+  plan.movedRecords = moved;
+  s.appendedBytes = (moved + kept) * StaticRecordSize;
+}
+
+void CheckSourceMapHoldsTheRegion(const CopyRequest& r, const DirectMapFile& map) {
+  const std::int64_t bpc = r.sourceBlocksPerColumn;
+  if (bpc < 1 || r.y2 >= bpc * 8 ||
+      CellOffset(r.x2, r.y2, bpc) + static_cast<std::int64_t>(MapCellLayout::Size) >
+          static_cast<std::int64_t>(map.Size())) {
+    throw InputRefused("Region does not fit into the source map file.");
+  }
+}
+
+// Where the map is not copied, the land of each source cell that holds statics moves as the
+// mode would move it if it were: drawn cell by cell, column by column as the map copy draws.
+void ReadLandShifts(const DirectMapFile& map, const CopyRequest& r, LandShifts& land) {
+  const std::int64_t bpc = r.sourceBlocksPerColumn;
+  const std::int64_t firstRow = r.y1 / 8;
+  std::vector<std::byte> span(static_cast<std::size_t>((r.y2 / 8 - firstRow + 1) * BlockBytes));
+  const std::uint64_t mapBytes = map.Size();
+  for (std::int64_t bx = r.x1 / 8; bx <= r.x2 / 8; ++bx) {
+    // The region's cells all lie before the image's end, even where its last block is cut.
+    const auto offset = static_cast<std::uint64_t>((bx * bpc + firstRow) * BlockBytes);
+    map.ReadAt(offset, std::span(span).first(static_cast<std::size_t>(
+                           std::min<std::uint64_t>(span.size(), mapBytes - offset))));
+    for (std::int64_t x = std::max<std::int64_t>(r.x1, bx * 8);
+         x <= std::min<std::int64_t>(r.x2, bx * 8 + 7); ++x) {
+      for (std::int64_t y = r.y1; y <= r.y2; ++y) {
+        if (!land.Marked(x, y)) continue;
+        const std::byte* cell = span.data() + (y / 8 - firstRow) * BlockBytes +
+                                MapBlockLayout::CellsOffset +
+                                CellIndex(x, y) * static_cast<std::int64_t>(MapCellLayout::Size);
+        const std::int8_t z = ReadI8(cell + MapCellLayout::ZOffset);
+        land.Set(x, y, NewAltitude(r.mode, z, r.z1, r.z2) - z);
+      }
+    }
+  }
+}
+
+// Moves the records block column by block column of the source: each source column's records
+// go to the (at most two) destination columns its cells land in, and a destination column is
+// written once no later source column can add to it.
+class CellMover {
+ public:
+  CellMover(const CopyRequest& r, const LandShifts& land, const StaticIndexTable& sourceTable,
+            StaticIndexTable& destTable, StaticsFiles& files, const DirectFile& destStatics)
+      : r_(r),
+        a_(AreaOf(r)),
+        sb_(a_.SourceBlocks()),
+        tb_(a_.TargetBlocks()),
+        land_(land),
+        sourceTable_(sourceTable),
+        destTable_(destTable),
+        source_(files.Source()),
+        dest_(files.Destination()),
+        destReader_(destStatics),
+        nextColumn_(tb_.x1b) {}
+
+  void Run(ProgressWindow& window) {
+    const std::int64_t columns = sb_.x2b - sb_.x1b + 1;
+    for (std::int64_t bx = sb_.x1b; bx <= sb_.x2b; ++bx) {
+      window.SetInfo("Copying statics cell by cell (" + std::to_string(bx * 8) + "/" +
+                     std::to_string(sb_.y1b * 8) + ")-(" + std::to_string(bx * 8 + 7) + "/" +
+                     std::to_string(sb_.y2b * 8 + 7) + ")");
+      GatherColumn(bx);
+      // The next source column's first cell lands in the first column that may still grow.
+      const std::int64_t open =
+          bx == sb_.x2b ? tb_.x2b + 1 : (std::max<std::int64_t>(a_.x1, (bx + 1) * 8) + Dx()) / 8;
+      while (nextColumn_ < open) WriteColumn();
+      window.SetPercent(static_cast<int>((bx - sb_.x1b + 1) * 100 / columns));
+      window.ProcessMessages();
+    }
+  }
+
+ private:
+  // The moved records of one destination column, block row by block row.
+  using Column = std::vector<std::vector<std::byte>>;
+
+  std::int64_t Dx() const { return a_.tx1 - a_.x1; }
+  std::int64_t Dy() const { return a_.ty1 - a_.y1; }
+  std::size_t TargetRows() const { return static_cast<std::size_t>(tb_.y2b - tb_.y1b + 1); }
+
+  std::span<const StaticIndexEntry> ColumnOf(const StaticIndexTable& table, std::int64_t bx,
+                                             const BlockRegion& blocks) const {
+    // A block column's entries stand one after another in the table.
+    return {&table.At(static_cast<int>(bx), static_cast<int>(blocks.y1b)),
+            static_cast<std::size_t>(blocks.y2b - blocks.y1b + 1)};
+  }
+
+  void GatherColumn(std::int64_t bx) {
+    ForEachBlockOfColumn(source_, ColumnOf(sourceTable_, bx, sb_), sb_.y1b, records_,
+                         [&](std::int64_t by, std::span<const std::byte> block) {
+                           ForEachRecord(
+                               block, bx, by,
+                               [&](const std::byte* record, std::int64_t x, std::int64_t y) {
+                                 if (!a_.InSource(x, y)) return;
+                                 const std::int64_t tx = x + Dx(), ty = y + Dy();
+                                 std::vector<std::byte>& into =
+                                     Pending(tx / 8)[static_cast<std::size_t>(ty / 8 - tb_.y1b)];
+                                 const std::size_t end = into.size();
+                                 into.insert(into.end(), record, record + StaticRecordSize);
+                                 std::byte* moved = into.data() + end;
+                                 moved[TStaticRecLayout::XOffset] = static_cast<std::byte>(tx % 8);
+                                 moved[TStaticRecLayout::YOffset] = static_cast<std::byte>(ty % 8);
+                                 if (!land_.Empty()) {
+                                   std::byte* z = moved + TStaticRecLayout::ZOffset;
+                                   WriteI8(z, SaturatedAltitude(ReadI8(z) + land_.At(x, y)));
+                                 }
+                               });
+                         });
+  }
+
+  Column& Pending(std::int64_t bx) {
+    const auto at = static_cast<std::size_t>(bx - nextColumn_);
+    while (pending_.size() <= at) pending_.emplace_back(TargetRows());
+    return pending_[at];
+  }
+
+  // Writes the blocks of destination column nextColumn_: what stays of each, then what moved in.
+  void WriteColumn() {
+    const std::int64_t bx = nextColumn_;
+    Column& moved = Pending(bx);
+    const std::span<const StaticIndexEntry> old = ColumnOf(destTable_, bx, tb_);
+    // Read before any entry of the column changes.
+    destReader_.ReadAhead(old);
+    for (std::int64_t by = tb_.y1b; by <= tb_.y2b; ++by) {
+      StaticIndexEntry& e = destTable_.At(static_cast<int>(bx), static_cast<int>(by));
+      block_.clear();
+      if (HasStatics(e)) {
+        records_.resize(e.length);
+        destReader_.Read(static_cast<std::uint64_t>(e.lookup), records_);
+        ForEachRecord(records_, bx, by,
+                      [&](const std::byte* record, std::int64_t x, std::int64_t y) {
+                        if (r_.keepDestStatics || !a_.InTarget(x, y)) {
+                          block_.insert(block_.end(), record, record + StaticRecordSize);
+                        }
+                      });
+      }
+      const std::vector<std::byte>& in = moved[static_cast<std::size_t>(by - tb_.y1b)];
+      const std::size_t bytes = block_.size() + in.size();
+      if (bytes == 0) {
+        e.lookup = StaticIndexEntryLayout::NoStatics;
+        e.length = 0;
+        continue;
+      }
+      // The plan counted every byte appended and refused a file that would grow past Lookup.
+      e.lookup = static_cast<std::int32_t>(dest_.End());
+      e.length = static_cast<std::uint32_t>(bytes);
+      const std::span<std::byte> room = dest_.Extend(bytes);
+      std::copy(block_.begin(), block_.end(), room.begin());
+      std::copy(in.begin(), in.end(), room.begin() + static_cast<std::ptrdiff_t>(block_.size()));
+    }
+    pending_.pop_front();
+    ++nextColumn_;
+  }
+
+  const CopyRequest& r_;
+  const CellArea a_;
+  const BlockRegion sb_, tb_;
+  const LandShifts& land_;
+  const StaticIndexTable& sourceTable_;
+  StaticIndexTable& destTable_;
+  StaticsReader& source_;
+  BatchWriter& dest_;
+  StaticsReader destReader_;
+  // The destination columns from nextColumn_ on that have moved records waiting.
+  std::deque<Column> pending_;
+  std::int64_t nextColumn_;
+  std::vector<std::byte> records_, block_;
+};
+
+}  // namespace
+
+CellCopyPlan PlanCellCopy(const CopyRequest& request, CommandOutputs& outputs, bool mapCopied) {
+  CellCopyPlan plan{.statics = OpenStaticsCopy(request), .land = {}, .sourceMap = {}};
+  StaticsCopyPlan& s = plan.statics;
+  const CopyRequest& r = s.request;
+  const CellArea a = AreaOf(r);
+  CheckCellBlocksInside(a.SourceBlocks(), a.TargetBlocks(), s.sourceIndex.geometry,
+                        s.destIndex.geometry);
+  const bool follows = r.staticsFollowLand && r.mode != AltitudeMode::KeepAltitude;
+  if (follows) plan.land = LandShifts(r.x1, r.y1, r.x2, r.y2);
+  CheckAndCount(plan, a);
+  CheckGrowth(s.destStaticsBytes, s.appendedBytes, r.destStaticsPath);
+
+  if (follows) {
+    plan.land.Seal();
+    if (!mapCopied) {
+      plan.sourceMap =
+          r.wholeFile ? DirectMapFile::OpenToRead(r.sourceMapPath)
+                      : DirectMapFile::Open(r.sourceMapPath, OpenMode::ReadOnly, "Read source map");
+      CheckSourceMapHoldsTheRegion(r, *plan.sourceMap);
+    }
+  }
+  AddStaticsOutputs(s, outputs);
+  return plan;
+}
+
+std::uint64_t CopyStaticCells(CellCopyPlan& plan, ProgressWindows& progress) {
+  StaticsCopyPlan& s = plan.statics;
+  RunStaticsStage(
+      s, progress,
+      [&plan, &s](const StaticIndexTable& sourceTable, StaticIndexTable& destTable,
+                  StaticsFiles& files, ProgressWindow& window) {
+        if (plan.sourceMap) {
+          window.SetInfo("Reading the source map's altitudes ...");
+          window.ProcessMessages();
+          ReadLandShifts(*plan.sourceMap, s.request, plan.land);
+          plan.sourceMap->Close();
+        }
+        CellMover(s.request, plan.land, sourceTable, destTable, files, s.destStatics).Run(window);
+      });
+  return plan.movedRecords;
+}
+
+}  // namespace quorvane
