@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -47,7 +48,7 @@ bool Inside(const CellRegion& cells, const MapShape& shape) {
          cells.x2 < shape.Width() && cells.y2 < shape.Height();
 }
 
-// Statics travel in whole blocks: the region grows to the blocks it touches.
+// Statics that travel in whole blocks take the region to the blocks it touches.
 CellRegion SnapToBlocks(const CellRegion& cells) {
   return {cells.x1 / 8 * 8, cells.y1 / 8 * 8, cells.x2 / 8 * 8 + 7, cells.y2 / 8 * 8 + 7};
 }
@@ -141,8 +142,9 @@ void FormPreviewHost::SetCoordinate(CoordinateField field, const QString& text) 
   CoordinateEdit(field)->setText(text);
 }
 
-bool FormPreviewHost::CopyStatics() const {
-  return form_.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked();
+bool FormPreviewHost::StaticsInBlocks() const {
+  return form_.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked() &&
+         form_.findChild<QRadioButton*>(QStringLiteral("ZpusobStatiky0"))->isChecked();
 }
 
 // ---- The window -----------------------------------------------------------------------------
@@ -304,7 +306,7 @@ void MapPreview::UpdateOutlines() {
 
 void MapPreview::SourceDragged(const CellRegion& cells, bool finished) {
   if (!finished) return;
-  const CellRegion picked = host_.CopyStatics() ? SnapToBlocks(cells) : cells;
+  const CellRegion picked = host_.StaticsInBlocks() ? SnapToBlocks(cells) : cells;
   // In the order they are typed: each check sees the corners set before it.
   host_.SetCoordinate(CoordinateField::X1, QString::number(picked.x1));
   host_.SetCoordinate(CoordinateField::Y1, QString::number(picked.y1));
@@ -313,7 +315,7 @@ void MapPreview::SourceDragged(const CellRegion& cells, bool finished) {
 }
 
 void MapPreview::DestinationClicked(QPoint cell) {
-  const QPoint at = host_.CopyStatics() ? QPoint(cell.x() / 8 * 8, cell.y() / 8 * 8) : cell;
+  const QPoint at = host_.StaticsInBlocks() ? QPoint(cell.x() / 8 * 8, cell.y() / 8 * 8) : cell;
   host_.SetCoordinate(CoordinateField::DestX, QString::number(at.x()));
   host_.SetCoordinate(CoordinateField::DestY, QString::number(at.y()));
 }

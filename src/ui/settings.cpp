@@ -141,6 +141,9 @@ WorkSettings SettingsFile::LoadWork() const {
   tick("CheckBox1", work.copyStatics);
   tick("CheckBox2", work.copyMap);
   tick("CheckBox3", work.wholeFile);
+  tick("ZpusobStatiky", work.staticsByCell);
+  tick("PonechatStatiku", work.keepDestStatics);
+  tick("StatikaSTerenem", work.staticsFollowLand);
   return work;
 }
 
@@ -196,6 +199,9 @@ bool SettingsFile::SaveBoth(const PathSettings& paths, const WorkSettings* work)
     ini.WriteString(WorkSection, "CheckBox1", tick(work->copyStatics));
     ini.WriteString(WorkSection, "CheckBox2", tick(work->copyMap));
     ini.WriteString(WorkSection, "CheckBox3", tick(work->wholeFile));
+    ini.WriteString(WorkSection, "ZpusobStatiky", tick(work->staticsByCell));
+    ini.WriteString(WorkSection, "PonechatStatiku", tick(work->keepDestStatics));
+    ini.WriteString(WorkSection, "StatikaSTerenem", tick(work->staticsFollowLand));
   });
 }
 

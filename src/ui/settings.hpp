@@ -72,6 +72,10 @@ struct WorkSettings {
   bool copyStatics = false;
   bool copyMap = false;
   bool wholeFile = true;
+  // ZpusobStatiky (item 1: cell by cell), PonechatStatiku, StatikaSTerenem
+  bool staticsByCell = false;
+  bool keepDestStatics = false;
+  bool staticsFollowLand = true;
 
   bool operator==(const WorkSettings&) const = default;
 };

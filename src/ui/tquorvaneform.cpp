@@ -116,7 +116,8 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidge
       ui_(std::make_unique<Ui::TQuorvaneForm>()),
       messages_(messages),
       places_(std::move(places)),
-      picker_(DefaultPicker) {
+      picker_(DefaultPicker),
+      runCopy_(RunCopy) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -126,6 +127,9 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidge
   copyMode_->addButton(ui_->TypKopirovani0, 0);
   copyMode_->addButton(ui_->TypKopirovani1, 1);
   copyMode_->addButton(ui_->TypKopirovani2, 2);
+  staticsWay_ = new QButtonGroup(this);
+  staticsWay_->addButton(ui_->ZpusobStatiky0, 0);
+  staticsWay_->addButton(ui_->ZpusobStatiky1, 1);
 
   for (QLineEdit* field :
        {ui_->ZAX, ui_->ZAY, ui_->ZBX, ui_->ZBY, ui_->CAX, ui_->CAY, ui_->CAZ1, ui_->CAZ2}) {
@@ -235,6 +239,10 @@ void TQuorvaneForm::SetFilePicker(FilePicker picker) {
 
 void TQuorvaneForm::SetProgressWindows(ProgressWindows* progress) { progress_ = progress; }
 
+void TQuorvaneForm::SetCopyRunner(CopyRunner runner) {
+  runCopy_ = runner ? std::move(runner) : CopyRunner(RunCopy);
+}
+
 void TQuorvaneForm::ConnectHandlers() {
   const auto guarded = [this](void (TQuorvaneForm::*handler)()) {
     return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
@@ -274,6 +282,7 @@ void TQuorvaneForm::ConnectHandlers() {
           [this](int item) { Guarded([this, item] { TypKopirovaniClick(item); }); });
   connect(ui_->CheckBox1, &QCheckBox::clicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
   connect(ui_->CheckBox2, &QCheckBox::clicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
+  connect(staticsWay_, &QButtonGroup::idClicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
 
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
   connect(ui_->VratitPrikaz, &QAction::triggered, this, guarded(&TQuorvaneForm::VratitPrikazClick));
@@ -369,6 +378,9 @@ void TQuorvaneForm::RestoreWork(const WorkSettings& work) {
   ui_->CheckBox1->setChecked(work.copyStatics);
   ui_->CheckBox2->setChecked(work.copyMap);
   ui_->CheckBox3->setChecked(work.wholeFile);
+  (work.staticsByCell ? ui_->ZpusobStatiky1 : ui_->ZpusobStatiky0)->setChecked(true);
+  ui_->PonechatStatiku->setChecked(work.keepDestStatics);
+  ui_->StatikaSTerenem->setChecked(work.staticsFollowLand);
   CheckBox1Click();
   if (work.copyMode >= 0) {
     // A mode no longer offered gives way to the fixed altitude, as when the boxes are ticked.
@@ -407,6 +419,9 @@ WorkSettings TQuorvaneForm::ReadWork() const {
   work.copyStatics = ui_->CheckBox1->isChecked();
   work.copyMap = ui_->CheckBox2->isChecked();
   work.wholeFile = ui_->CheckBox3->isChecked();
+  work.staticsByCell = ui_->ZpusobStatiky1->isChecked();
+  work.keepDestStatics = ui_->PonechatStatiku->isChecked();
+  work.staticsFollowLand = ui_->StatikaSTerenem->isChecked();
   return work;
 }
 
@@ -657,9 +672,17 @@ void TQuorvaneForm::TypKopirovaniClick(int item) {
   ui_->CAZ2->setEnabled(altitude);
 }
 
+bool TQuorvaneForm::StaticsByCell() const { return ui_->ZpusobStatiky1->isChecked(); }
+
 void TQuorvaneForm::CheckBox1Click() {
-  // Adding to the original altitude is offered only while not both copies are ticked.
-  if (ui_->CheckBox1->isChecked() && ui_->CheckBox2->isChecked()) {
+  const bool statics = ui_->CheckBox1->isChecked();
+  ui_->ZpusobStatiky0->setEnabled(statics);
+  ui_->ZpusobStatiky1->setEnabled(statics);
+  ui_->PonechatStatiku->setEnabled(statics && StaticsByCell());
+  ui_->StatikaSTerenem->setEnabled(statics && StaticsByCell());
+  // A block's statics keep their altitudes while an added altitude would move the land under
+  // them, so adding is offered with both copies only where the statics follow each cell.
+  if (statics && ui_->CheckBox2->isChecked() && !StaticsByCell()) {
     if (CopyModeCount() == 3) {
       if (ui_->TypKopirovani2->isChecked()) ui_->TypKopirovani1->setChecked(true);
       ui_->TypKopirovani2->setHidden(true);
@@ -700,6 +723,12 @@ CopyInput TQuorvaneForm::ReadCopyInput() const {
   in.copyMap = ui_->CheckBox2->isChecked();
   in.copyStatics = ui_->CheckBox1->isChecked();
   in.wholeFile = ui_->CheckBox3->isChecked();
+  // Choices that are off are not the user's: the request gets their defaults.
+  if (in.copyStatics && StaticsByCell()) {
+    in.staticsBy = StaticsWay::ByCell;
+    in.keepDestStatics = ui_->PonechatStatiku->isChecked();
+    in.staticsFollowLand = ui_->StatikaSTerenem->isChecked();
+  }
   in.skipListName = ui_->PreskocitID->currentText().toStdString();
   in.definitionsPath = FileName(DefinitionsPath());
   // The fields were checked while they were typed; their colours say what those checks found.
@@ -728,7 +757,7 @@ void TQuorvaneForm::KopirovatClick() {
     OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
     const auto start = std::chrono::steady_clock::now();
     // Through the history, so that Edit -> "Undo last command" can take the copy back.
-    commands_.Run([&](Backups* backups) { RunCopy(request, progress, backups); });
+    commands_.Run([&](Backups* backups) { runCopy_(request, progress, backups); });
     const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
     ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
   });
