@@ -33,6 +33,9 @@ const QColor FieldRed(255, 0, 0);
 
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// The main window's coordinate fields by their object names, in the order of CoordinateField.
+constexpr const char* CoordinateNames[] = {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY"};
+
 bool HasColour(const QLineEdit* field, const QColor& colour) {
   return field->palette().color(QPalette::Active, QPalette::Text) == colour;
 }
@@ -84,7 +87,7 @@ FormPreviewHost::FormPreviewHost(TQuorvaneForm& form) : PreviewHost(&form), form
                            "CCestaStaidx", "CCestaStatics", "SCMapY", "DCMapY"}) {
     connect(Field(name), &QLineEdit::textChanged, this, &PreviewHost::FilesChanged);
   }
-  for (const char* name : {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY"}) {
+  for (const char* name : CoordinateNames) {
     connect(Field(name), &QLineEdit::textChanged, this, &PreviewHost::CoordinatesChanged);
   }
   connect(form_.findChild<QCheckBox*>(QStringLiteral("CheckBox1")), &QCheckBox::toggled, this,
@@ -97,21 +100,7 @@ QLineEdit* FormPreviewHost::Field(const char* name) const {
 }
 
 QLineEdit* FormPreviewHost::CoordinateEdit(CoordinateField field) const {
-  switch (field) {
-    case CoordinateField::X1:
-      return Field("ZAX");
-    case CoordinateField::Y1:
-      return Field("ZAY");
-    case CoordinateField::X2:
-      return Field("ZBX");
-    case CoordinateField::Y2:
-      return Field("ZBY");
-    case CoordinateField::DestX:
-      return Field("CAX");
-    case CoordinateField::DestY:
-      return Field("CAY");
-  }
-  return Field("ZAX");
+  return Field(CoordinateNames[static_cast<std::size_t>(field)]);
 }
 
 PreviewFiles FormPreviewHost::Files(PreviewSide side) const {
