@@ -48,9 +48,9 @@ QFormLayout* MapFilesDialog::FileRows() {
 
 void MapFilesDialog::SizeForPaths(QSize least) {
   const int pathWidth = map_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48;
-  resize(QSize(std::max(least.width(), pathWidth + 160),
-               std::max(least.height(), sizeHint().height()))
-             .boundedTo(RoomForClientArea(this)));
+  resize(
+      QSize(std::max(least.width(), pathWidth + 160), std::max(least.height(), sizeHint().height()))
+          .boundedTo(RoomForClientArea(this)));
 }
 
 void MapFilesDialog::SetPaths(const QString& map, const QString& staidx, const QString& statics) {
