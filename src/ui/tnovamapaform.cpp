@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 
 #include "core/errors.hpp"
@@ -46,6 +47,14 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner, MessageSink& messages, CommandHisto
   // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
   ui_->Dokonceno->setMinimumWidth(
       ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+  // Tiles are named in hexadecimal elsewhere (the preview shows "Tile 0x0003"): the field takes
+  // every form the integer rule reads, up to "0xFFFF", and has room to show it.
+  ui_->Podklad->setMaxLength(6);
+  const int tileWidth = ui_->Podklad->fontMetrics().horizontalAdvance(QStringLiteral("0xFFFF")) +
+                        ui_->Podklad->minimumSizeHint().width() -
+                        ui_->Podklad->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+  ui_->Podklad->setMinimumWidth(tileWidth);
+  ui_->Podklad->setMaximumWidth(std::max(tileWidth, ui_->Podklad->maximumWidth()));
   ui_->Vyska->installEventFilter(this);
   ui_->Podklad->installEventFilter(this);
   connect(ui_->Vytvorit, &QPushButton::clicked, this, &TNovaMapaForm::VytvoritClick);
@@ -57,7 +66,7 @@ QString TNovaMapaForm::RememberedFolder() { return Remembered(); }
 
 bool TNovaMapaForm::VyskaKeyPress(const QKeyEvent& key) { return PassesNumberKey(key); }
 
-bool TNovaMapaForm::PodkladKeyPress(const QKeyEvent& key) { return PassesNumberKey(key); }
+bool TNovaMapaForm::PodkladKeyPress(const QKeyEvent& key) { return PassesHexNumberKey(key); }
 
 bool TNovaMapaForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {

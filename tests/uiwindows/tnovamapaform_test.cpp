@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
@@ -102,10 +103,14 @@ class TNovaMapaFormTest : public QObject {
     QVERIFY(!Child<QCheckBox>(form, "CheckBoxUop")->isChecked());
     QCOMPARE(sizes->currentIndex(), -1);
     QVERIFY(sizes->isEditable());
-    for (const char* name : {"Vyska", "Podklad"}) {
+    // The tile takes "0xFFFF" whole, the altitude "-128".
+    const std::pair<const char*, int> numbers[] = {{"Vyska", 4}, {"Podklad", 6}};
+    for (const auto& [name, length] : numbers) {
       QCOMPARE(Child<QLineEdit>(form, name)->text(), QStringLiteral("0"));
-      QCOMPARE(Child<QLineEdit>(form, name)->maxLength(), 4);
+      QCOMPARE(Child<QLineEdit>(form, name)->maxLength(), length);
     }
+    const QLineEdit* tile = Child<QLineEdit>(form, "Podklad");
+    QVERIFY(tile->minimumWidth() > tile->fontMetrics().horizontalAdvance(QStringLiteral("0xFFFF")));
     QCOMPARE(Child<QLabel>(form, "VelikostText")->text(), QStringLiteral("Select map size :"));
     QCOMPARE(Child<QLabel>(form, "CAZ1Text")->text(), QStringLiteral("Altitude (Z) :"));
     QCOMPARE(Child<QLabel>(form, "Label1")->text(), QStringLiteral("Tile ID :"));
@@ -144,23 +149,42 @@ class TNovaMapaFormTest : public QObject {
                                  "CheckBox3", "CheckBoxUop", "Vytvorit"}));
   }
 
-  void keyFiltersLetOnlyDigitsAndMinusBeTyped_data() {
+  // The altitude takes digits and minus; the tile also every hexadecimal form the integer rule
+  // reads, as the preview names tiles in hexadecimal.
+  void keyFiltersLetThroughWhatTheFieldReads_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     for (const char* field : {"Vyska", "Podklad"}) {
       QTest::addRow("%s digits", field) << QString(field) << "0127"
                                         << "0127";
-      QTest::addRow("%s letters and signs", field) << QString(field) << "a1+b 2.x"
-                                                   << "12";
       QTest::addRow("%s minus anywhere", field) << QString(field) << "1-2-"
                                                 << "1-2-";
-      QTest::addRow("%s hexadecimal prefix", field) << QString(field) << "$x1F"
-                                                    << "1";
     }
+    QTest::newRow("Vyska letters and signs") << "Vyska"
+                                             << "a1+b 2.x"
+                                             << "12";
+    QTest::newRow("Vyska hexadecimal prefix") << "Vyska"
+                                              << "$x1F"
+                                              << "1";
+    QTest::newRow("Podklad letters past f and signs") << "Podklad"
+                                                      << "g1+h 2.z"
+                                                      << "12";
+    QTest::newRow("Podklad 0x") << "Podklad"
+                                << "0x10"
+                                << "0x10";
+    QTest::newRow("Podklad dollar, the highest tile") << "Podklad"
+                                                      << "$FFFF"
+                                                      << "$FFFF";
+    QTest::newRow("Podklad 0X, six characters") << "Podklad"
+                                                << "0XffFF1"
+                                                << "0XffFF";
+    QTest::newRow("Podklad x alone") << "Podklad"
+                                     << "x3a"
+                                     << "x3a";
   }
 
-  void keyFiltersLetOnlyDigitsAndMinusBeTyped() {
+  void keyFiltersLetThroughWhatTheFieldReads() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
