@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/errorreport.hpp"
 #include "core/errors.hpp"
 #include "core/filelock.hpp"
 #include "core/outputs.hpp"
@@ -90,12 +91,15 @@ EmptyMapRequest TNovaMapaForm::Request(const QString& folder) const {
 
 void TNovaMapaForm::VytvoritClick() {
   if (Working()) return;
-  // Without a size there is nothing to write: say so before asking for a folder.
-  try {
+  // What the fields can be refused for is said before a folder is asked for: a size, and for a
+  // map the altitude and the tile of its cells.
+  const auto refused = Attempt([&] {
     CheckEmptyMapItem(Request(QString()));
-  } catch (const InputRefused& refused) {
-    ui_->Information->setText(FailureLine(refused.what()));
-    Sink().ShowMessage(this, QString::fromStdString(refused.what()));
+    if (ui_->CheckBox1->isChecked()) CheckEmptyMapCell(Request(QString()));
+  });
+  if (refused) {
+    ui_->Information->setText(FailureLine(*refused));
+    ShowReport(this, Sink(), *refused);
     return;
   }
   const std::optional<QString> chosen = Dialogs().ChooseFolder(this, Remembered());

@@ -207,6 +207,8 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(edit->text(), QStringLiteral("ab"));
   }
 
+  // A field that is refused is refused before a folder is asked for; the statics alone take no
+  // altitude or tile.
   void refusals_data() {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<bool>("asksFolder");
@@ -232,29 +234,36 @@ class TNovaMapaFormTest : public QObject {
     both.altitude = "200";
     both.tile = "-1";
     QTest::addRow("altitude before tile")
-        << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
+        << both << false << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
         << QStringList{} << Q(quorvane::AltitudeRangeMessage);
     Setup tile;
     tile.tile = "-1";
-    QTest::addRow("tile") << tile << true
+    QTest::addRow("tile") << tile << false
                           << QStringList{"message: " + Q(quorvane::TileRangeMessage)}
                           << QStringList{} << Q(quorvane::TileRangeMessage);
     Setup statics;
     statics.altitude = "128";
     statics.statics = true;
     QTest::addRow("no statics either")
-        << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
+        << statics << false << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
         << QStringList{} << Q(quorvane::AltitudeRangeMessage);
     Setup minus;
     minus.altitude = "-";
     minus.statics = true;
-    QTest::addRow("a lone minus") << minus << true
+    QTest::addRow("a lone minus") << minus << false
                                   << QStringList{"error: '-' is not a valid integer value."}
                                   << QStringList{} << "'-' is not a valid integer value";
     Setup inner;
     inner.tile = "1-2";
+    Setup staticsAlone;
+    staticsAlone.map = false;
+    staticsAlone.statics = true;
+    staticsAlone.altitude = "200";
+    QTest::addRow("statics alone take no altitude")
+        << staticsAlone << true << QStringList{} << QStringList{"staidx4.mul", "statics4.mul"}
+        << "Done. Created staidx4.mul and statics4.mul in # s";
     QTest::addRow("a minus inside")
-        << inner << true << QStringList{"error: '1-2' is not a valid integer value."}
+        << inner << false << QStringList{"error: '1-2' is not a valid integer value."}
         << QStringList{} << "'1-2' is not a valid integer value";
   }
 
