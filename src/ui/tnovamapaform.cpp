@@ -48,6 +48,8 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner, MessageSink& messages, CommandHisto
   // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
   ui_->Dokonceno->setMinimumWidth(
       ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+  // Nothing is done yet: the percentage starts where the bar does.
+  ui_->Dokonceno->setText(QStringLiteral("0 %"));
   // Tiles are named in hexadecimal elsewhere (the preview shows "Tile 0x0003"): the field takes
   // every form the integer rule reads, up to "0xFFFF", and has room to show it.
   ui_->Podklad->setMaxLength(6);

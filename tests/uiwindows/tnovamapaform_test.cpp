@@ -123,7 +123,8 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("&Create"));
     QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
-    QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100 %"));
+    // An empty bar beside a percentage that says so.
+    QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("0 %"));
     QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 0);
 
     form.show();
@@ -282,6 +283,8 @@ class TNovaMapaFormTest : public QObject {
     QVERIFY(s.chooser.AllAnswered());
     QCOMPARE(FilesIn(s.dir), files);
     QCOMPARE(Timeless(Child<QLabel>(s.form, "Information")->text()), information);
+    // Refused before any work, the bar has not moved.
+    if (!asksFolder) QCOMPARE(Child<QLabel>(s.form, "Dokonceno")->text(), QStringLiteral("0 %"));
     QVERIFY(Child<QPushButton>(s.form, "Vytvorit")->isEnabled());
     QVERIFY(s.form.isVisible());
   }
