@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -32,6 +33,9 @@ const QColor FieldRed(255, 0, 0);
 
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// The main window's coordinate fields by their object names, in the order of CoordinateField.
+constexpr const char* CoordinateNames[] = {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY"};
+
 bool HasColour(const QLineEdit* field, const QColor& colour) {
   return field->palette().color(QPalette::Active, QPalette::Text) == colour;
 }
@@ -47,7 +51,7 @@ bool Inside(const CellRegion& cells, const MapShape& shape) {
          cells.x2 < shape.Width() && cells.y2 < shape.Height();
 }
 
-// Statics travel in whole blocks: the region grows to the blocks it touches.
+// Statics that travel in whole blocks take the region to the blocks it touches.
 CellRegion SnapToBlocks(const CellRegion& cells) {
   return {cells.x1 / 8 * 8, cells.y1 / 8 * 8, cells.x2 / 8 * 8 + 7, cells.y2 / 8 * 8 + 7};
 }
@@ -83,7 +87,7 @@ FormPreviewHost::FormPreviewHost(TQuorvaneForm& form) : PreviewHost(&form), form
                            "CCestaStaidx", "CCestaStatics", "SCMapY", "DCMapY"}) {
     connect(Field(name), &QLineEdit::textChanged, this, &PreviewHost::FilesChanged);
   }
-  for (const char* name : {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY"}) {
+  for (const char* name : CoordinateNames) {
     connect(Field(name), &QLineEdit::textChanged, this, &PreviewHost::CoordinatesChanged);
   }
   connect(form_.findChild<QCheckBox*>(QStringLiteral("CheckBox1")), &QCheckBox::toggled, this,
@@ -96,21 +100,7 @@ QLineEdit* FormPreviewHost::Field(const char* name) const {
 }
 
 QLineEdit* FormPreviewHost::CoordinateEdit(CoordinateField field) const {
-  switch (field) {
-    case CoordinateField::X1:
-      return Field("ZAX");
-    case CoordinateField::Y1:
-      return Field("ZAY");
-    case CoordinateField::X2:
-      return Field("ZBX");
-    case CoordinateField::Y2:
-      return Field("ZBY");
-    case CoordinateField::DestX:
-      return Field("CAX");
-    case CoordinateField::DestY:
-      return Field("CAY");
-  }
-  return Field("ZAX");
+  return Field(CoordinateNames[static_cast<std::size_t>(field)]);
 }
 
 PreviewFiles FormPreviewHost::Files(PreviewSide side) const {
@@ -141,8 +131,9 @@ void FormPreviewHost::SetCoordinate(CoordinateField field, const QString& text) 
   CoordinateEdit(field)->setText(text);
 }
 
-bool FormPreviewHost::CopyStatics() const {
-  return form_.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked();
+bool FormPreviewHost::StaticsInBlocks() const {
+  return form_.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked() &&
+         form_.findChild<QRadioButton*>(QStringLiteral("ZpusobStatiky0"))->isChecked();
 }
 
 // ---- The window -----------------------------------------------------------------------------
@@ -304,7 +295,7 @@ void MapPreview::UpdateOutlines() {
 
 void MapPreview::SourceDragged(const CellRegion& cells, bool finished) {
   if (!finished) return;
-  const CellRegion picked = host_.CopyStatics() ? SnapToBlocks(cells) : cells;
+  const CellRegion picked = host_.StaticsInBlocks() ? SnapToBlocks(cells) : cells;
   // In the order they are typed: each check sees the corners set before it.
   host_.SetCoordinate(CoordinateField::X1, QString::number(picked.x1));
   host_.SetCoordinate(CoordinateField::Y1, QString::number(picked.y1));
@@ -313,7 +304,7 @@ void MapPreview::SourceDragged(const CellRegion& cells, bool finished) {
 }
 
 void MapPreview::DestinationClicked(QPoint cell) {
-  const QPoint at = host_.CopyStatics() ? QPoint(cell.x() / 8 * 8, cell.y() / 8 * 8) : cell;
+  const QPoint at = host_.StaticsInBlocks() ? QPoint(cell.x() / 8 * 8, cell.y() / 8 * 8) : cell;
   host_.SetCoordinate(CoordinateField::DestX, QString::number(at.x()));
   host_.SetCoordinate(CoordinateField::DestY, QString::number(at.y()));
 }

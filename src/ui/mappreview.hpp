@@ -44,7 +44,8 @@ class PreviewHost : public QObject {
   virtual QString Coordinate(CoordinateField field) const = 0;
   virtual bool CoordinateRed(CoordinateField field) const = 0;
   virtual void SetCoordinate(CoordinateField field, const QString& text) = 0;
-  virtual bool CopyStatics() const = 0;
+  // Statics are copied in whole 8x8 blocks: a pick starts on block corners.
+  virtual bool StaticsInBlocks() const = 0;
 
  signals:
   void FilesChanged();
@@ -62,7 +63,7 @@ class FormPreviewHost final : public PreviewHost {
   QString Coordinate(CoordinateField field) const override;
   bool CoordinateRed(CoordinateField field) const override;
   void SetCoordinate(CoordinateField field, const QString& text) override;
-  bool CopyStatics() const override;
+  bool StaticsInBlocks() const override;
 
  private:
   QLineEdit* Field(const char* name) const;

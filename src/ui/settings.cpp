@@ -17,6 +17,45 @@ const std::string Section = "Cesty";
 const std::string WorkSection = "Kopirovani";
 const std::string BackupSection = "Backups";
 
+// Each path under its key, in the order the keys are written.
+struct PathKey {
+  const char* key;
+  QString PathSettings::*value;
+};
+constexpr PathKey PathKeys[] = {
+    {"ZdrojMapa", &PathSettings::zdrojMapa},       {"ZdrojStaidx", &PathSettings::zdrojStaidx},
+    {"ZdrojStatics", &PathSettings::zdrojStatics}, {"CilMapa", &PathSettings::cilMapa},
+    {"CilStaidx", &PathSettings::cilStaidx},       {"CilStatics", &PathSettings::cilStatics}};
+
+// What a text of the work may hold when it is read back: what the key filter of its field lets
+// through, or anything for a field without one.
+enum class Typed { Digits, DigitsAndMinus, Anything };
+struct WorkText {
+  const char* key;
+  QString WorkSettings::*value;
+  Typed typed;
+};
+constexpr WorkText WorkTexts[] = {{"ZAX", &WorkSettings::zax, Typed::Digits},
+                                  {"ZAY", &WorkSettings::zay, Typed::Digits},
+                                  {"ZBX", &WorkSettings::zbx, Typed::Digits},
+                                  {"ZBY", &WorkSettings::zby, Typed::Digits},
+                                  {"CAX", &WorkSettings::cax, Typed::Digits},
+                                  {"CAY", &WorkSettings::cay, Typed::Digits},
+                                  {"CAZ1", &WorkSettings::caz1, Typed::DigitsAndMinus},
+                                  {"CAZ2", &WorkSettings::caz2, Typed::DigitsAndMinus},
+                                  {"SCMapY", &WorkSettings::scMapY, Typed::Anything},
+                                  {"DCMapY", &WorkSettings::dcMapY, Typed::Anything}};
+struct WorkTick {
+  const char* key;
+  bool WorkSettings::*value;
+};
+constexpr WorkTick WorkTicks[] = {{"CheckBox1", &WorkSettings::copyStatics},
+                                  {"CheckBox2", &WorkSettings::copyMap},
+                                  {"CheckBox3", &WorkSettings::wholeFile},
+                                  {"ZpusobStatiky", &WorkSettings::staticsByCell},
+                                  {"PonechatStatiku", &WorkSettings::keepDestStatics},
+                                  {"StatikaSTerenem", &WorkSettings::staticsFollowLand}};
+
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // The profile-file rules drop blanks around a value and one pair of enclosing quotes; a path that
@@ -92,12 +131,7 @@ PathSettings SettingsFile::Load() const {
     return QString::fromStdString(ini.ReadString(Section, key, fallback.toStdString()));
   };
   PathSettings paths;
-  paths.zdrojMapa = read("ZdrojMapa", paths.zdrojMapa);
-  paths.cilMapa = read("CilMapa", paths.cilMapa);
-  paths.zdrojStaidx = read("ZdrojStaidx", paths.zdrojStaidx);
-  paths.zdrojStatics = read("ZdrojStatics", paths.zdrojStatics);
-  paths.cilStaidx = read("CilStaidx", paths.cilStaidx);
-  paths.cilStatics = read("CilStatics", paths.cilStatics);
+  for (const auto& [key, value] : PathKeys) paths.*value = read(key, paths.*value);
   return paths;
 }
 
@@ -117,30 +151,23 @@ WorkSettings SettingsFile::LoadWork() const {
     }
     field = value;
   };
-  const auto tick = [&](const char* key, bool& box) {
-    const std::string value = ini.ReadString(WorkSection, key, "");
-    if (value == "1") box = true;
-    if (value == "0") box = false;
-  };
-  number("ZAX", work.zax, false);
-  number("ZAY", work.zay, false);
-  number("ZBX", work.zbx, false);
-  number("ZBY", work.zby, false);
-  number("CAX", work.cax, false);
-  number("CAY", work.cay, false);
-  number("CAZ1", work.caz1, true);
-  number("CAZ2", work.caz2, true);
-  // The custom heights have no key filter; whatever they held is theirs again.
-  text("SCMapY", work.scMapY);
-  text("DCMapY", work.dcMapY);
+  for (const auto& [key, value, typed] : WorkTexts) {
+    if (typed == Typed::Anything) {
+      text(key, work.*value);
+    } else {
+      number(key, work.*value, typed == Typed::DigitsAndMinus);
+    }
+  }
   bool known = false;
   const int mode =
       QString::fromStdString(ini.ReadString(WorkSection, "TypKopirovani", "")).toInt(&known);
   if (known && mode >= -1 && mode <= 2) work.copyMode = mode;
   text("PreskocitID", work.skipList);
-  tick("CheckBox1", work.copyStatics);
-  tick("CheckBox2", work.copyMap);
-  tick("CheckBox3", work.wholeFile);
+  for (const auto& [key, value] : WorkTicks) {
+    const std::string stored = ini.ReadString(WorkSection, key, "");
+    if (stored == "1") work.*value = true;
+    if (stored == "0") work.*value = false;
+  }
   return work;
 }
 
@@ -173,29 +200,16 @@ bool SettingsFile::Save(const PathSettings& paths, const WorkSettings& work) con
 
 bool SettingsFile::SaveBoth(const PathSettings& paths, const WorkSettings* work) const {
   return SaveWith([&](IniFile& ini) {
-    ini.WriteString(Section, "ZdrojMapa", Stored(paths.zdrojMapa));
-    ini.WriteString(Section, "ZdrojStaidx", Stored(paths.zdrojStaidx));
-    ini.WriteString(Section, "ZdrojStatics", Stored(paths.zdrojStatics));
-    ini.WriteString(Section, "CilMapa", Stored(paths.cilMapa));
-    ini.WriteString(Section, "CilStaidx", Stored(paths.cilStaidx));
-    ini.WriteString(Section, "CilStatics", Stored(paths.cilStatics));
+    for (const auto& [key, value] : PathKeys) ini.WriteString(Section, key, Stored(paths.*value));
     if (work == nullptr) return;
-    const auto tick = [](bool box) { return std::string(box ? "1" : "0"); };
-    ini.WriteString(WorkSection, "ZAX", Stored(work->zax));
-    ini.WriteString(WorkSection, "ZAY", Stored(work->zay));
-    ini.WriteString(WorkSection, "ZBX", Stored(work->zbx));
-    ini.WriteString(WorkSection, "ZBY", Stored(work->zby));
-    ini.WriteString(WorkSection, "CAX", Stored(work->cax));
-    ini.WriteString(WorkSection, "CAY", Stored(work->cay));
-    ini.WriteString(WorkSection, "CAZ1", Stored(work->caz1));
-    ini.WriteString(WorkSection, "CAZ2", Stored(work->caz2));
-    ini.WriteString(WorkSection, "SCMapY", Stored(work->scMapY));
-    ini.WriteString(WorkSection, "DCMapY", Stored(work->dcMapY));
+    for (const auto& [key, value, typed] : WorkTexts) {
+      ini.WriteString(WorkSection, key, Stored(work->*value));
+    }
     ini.WriteString(WorkSection, "TypKopirovani", std::to_string(work->copyMode));
     ini.WriteString(WorkSection, "PreskocitID", Stored(work->skipList));
-    ini.WriteString(WorkSection, "CheckBox1", tick(work->copyStatics));
-    ini.WriteString(WorkSection, "CheckBox2", tick(work->copyMap));
-    ini.WriteString(WorkSection, "CheckBox3", tick(work->wholeFile));
+    for (const auto& [key, value] : WorkTicks) {
+      ini.WriteString(WorkSection, key, (work->*value) ? "1" : "0");
+    }
   });
 }
 

@@ -52,18 +52,12 @@ struct PathSettings {
 // stays as older files have it. Each key is named after its control; the defaults are the
 // window's own state at start.
 struct WorkSettings {
-  // ZAX ZAY ZBX ZBY CAX CAY
-  QString zax = QStringLiteral("0");
-  QString zay = QStringLiteral("0");
-  QString zbx = QStringLiteral("0");
-  QString zby = QStringLiteral("0");
-  QString cax = QStringLiteral("0");
-  QString cay = QStringLiteral("0");
-  // CAZ1 CAZ2 SCMapY DCMapY
-  QString caz1 = QStringLiteral("0");
-  QString caz2 = QStringLiteral("0");
-  QString scMapY = QStringLiteral("0");
-  QString dcMapY = QStringLiteral("0");
+  // What each number field shows at start.
+  inline static const QString Zero = QStringLiteral("0");
+  // ZAX ZAY ZBX ZBY CAX CAY: the region's corners and where it lands
+  QString zax = Zero, zay = Zero, zbx = Zero, zby = Zero, cax = Zero, cay = Zero;
+  // CAZ1 CAZ2 SCMapY DCMapY: the altitudes and the custom heights
+  QString caz1 = Zero, caz2 = Zero, scMapY = Zero, dcMapY = Zero;
   // TypKopirovani: the selected item, -1 for none.
   int copyMode = -1;
   // PreskocitID
@@ -72,6 +66,10 @@ struct WorkSettings {
   bool copyStatics = false;
   bool copyMap = false;
   bool wholeFile = true;
+  // ZpusobStatiky (item 1: cell by cell), PonechatStatiku, StatikaSTerenem
+  bool staticsByCell = false;
+  bool keepDestStatics = false;
+  bool staticsFollowLand = true;
 
   bool operator==(const WorkSettings&) const = default;
 };

@@ -1,37 +1,21 @@
 #include "ui/tcompactform.hpp"
 
-#include <QFile>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "core/errorreport.hpp"
 #include "tools/compact.hpp"
 #include "ui/commandhistory.hpp"
-#include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
-#include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
-namespace {
-
-std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-}  // namespace
 
 TCompactForm::TCompactForm(QWidget* owner, MessageSink& messages, CommandHistory& commands)
-    : QDialog(owner),
-      messages_(messages),
+    : MapFilesDialog(owner, messages),
       commands_(commands),
-      map_(Field(this, "MapPath")),
-      staidx_(Field(this, "StaidxPath")),
-      statics_(Field(this, "StaticsPath")),
-      height_(Field(this, "MapHeight")),
       compact_(new QPushButton(QStringLiteral("&Compact"), this)),
       summary_(new QLabel(this)) {
   setObjectName(QStringLiteral("TCompactForm"));
@@ -39,46 +23,20 @@ TCompactForm::TCompactForm(QWidget* owner, MessageSink& messages, CommandHistory
   compact_->setObjectName(QStringLiteral("CompactButton"));
   summary_->setObjectName(QStringLiteral("Summary"));
   summary_->setWordWrap(true);
-  map_->setPlaceholderText(QStringLiteral("the one beside the static index when empty"));
-  height_->setPlaceholderText(QStringLiteral("only for a map of an unknown size"));
+  MapField()->setPlaceholderText(QStringLiteral("the one beside the static index when empty"));
 
-  auto* mapBrowse = new QPushButton(QStringLiteral("..."), this);
-  mapBrowse->setObjectName(QStringLiteral("MapBrowse"));
-  auto* mapRow = new QHBoxLayout;
-  mapRow->addWidget(map_, 1);
-  mapRow->addWidget(mapBrowse);
-  auto* paths = new QFormLayout;
-  paths->addRow(LabelOf(this, QStringLiteral("&Map:"), map_), mapRow);
-  paths->addRow(LabelOf(this, QStringLiteral("Static &index:"), staidx_),
-                PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)")));
-  paths->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
-                PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
-  paths->addRow(LabelOf(this, QStringLiteral("Map &height:"), height_), height_);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(paths);
+  layout->addLayout(FileRows());
   layout->addWidget(compact_);
   layout->addWidget(summary_);
-  // Room for long paths where the screen has it; on a small screen no more than it has.
-  const int pathWidth = staidx_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48;
-  resize(QSize(std::max(520, pathWidth + 160), std::max(160, sizeHint().height()))
-             .boundedTo(RoomForClientArea(this)));
+  SizeForPaths(QSize(520, 160));
 
-  connect(mapBrowse, &QPushButton::clicked, this, &TCompactForm::MapBrowseClick);
   connect(compact_, &QPushButton::clicked, this, &TCompactForm::CompactClick);
 }
 
-void TCompactForm::SetPaths(const QString& map, const QString& staidx, const QString& statics) {
-  map_->setText(map);
-  staidx_->setText(staidx);
-  statics_->setText(statics);
-}
-
-void TCompactForm::MapBrowseClick() { PickMapWithStatics(this, map_, staidx_, statics_); }
-
 void TCompactForm::CompactClick() {
   summary_->clear();
-  const CompactRequest request{FileName(staidx_->text()), FileName(statics_->text()),
-                               FileName(map_->text()), height_->text().trimmed().toStdString()};
+  const CompactRequest request{StaidxFile(), StaticsFile(), MapFile(), HeightText()};
   compact_->setEnabled(false);
   const auto failure = Attempt([&] {
     SilentProgress progress;
@@ -98,13 +56,7 @@ void TCompactForm::CompactClick() {
                           .arg(result.entries));
   });
   compact_->setEnabled(true);
-  if (failure) ShowReport(this, messages_, *failure);
-}
-
-// The frame is known from now on; the window stays inside the screen with it.
-void TCompactForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  KeepOnScreen(this);
+  if (failure) ShowReport(this, Sink(), *failure);
 }
 
 }  // namespace quorvane::ui

@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 
+#include "core/errorreport.hpp"
 #include "core/errors.hpp"
 #include "core/filelock.hpp"
 #include "core/outputs.hpp"
@@ -46,6 +48,16 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner, MessageSink& messages, CommandHisto
   // Keeps the bar's length steady while the percentage grows from "0%" to "100 %".
   ui_->Dokonceno->setMinimumWidth(
       ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+  // Nothing is done yet: the percentage starts where the bar does.
+  ui_->Dokonceno->setText(QStringLiteral("0 %"));
+  // Tiles are named in hexadecimal elsewhere (the preview shows "Tile 0x0003"): the field takes
+  // every form the integer rule reads, up to "0xFFFF", and has room to show it.
+  ui_->Podklad->setMaxLength(6);
+  const int tileWidth = ui_->Podklad->fontMetrics().horizontalAdvance(QStringLiteral("0xFFFF")) +
+                        ui_->Podklad->minimumSizeHint().width() -
+                        ui_->Podklad->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+  ui_->Podklad->setMinimumWidth(tileWidth);
+  ui_->Podklad->setMaximumWidth(std::max(tileWidth, ui_->Podklad->maximumWidth()));
   ui_->Vyska->installEventFilter(this);
   ui_->Podklad->installEventFilter(this);
   connect(ui_->Vytvorit, &QPushButton::clicked, this, &TNovaMapaForm::VytvoritClick);
@@ -57,7 +69,7 @@ QString TNovaMapaForm::RememberedFolder() { return Remembered(); }
 
 bool TNovaMapaForm::VyskaKeyPress(const QKeyEvent& key) { return PassesNumberKey(key); }
 
-bool TNovaMapaForm::PodkladKeyPress(const QKeyEvent& key) { return PassesNumberKey(key); }
+bool TNovaMapaForm::PodkladKeyPress(const QKeyEvent& key) { return PassesHexNumberKey(key); }
 
 bool TNovaMapaForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
@@ -81,12 +93,15 @@ EmptyMapRequest TNovaMapaForm::Request(const QString& folder) const {
 
 void TNovaMapaForm::VytvoritClick() {
   if (Working()) return;
-  // Without a size there is nothing to write: say so before asking for a folder.
-  try {
+  // What the fields can be refused for is said before a folder is asked for: a size, and for a
+  // map the altitude and the tile of its cells.
+  const auto refused = Attempt([&] {
     CheckEmptyMapItem(Request(QString()));
-  } catch (const InputRefused& refused) {
-    ui_->Information->setText(FailureLine(refused.what()));
-    Sink().ShowMessage(this, QString::fromStdString(refused.what()));
+    if (ui_->CheckBox1->isChecked()) CheckEmptyMapCell(Request(QString()));
+  });
+  if (refused) {
+    ui_->Information->setText(FailureLine(*refused));
+    ShowReport(this, Sink(), *refused);
     return;
   }
   const std::optional<QString> chosen = Dialogs().ChooseFolder(this, Remembered());

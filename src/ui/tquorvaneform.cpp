@@ -28,8 +28,10 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "copy/coordinatechecks.hpp"
 #include "copy/copychecks.hpp"
@@ -97,6 +99,36 @@ const QString StaticsFilter = QStringLiteral("Statics MUL (*.mul)");
 const QString AnyMapFilter = QStringLiteral("Map files (*.mul *.uop)");
 const QString AllFilesFilter = QStringLiteral("All files (*)");
 
+// The controls whose state the settings file keeps, each with where it is kept.
+using EditOfForm = QLineEdit* Ui::TQuorvaneForm::*;
+using TickOfForm = QCheckBox* Ui::TQuorvaneForm::*;
+constexpr std::pair<EditOfForm, QString PathSettings::*> PathFields[] = {
+    {&Ui::TQuorvaneForm::ZdrojCesta, &PathSettings::zdrojMapa},
+    {&Ui::TQuorvaneForm::CilCesta, &PathSettings::cilMapa},
+    {&Ui::TQuorvaneForm::ZCestaStaidx, &PathSettings::zdrojStaidx},
+    {&Ui::TQuorvaneForm::ZCestaStatics, &PathSettings::zdrojStatics},
+    {&Ui::TQuorvaneForm::CCestaStaidx, &PathSettings::cilStaidx},
+    {&Ui::TQuorvaneForm::CCestaStatics, &PathSettings::cilStatics}};
+// The six coordinate fields come first: they are put back without their checks.
+constexpr std::pair<EditOfForm, QString WorkSettings::*> WorkFields[] = {
+    {&Ui::TQuorvaneForm::ZAX, &WorkSettings::zax},
+    {&Ui::TQuorvaneForm::ZAY, &WorkSettings::zay},
+    {&Ui::TQuorvaneForm::ZBX, &WorkSettings::zbx},
+    {&Ui::TQuorvaneForm::ZBY, &WorkSettings::zby},
+    {&Ui::TQuorvaneForm::CAX, &WorkSettings::cax},
+    {&Ui::TQuorvaneForm::CAY, &WorkSettings::cay},
+    {&Ui::TQuorvaneForm::CAZ1, &WorkSettings::caz1},
+    {&Ui::TQuorvaneForm::CAZ2, &WorkSettings::caz2},
+    {&Ui::TQuorvaneForm::SCMapY, &WorkSettings::scMapY},
+    {&Ui::TQuorvaneForm::DCMapY, &WorkSettings::dcMapY}};
+constexpr std::size_t CoordinateFields = 6;
+constexpr std::pair<TickOfForm, bool WorkSettings::*> WorkTicks[] = {
+    {&Ui::TQuorvaneForm::CheckBox1, &WorkSettings::copyStatics},
+    {&Ui::TQuorvaneForm::CheckBox2, &WorkSettings::copyMap},
+    {&Ui::TQuorvaneForm::CheckBox3, &WorkSettings::wholeFile},
+    {&Ui::TQuorvaneForm::PonechatStatiku, &WorkSettings::keepDestStatics},
+    {&Ui::TQuorvaneForm::StatikaSTerenem, &WorkSettings::staticsFollowLand}};
+
 // The first local file of a drag, if it carries one.
 QString DraggedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return {};
@@ -116,7 +148,8 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidge
       ui_(std::make_unique<Ui::TQuorvaneForm>()),
       messages_(messages),
       places_(std::move(places)),
-      picker_(DefaultPicker) {
+      picker_(DefaultPicker),
+      runCopy_(RunCopy) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -126,6 +159,9 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidge
   copyMode_->addButton(ui_->TypKopirovani0, 0);
   copyMode_->addButton(ui_->TypKopirovani1, 1);
   copyMode_->addButton(ui_->TypKopirovani2, 2);
+  staticsWay_ = new QButtonGroup(this);
+  staticsWay_->addButton(ui_->ZpusobStatiky0, 0);
+  staticsWay_->addButton(ui_->ZpusobStatiky1, 1);
 
   for (QLineEdit* field :
        {ui_->ZAX, ui_->ZAY, ui_->ZBX, ui_->ZBY, ui_->CAX, ui_->CAY, ui_->CAZ1, ui_->CAZ2}) {
@@ -235,6 +271,10 @@ void TQuorvaneForm::SetFilePicker(FilePicker picker) {
 
 void TQuorvaneForm::SetProgressWindows(ProgressWindows* progress) { progress_ = progress; }
 
+void TQuorvaneForm::SetCopyRunner(CopyRunner runner) {
+  runCopy_ = runner ? std::move(runner) : CopyRunner(RunCopy);
+}
+
 void TQuorvaneForm::ConnectHandlers() {
   const auto guarded = [this](void (TQuorvaneForm::*handler)()) {
     return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
@@ -274,6 +314,7 @@ void TQuorvaneForm::ConnectHandlers() {
           [this](int item) { Guarded([this, item] { TypKopirovaniClick(item); }); });
   connect(ui_->CheckBox1, &QCheckBox::clicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
   connect(ui_->CheckBox2, &QCheckBox::clicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
+  connect(staticsWay_, &QButtonGroup::idClicked, this, guarded(&TQuorvaneForm::CheckBox1Click));
 
   connect(ui_->Konec1, &QAction::triggered, this, guarded(&TQuorvaneForm::Konec1Click));
   connect(ui_->VratitPrikaz, &QAction::triggered, this, guarded(&TQuorvaneForm::VratitPrikazClick));
@@ -324,12 +365,7 @@ void TQuorvaneForm::FormCreate() {
   const auto restored = qScopeGuard([this] { restoring_ = false; });
   const SettingsFile settings(places_.settingsBesideProgram, places_.settingsInUserConfig);
   const PathSettings paths = settings.Load();
-  ui_->ZdrojCesta->setText(paths.zdrojMapa);
-  ui_->CilCesta->setText(paths.cilMapa);
-  ui_->ZCestaStaidx->setText(paths.zdrojStaidx);
-  ui_->ZCestaStatics->setText(paths.zdrojStatics);
-  ui_->CCestaStaidx->setText(paths.cilStaidx);
-  ui_->CCestaStatics->setText(paths.cilStatics);
+  for (const auto& [field, value] : PathFields) (ui_.get()->*field)->setText(paths.*value);
   const BackupSettings backups =
       SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig).LoadBackups();
   commands_.SetKeepBackups(backups.keep);
@@ -349,26 +385,17 @@ void TQuorvaneForm::FormCreate() {
 }
 
 void TQuorvaneForm::RestoreWork(const WorkSettings& work) {
-  {
-    // Checked once when everything is back, rather than field by field as each returns.
-    const QSignalBlocker x1(ui_->ZAX), y1(ui_->ZAY), x2(ui_->ZBX), y2(ui_->ZBY);
-    const QSignalBlocker destX(ui_->CAX), destY(ui_->CAY);
-    ui_->ZAX->setText(work.zax);
-    ui_->ZAY->setText(work.zay);
-    ui_->ZBX->setText(work.zbx);
-    ui_->ZBY->setText(work.zby);
-    ui_->CAX->setText(work.cax);
-    ui_->CAY->setText(work.cay);
+  for (std::size_t i = 0; i < std::size(WorkFields); ++i) {
+    QLineEdit* field = ui_.get()->*WorkFields[i].first;
+    // The coordinates are checked once when everything is back, rather than field by field as
+    // each returns.
+    const QSignalBlocker unchecked(i < CoordinateFields ? field : nullptr);
+    field->setText(work.*WorkFields[i].second);
   }
-  ui_->CAZ1->setText(work.caz1);
-  ui_->CAZ2->setText(work.caz2);
-  ui_->SCMapY->setText(work.scMapY);
-  ui_->DCMapY->setText(work.dcMapY);
 
   // The ticks first: they decide which copy modes are offered.
-  ui_->CheckBox1->setChecked(work.copyStatics);
-  ui_->CheckBox2->setChecked(work.copyMap);
-  ui_->CheckBox3->setChecked(work.wholeFile);
+  for (const auto& [tick, value] : WorkTicks) (ui_.get()->*tick)->setChecked(work.*value);
+  (work.staticsByCell ? ui_->ZpusobStatiky1 : ui_->ZpusobStatiky0)->setChecked(true);
   CheckBox1Click();
   if (work.copyMode >= 0) {
     // A mode no longer offered gives way to the fixed altitude, as when the boxes are ticked.
@@ -392,32 +419,17 @@ void TQuorvaneForm::RestoreWork(const WorkSettings& work) {
 
 WorkSettings TQuorvaneForm::ReadWork() const {
   WorkSettings work;
-  work.zax = ui_->ZAX->text();
-  work.zay = ui_->ZAY->text();
-  work.zbx = ui_->ZBX->text();
-  work.zby = ui_->ZBY->text();
-  work.cax = ui_->CAX->text();
-  work.cay = ui_->CAY->text();
-  work.caz1 = ui_->CAZ1->text();
-  work.caz2 = ui_->CAZ2->text();
-  work.scMapY = ui_->SCMapY->text();
-  work.dcMapY = ui_->DCMapY->text();
+  for (const auto& [field, value] : WorkFields) work.*value = (ui_.get()->*field)->text();
+  for (const auto& [tick, value] : WorkTicks) work.*value = (ui_.get()->*tick)->isChecked();
   work.copyMode = SelectedCopyMode();
   work.skipList = ui_->PreskocitID->currentText();
-  work.copyStatics = ui_->CheckBox1->isChecked();
-  work.copyMap = ui_->CheckBox2->isChecked();
-  work.wholeFile = ui_->CheckBox3->isChecked();
+  work.staticsByCell = StaticsByCell();
   return work;
 }
 
 bool TQuorvaneForm::FormClose() {
   PathSettings paths;
-  paths.zdrojMapa = ui_->ZdrojCesta->text();
-  paths.zdrojStaidx = ui_->ZCestaStaidx->text();
-  paths.zdrojStatics = ui_->ZCestaStatics->text();
-  paths.cilMapa = ui_->CilCesta->text();
-  paths.cilStaidx = ui_->CCestaStaidx->text();
-  paths.cilStatics = ui_->CCestaStatics->text();
+  for (const auto& [field, value] : PathFields) paths.*value = (ui_.get()->*field)->text();
   const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
   if (file.Save(paths, ReadWork())) return true;
   messages_.ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
@@ -657,9 +669,17 @@ void TQuorvaneForm::TypKopirovaniClick(int item) {
   ui_->CAZ2->setEnabled(altitude);
 }
 
+bool TQuorvaneForm::StaticsByCell() const { return ui_->ZpusobStatiky1->isChecked(); }
+
 void TQuorvaneForm::CheckBox1Click() {
-  // Adding to the original altitude is offered only while not both copies are ticked.
-  if (ui_->CheckBox1->isChecked() && ui_->CheckBox2->isChecked()) {
+  const bool statics = ui_->CheckBox1->isChecked();
+  ui_->ZpusobStatiky0->setEnabled(statics);
+  ui_->ZpusobStatiky1->setEnabled(statics);
+  ui_->PonechatStatiku->setEnabled(statics && StaticsByCell());
+  ui_->StatikaSTerenem->setEnabled(statics && StaticsByCell());
+  // A block's statics keep their altitudes while an added altitude would move the land under
+  // them, so adding is offered with both copies only where the statics follow each cell.
+  if (statics && ui_->CheckBox2->isChecked() && !StaticsByCell()) {
     if (CopyModeCount() == 3) {
       if (ui_->TypKopirovani2->isChecked()) ui_->TypKopirovani1->setChecked(true);
       ui_->TypKopirovani2->setHidden(true);
@@ -700,6 +720,12 @@ CopyInput TQuorvaneForm::ReadCopyInput() const {
   in.copyMap = ui_->CheckBox2->isChecked();
   in.copyStatics = ui_->CheckBox1->isChecked();
   in.wholeFile = ui_->CheckBox3->isChecked();
+  // Choices that are off are not the user's: the request gets their defaults.
+  if (in.copyStatics && StaticsByCell()) {
+    in.staticsBy = StaticsWay::ByCell;
+    in.keepDestStatics = ui_->PonechatStatiku->isChecked();
+    in.staticsFollowLand = ui_->StatikaSTerenem->isChecked();
+  }
   in.skipListName = ui_->PreskocitID->currentText().toStdString();
   in.definitionsPath = FileName(DefinitionsPath());
   // The fields were checked while they were typed; their colours say what those checks found.
@@ -728,7 +754,7 @@ void TQuorvaneForm::KopirovatClick() {
     OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
     const auto start = std::chrono::steady_clock::now();
     // Through the history, so that Edit -> "Undo last command" can take the copy back.
-    commands_.Run([&](Backups* backups) { RunCopy(request, progress, backups); });
+    commands_.Run([&](Backups* backups) { runCopy_(request, progress, backups); });
     const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
     ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
   });

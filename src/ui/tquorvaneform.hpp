@@ -13,6 +13,9 @@
 //   TypKopirovani   copy mode (items 0 to 2)      Kopirovat      copy (the COPY button)
 //   PreskocitID     skip list (IDs to skip)       Konec1         exit
 //   CheckBox1       copy statics                  CheckBox2      copy map
+//   ZpusobStatiky   how statics move: item 0 whole 8x8 blocks, item 1 cell by cell; with the
+//                   cell way PonechatStatiku (keep the destination's statics) and
+//                   StatikaSTerenem (statics follow the land's altitude)
 //   CheckBox3       load files into memory (unticked: work directly in the files)
 //   Upravy          edit: VratitPrikaz (undo last command), Zalohovat (keep backups)
 //   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map), OveritSoubory
@@ -47,7 +50,9 @@ class MessageSink;
 }  // namespace quorvane::ui
 
 namespace quorvane {
+class Backups;
 class ProgressWindows;
+struct CopyRequest;
 enum class CoordinateField;
 struct CopyInput;
 struct FieldNumber;
@@ -74,6 +79,9 @@ class TQuorvaneForm : public QMainWindow {
   };
   // Shows an open-file dialog; returns the chosen path, or an empty text when cancelled.
   using FilePicker = std::function<QString(QWidget* parent, const FileDialogRequest& request)>;
+  // Runs a COPY the checks let through.
+  using CopyRunner =
+      std::function<void(const CopyRequest& request, ProgressWindows& progress, Backups* backups)>;
 
   // Every message box of this window and of the windows it opens goes through the sink.
   explicit TQuorvaneForm(MessageSink& messages, QWidget* parent = nullptr);
@@ -84,6 +92,8 @@ class TQuorvaneForm : public QMainWindow {
   void SetFilePicker(FilePicker picker);
   // nullptr restores the progress windows drawn over this window. Not owned.
   void SetProgressWindows(ProgressWindows* progress);
+  // An empty runner restores the copy engine; a test puts one in that keeps the request.
+  void SetCopyRunner(CopyRunner runner);
 
   // True from the start of a COPY to its end.
   bool IsCopying() const { return copying_; }
@@ -144,7 +154,9 @@ class TQuorvaneForm : public QMainWindow {
   bool CAZ1KeyPress(QChar key) const;
 
   void TypKopirovaniClick(int item);
+  // Offers what the ticks and the way statics move allow: the modes, and the cell way's choices.
   void CheckBox1Click();
+  bool StaticsByCell() const;
 
   void NajitZdrojTLClick();
   void ZdrojStaidxClick();
@@ -201,8 +213,10 @@ class TQuorvaneForm : public QMainWindow {
   // The hint of each path field, which its tooltip shows above the full path.
   QHash<const QObject*, QString> pathHints_;
   QButtonGroup* copyMode_ = nullptr;
+  QButtonGroup* staticsWay_ = nullptr;
   ProgramPlaces places_;
   FilePicker picker_;
+  CopyRunner runCopy_;
   ProgressWindows* progress_ = nullptr;
   bool copying_ = false;
   bool followsScreen_ = false;

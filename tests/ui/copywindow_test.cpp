@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "copy/copyrequest.hpp"
 #include "core/filelock.hpp"
 #include "core/layout.hpp"
 #include "support/controls.hpp"
@@ -328,6 +330,64 @@ class CopyWindowTest : public QObject {
     // 16 x 24 cells; block columns 1 and 2, rows 0 to 2.
     QCOMPARE(Outcome(*s.form),
              QStringLiteral("Copied 384 cells and 6 statics blocks into dst.mul in # s"));
+  }
+
+  // The engine gets the way statics move and the cell way's two ticks only where they apply; a
+  // choice that is off gives its default.
+  void staticsChoicesReachTheRequest_data() {
+    QTest::addColumn<bool>("copyStatics");
+    QTest::addColumn<bool>("byCell");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<bool>("sentByCell");
+    QTest::addColumn<bool>("sentKeep");
+    QTest::addColumn<bool>("sentFollow");
+    QTest::newRow("cell by cell as the ticks start")
+        << true << true << false << true << true << false << true;
+    QTest::newRow("cell by cell, keeping, not following")
+        << true << true << true << false << true << true << false;
+    QTest::newRow("whole blocks, the cell way's ticks changed before")
+        << true << false << true << false << false << false << true;
+    QTest::newRow("map alone, the cell way chosen before")
+        << false << true << true << false << false << false << true;
+  }
+
+  void staticsChoicesReachTheRequest() {
+    QFETCH(bool, copyStatics);
+    QFETCH(bool, byCell);
+    QFETCH(bool, keep);
+    QFETCH(bool, follow);
+    QFETCH(bool, sentByCell);
+    QFETCH(bool, sentKeep);
+    QFETCH(bool, sentFollow);
+    CopySetup s;
+    s.WithStatics(BlockStatics(0x100), BlockStatics(0x800), true);
+    // The ticks can be set only in the cell way; the row's way and statics tick come after.
+    Child<QRadioButton>(*s.form, "ZpusobStatiky1")->click();
+    if (keep) s.Tick("PonechatStatiku");
+    if (!follow) s.Tick("StatikaSTerenem");
+    if (!byCell) Child<QRadioButton>(*s.form, "ZpusobStatiky0")->click();
+    if (!copyStatics) s.Tick("CheckBox1");
+    std::optional<CopyRequest> ran;
+    s.form->SetCopyRunner(
+        [&](const CopyRequest& request, ProgressWindows&, Backups*) { ran = request; });
+    s.PressCopy();
+    QCOMPARE(s.sink.Shown(), QStringList());
+    QVERIFY(ran.has_value());
+    QCOMPARE(ran->copyStatics, copyStatics);
+    QCOMPARE(ran->staticsBy == StaticsWay::ByCell, sentByCell);
+    QCOMPARE(ran->keepDestStatics, sentKeep);
+    QCOMPARE(ran->staticsFollowLand, sentFollow);
+    QCOMPARE(ran->destStaticsPath, s.Path("dststatics.mul"));
+    QCOMPARE(ran->x1, 8);
+    QCOMPARE(ran->destY, 8);
+    QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
+
+    // Without a runner of its own the window copies again.
+    s.form->SetCopyRunner({});
+    s.PressCopy();
+    QCOMPARE(s.sink.Shown(), QStringList());
+    QVERIFY(ReadBytes(s.Path("dst.mul")) != s.destination);
   }
 
   // Edit -> "Undo last command" takes a COPY back: every destination file it changed comes back

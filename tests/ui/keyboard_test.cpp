@@ -125,6 +125,18 @@ class KeyboardTest : public QObject {
     // A button's letter presses it the way a click does, after showing it pressed for a moment.
     QTest::keyClick(&form, Qt::Key_M, Qt::AltModifier);
     QTRY_VERIFY(Child<QCheckBox>(form, "CheckBox2")->isChecked());
+    // Statics cell by cell and its two ticks, each by its own letter.
+    QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(Child<QCheckBox>(form, "CheckBox1")->isChecked());
+    QTest::keyClick(&form, Qt::Key_B, Qt::AltModifier);
+    QTRY_VERIFY(Child<QRadioButton>(form, "ZpusobStatiky1")->isChecked());
+    QTest::keyClick(&form, Qt::Key_K, Qt::AltModifier);
+    QTRY_VERIFY(Child<QCheckBox>(form, "PonechatStatiku")->isChecked());
+    QTest::keyClick(&form, Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(!Child<QCheckBox>(form, "StatikaSTerenem")->isChecked());
+    QTest::keyClick(&form, Qt::Key_W, Qt::AltModifier);
+    QTRY_VERIFY(Child<QRadioButton>(form, "ZpusobStatiky0")->isChecked());
+    QVERIFY(!Child<QCheckBox>(form, "PonechatStatiku")->isEnabled());
     QTest::keyClick(&form, Qt::Key_D, Qt::AltModifier);
     QTRY_VERIFY(Child<QRadioButton>(form, "TypKopirovani0")->isChecked());
     QVERIFY(!Child<QLineEdit>(form, "CAZ1")->isEnabled());

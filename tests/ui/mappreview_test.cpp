@@ -139,6 +139,13 @@ void Drag(MapPane& pane, QPoint fromCell, QPoint toCell) {
   QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {}, to);
 }
 
+// Ticks Copy statics, or leaves it unticked, after choosing how statics move.
+void ChooseStatics(const TQuorvaneForm& form, bool copyStatics, bool byCell) {
+  Child<QCheckBox>(form, "CheckBox1")->click();
+  Child<QRadioButton>(form, byCell ? "ZpusobStatiky1" : "ZpusobStatiky0")->click();
+  if (!copyStatics) Child<QCheckBox>(form, "CheckBox1")->click();
+}
+
 bool WaitForPicture(const MapPane& pane) {
   return QTest::qWaitFor([&] { return pane.PictureComplete(); }, 10000);
 }
@@ -184,22 +191,28 @@ class MapPreviewTest : public QObject {
     QTest::addColumn<QPoint>("to");
     QTest::addColumn<bool>("statics");
     QTest::addColumn<QStringList>("region");
+    QTest::addColumn<bool>("byCell");  // statics cell by cell
     QTest::newRow("down and right")
-        << QPoint(3, 5) << QPoint(20, 11) << false << QStringList{"3", "5", "20", "11"};
+        << QPoint(3, 5) << QPoint(20, 11) << false << QStringList{"3", "5", "20", "11"} << false;
     QTest::newRow("up and left") << QPoint(20, 11) << QPoint(3, 5) << false
-                                 << QStringList{"3", "5", "20", "11"};
+                                 << QStringList{"3", "5", "20", "11"} << false;
     QTest::newRow("whole blocks with statics")
-        << QPoint(3, 5) << QPoint(20, 11) << true << QStringList{"0", "0", "23", "15"};
+        << QPoint(3, 5) << QPoint(20, 11) << true << QStringList{"0", "0", "23", "15"} << false;
     QTest::newRow("block edges stay with statics")
-        << QPoint(8, 16) << QPoint(15, 31) << true << QStringList{"8", "16", "15", "31"};
+        << QPoint(8, 16) << QPoint(15, 31) << true << QStringList{"8", "16", "15", "31"} << false;
+    QTest::newRow("any cells with statics cell by cell")
+        << QPoint(20, 11) << QPoint(3, 5) << true << QStringList{"3", "5", "20", "11"} << true;
+    QTest::newRow("the cell way chosen, statics not ticked")
+        << QPoint(3, 5) << QPoint(20, 11) << false << QStringList{"3", "5", "20", "11"} << true;
   }
   void dragFillsTheRegion() {
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
     QFETCH(bool, statics);
     QFETCH(QStringList, region);
+    QFETCH(bool, byCell);
     PreviewSetup s;
-    if (statics) Child<QCheckBox>(*s.form, "CheckBox1")->click();
+    ChooseStatics(*s.form, statics, byCell);
     Drag(s.Pane(PreviewSide::Source), from, to);
     QCOMPARE(s.Region(), region);
     // The fields drive the outline, so the outline shows what was filled.
@@ -235,16 +248,20 @@ class MapPreviewTest : public QObject {
     QTest::addColumn<QPoint>("cell");
     QTest::addColumn<bool>("statics");
     QTest::addColumn<QPoint>("expected");
-    QTest::newRow("any cell") << QPoint(13, 21) << false << QPoint(13, 21);
-    QTest::newRow("block corner with statics") << QPoint(13, 21) << true << QPoint(8, 16);
-    QTest::newRow("first cell") << QPoint(0, 0) << true << QPoint(0, 0);
+    QTest::addColumn<bool>("byCell");  // statics cell by cell
+    QTest::newRow("any cell") << QPoint(13, 21) << false << QPoint(13, 21) << false;
+    QTest::newRow("block corner with statics") << QPoint(13, 21) << true << QPoint(8, 16) << false;
+    QTest::newRow("first cell") << QPoint(0, 0) << true << QPoint(0, 0) << false;
+    QTest::newRow("any cell with statics cell by cell")
+        << QPoint(13, 21) << true << QPoint(13, 21) << true;
   }
   void clickFillsTheDestination() {
     QFETCH(QPoint, cell);
     QFETCH(bool, statics);
     QFETCH(QPoint, expected);
+    QFETCH(bool, byCell);
     PreviewSetup s;
-    if (statics) Child<QCheckBox>(*s.form, "CheckBox1")->click();
+    ChooseStatics(*s.form, statics, byCell);
     MapPane& pane = s.Pane(PreviewSide::Destination);
     QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, pane.PointOfCell(cell));
     QCOMPARE(s.Field("CAX")->text(), QString::number(expected.x()));

@@ -189,6 +189,9 @@ class SettingsTest : public QObject {
     work.copyStatics = true;
     work.copyMap = false;
     work.wholeFile = false;
+    work.staticsByCell = true;
+    work.keepDestStatics = true;
+    work.staticsFollowLand = false;
     QVERIFY(file.Save(paths, work));
     QCOMPARE(file.LoadWork(), work);
     QCOMPARE(file.Load(), paths);
@@ -237,6 +240,11 @@ class SettingsTest : public QObject {
     row("CheckBox3=0", "wholeFile", "false");
     row("CheckBox3=", "wholeFile", "true");
     row("PreskocitID=", "skipList", "");
+    row("ZpusobStatiky=1", "staticsByCell", "true");
+    row("ZpusobStatiky=2", "staticsByCell", "false");
+    row("PonechatStatiku=1", "keepDestStatics", "true");
+    row("StatikaSTerenem=0", "staticsFollowLand", "false");
+    row("StatikaSTerenem=no", "staticsFollowLand", "true");
   }
 
   void workKeysTheControlsCannotShow() {
@@ -249,19 +257,28 @@ class SettingsTest : public QObject {
     const WorkSettings work =
         SettingsFile(places.settingsBesideProgram, places.settingsInUserConfig).LoadWork();
     const auto flag = [](bool b) { return QString::fromLatin1(b ? "true" : "false"); };
-    const std::pair<const char*, QString> values[] = {{"zax", work.zax},
-                                                      {"zay", work.zay},
-                                                      {"cax", work.cax},
-                                                      {"caz1", work.caz1},
-                                                      {"caz2", work.caz2},
-                                                      {"scMapY", work.scMapY},
-                                                      {"copyMode", QString::number(work.copyMode)},
-                                                      {"copyStatics", flag(work.copyStatics)},
-                                                      {"wholeFile", flag(work.wholeFile)},
-                                                      {"skipList", work.skipList}};
+    const std::pair<const char*, QString> values[] = {
+        {"zax", work.zax},
+        {"zay", work.zay},
+        {"cax", work.cax},
+        {"caz1", work.caz1},
+        {"caz2", work.caz2},
+        {"scMapY", work.scMapY},
+        {"copyMode", QString::number(work.copyMode)},
+        {"copyStatics", flag(work.copyStatics)},
+        {"wholeFile", flag(work.wholeFile)},
+        {"skipList", work.skipList},
+        {"staticsByCell", flag(work.staticsByCell)},
+        {"keepDestStatics", flag(work.keepDestStatics)},
+        {"staticsFollowLand", flag(work.staticsFollowLand)}};
+    bool compared = false;
     for (const auto& [name, value] : values) {
-      if (field == QLatin1String(name)) QCOMPARE(value, expected);
+      if (field != QLatin1String(name)) continue;
+      QCOMPARE(value, expected);
+      compared = true;
     }
+    // A row naming a field the list above lacks would pass without a look.
+    QVERIFY2(compared, qPrintable(field));
   }
 
   void neitherPlaceWritable() {

@@ -132,6 +132,16 @@ class TQuorvaneFormTest : public QObject {
     QVERIFY(!Child<QCheckBox>(form, "CheckBox1")->isChecked());
     QVERIFY(!Child<QCheckBox>(form, "CheckBox2")->isChecked());
     QVERIFY(Child<QCheckBox>(form, "CheckBox3")->isChecked());
+    // Statics move in whole blocks and, cell by cell, follow the land; none of it applies before
+    // Copy statics is ticked.
+    QVERIFY(Child<QRadioButton>(form, "ZpusobStatiky0")->isChecked());
+    QVERIFY(!Child<QRadioButton>(form, "ZpusobStatiky1")->isChecked());
+    QVERIFY(!Child<QCheckBox>(form, "PonechatStatiku")->isChecked());
+    QVERIFY(Child<QCheckBox>(form, "StatikaSTerenem")->isChecked());
+    for (const char* name :
+         {"ZpusobStatiky0", "ZpusobStatiky1", "PonechatStatiku", "StatikaSTerenem"}) {
+      QVERIFY2(!Child<QAbstractButton>(form, name)->isEnabled(), name);
+    }
     QCOMPARE(Child<QComboBox>(form, "PreskocitID")->currentText(), QStringLiteral("none"));
     QVERIFY(Child<QPushButton>(form, "Kopirovat")->isEnabled());
     QVERIFY(!Child<QAction>(form, "ChangelogEnglish")->isVisible());
@@ -218,6 +228,10 @@ class TQuorvaneFormTest : public QObject {
                                   "PreskocitID",
                                   "CheckBox2",
                                   "CheckBox1",
+                                  "ZpusobStatiky0",
+                                  "ZpusobStatiky1",
+                                  "PonechatStatiku",
+                                  "StatikaSTerenem",
                                   "CheckBox3",
                                   "NahledMapyTL",
                                   "Kopirovat"};
@@ -712,6 +726,71 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(SelectedMode(form), QStringLiteral("Set fixed altitude"));
   }
 
+  // The way statics move is chosen only for a statics copy, and the cell way's two ticks only for
+  // it; adding to the altitudes stays on offer with both copies where statics follow each cell.
+  void staticsChoices_data() {
+    QTest::addColumn<bool>("copyMap");
+    QTest::addColumn<bool>("copyStatics");
+    QTest::addColumn<bool>("byCell");
+    QTest::addColumn<bool>("wayEnabled");
+    QTest::addColumn<bool>("ticksEnabled");
+    QTest::addColumn<int>("modes");
+    QTest::newRow("map alone, cell way chosen before")
+        << true << false << true << false << false << 3;
+    QTest::newRow("statics in blocks") << false << true << false << true << false << 3;
+    QTest::newRow("statics cell by cell") << false << true << true << true << true << 3;
+    QTest::newRow("both in blocks") << true << true << false << true << false << 2;
+    QTest::newRow("both cell by cell") << true << true << true << true << true << 3;
+  }
+  void staticsChoices() {
+    QFETCH(bool, copyMap);
+    QFETCH(bool, copyStatics);
+    QFETCH(bool, byCell);
+    QFETCH(bool, wayEnabled);
+    QFETCH(bool, ticksEnabled);
+    QFETCH(int, modes);
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
+    form.show();
+    // The way is picked while it can be, then the ticks are set as the row has them.
+    QTest::mouseClick(Child<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
+    QTest::mouseClick(Child<QRadioButton>(form, byCell ? "ZpusobStatiky1" : "ZpusobStatiky0"),
+                      Qt::LeftButton);
+    if (!copyStatics) QTest::mouseClick(Child<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
+    if (copyMap) QTest::mouseClick(Child<QCheckBox>(form, "CheckBox2"), Qt::LeftButton);
+    QCOMPARE(Child<QRadioButton>(form, "ZpusobStatiky1")->isChecked(), byCell);
+    for (const char* name : {"ZpusobStatiky0", "ZpusobStatiky1"}) {
+      QVERIFY2(Child<QRadioButton>(form, name)->isEnabled() == wayEnabled, name);
+    }
+    for (const char* name : {"PonechatStatiku", "StatikaSTerenem"}) {
+      QVERIFY2(Child<QCheckBox>(form, name)->isEnabled() == ticksEnabled, name);
+    }
+    QCOMPARE(Modes(form).size(), modes);
+    QVERIFY(sink.Shown().isEmpty());
+  }
+
+  // Adding, chosen with both copies cell by cell, gives way to the fixed altitude when the
+  // statics go back to whole blocks, as when the second copy is ticked.
+  void addingGivesWayToTheBlockWay() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
+    form.show();
+    QTest::mouseClick(Child<QCheckBox>(form, "CheckBox2"), Qt::LeftButton);
+    QTest::mouseClick(Child<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
+    QCOMPARE(Modes(form).size(), 2);
+    QTest::mouseClick(Child<QRadioButton>(form, "ZpusobStatiky1"), Qt::LeftButton);
+    QCOMPARE(Modes(form).size(), 3);
+    // Shown again a moment ago, it has its place only once the layout has run.
+    Child<QRadioButton>(form, "TypKopirovani2")->click();
+    QCOMPARE(SelectedMode(form), QStringLiteral("Add/Subtract to original altitude"));
+    QTest::mouseClick(Child<QRadioButton>(form, "ZpusobStatiky0"), Qt::LeftButton);
+    QCOMPARE(Modes(form).size(), 2);
+    QCOMPARE(SelectedMode(form), QStringLiteral("Set fixed altitude"));
+    QVERIFY(Child<QLineEdit>(form, "CAZ1")->isEnabled());
+  }
+
   void changeLogItems() {
     ProgramFolder folder;
     folder.Write("changelog_english.txt", "English");
@@ -843,10 +922,16 @@ class TQuorvaneFormTest : public QObject {
     QTest::addColumn<bool>("copyMap");
     QTest::addColumn<bool>("copyStatics");
     QTest::addColumn<QString>("restoredMode");
-    QTest::newRow("keep altitude, map") << 0 << true << false << "Don't change any altitude";
-    QTest::newRow("add, statics") << 2 << false << true << "Add/Subtract to original altitude";
-    QTest::newRow("fixed, both") << 1 << true << true << "Set fixed altitude";
-    QTest::newRow("nothing chosen") << -1 << false << false << "";
+    // Statics cell by cell, keeping the destination's, not following the land.
+    QTest::addColumn<bool>("cellWay");
+    QTest::newRow("keep altitude, map")
+        << 0 << true << false << "Don't change any altitude" << false;
+    QTest::newRow("add, statics") << 2 << false << true << "Add/Subtract to original altitude"
+                                  << false;
+    QTest::newRow("fixed, both") << 1 << true << true << "Set fixed altitude" << false;
+    QTest::newRow("nothing chosen") << -1 << false << false << "" << false;
+    QTest::newRow("add, both cell by cell")
+        << 2 << true << true << "Add/Subtract to original altitude" << true;
   }
 
   void rememberedWorkComesBack() {
@@ -854,6 +939,7 @@ class TQuorvaneFormTest : public QObject {
     QFETCH(bool, copyMap);
     QFETCH(bool, copyStatics);
     QFETCH(QString, restoredMode);
+    QFETCH(bool, cellWay);
     ProgramFolder folder;
     folder.Write("definitions.ini", "[Trees]\nMap=1\n[Rocks]\nMap=2\n");
     const QString source = MapOfSize(folder, "1448x1448");
@@ -870,6 +956,11 @@ class TQuorvaneFormTest : public QObject {
       for (const auto& [name, text] : texts) Child<QLineEdit>(form, name)->setText(text);
       if (copyMap) Child<QCheckBox>(form, "CheckBox2")->click();
       if (copyStatics) Child<QCheckBox>(form, "CheckBox1")->click();
+      if (cellWay) {
+        Child<QRadioButton>(form, "ZpusobStatiky1")->click();
+        Child<QCheckBox>(form, "PonechatStatiku")->click();
+        Child<QCheckBox>(form, "StatikaSTerenem")->click();
+      }
       Child<QCheckBox>(form, "CheckBox3")->click();
       if (mode >= 0) {
         Child<QRadioButton>(form, QByteArray("TypKopirovani" + QByteArray::number(mode)))->click();
@@ -888,7 +979,13 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Child<QCheckBox>(again, "CheckBox1")->isChecked(), copyStatics);
     QVERIFY(!Child<QCheckBox>(again, "CheckBox3")->isChecked());
     QCOMPARE(SelectedMode(again), restoredMode);
-    QCOMPARE(Modes(again).size(), copyMap && copyStatics ? 2 : 3);
+    QCOMPARE(Modes(again).size(), copyMap && copyStatics && !cellWay ? 2 : 3);
+    QCOMPARE(Child<QRadioButton>(again, "ZpusobStatiky1")->isChecked(), cellWay);
+    QCOMPARE(Child<QRadioButton>(again, "ZpusobStatiky0")->isChecked(), !cellWay);
+    QCOMPARE(Child<QCheckBox>(again, "PonechatStatiku")->isChecked(), cellWay);
+    QCOMPARE(Child<QCheckBox>(again, "StatikaSTerenem")->isChecked(), !cellWay);
+    QCOMPARE(Child<QCheckBox>(again, "PonechatStatiku")->isEnabled(), cellWay);
+    QCOMPARE(Child<QRadioButton>(again, "ZpusobStatiky1")->isEnabled(), copyStatics);
     QCOMPARE(Child<QLineEdit>(again, "CAZ1")->isEnabled(), mode != 0);
     QCOMPARE(Child<QLineEdit>(again, "CAZ2")->isEnabled(), mode != 0);
     auto* skip = Child<QComboBox>(again, "PreskocitID");

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
@@ -102,10 +103,14 @@ class TNovaMapaFormTest : public QObject {
     QVERIFY(!Child<QCheckBox>(form, "CheckBoxUop")->isChecked());
     QCOMPARE(sizes->currentIndex(), -1);
     QVERIFY(sizes->isEditable());
-    for (const char* name : {"Vyska", "Podklad"}) {
+    // The tile takes "0xFFFF" whole, the altitude "-128".
+    const std::pair<const char*, int> numbers[] = {{"Vyska", 4}, {"Podklad", 6}};
+    for (const auto& [name, length] : numbers) {
       QCOMPARE(Child<QLineEdit>(form, name)->text(), QStringLiteral("0"));
-      QCOMPARE(Child<QLineEdit>(form, name)->maxLength(), 4);
+      QCOMPARE(Child<QLineEdit>(form, name)->maxLength(), length);
     }
+    const QLineEdit* tile = Child<QLineEdit>(form, "Podklad");
+    QVERIFY(tile->minimumWidth() > tile->fontMetrics().horizontalAdvance(QStringLiteral("0xFFFF")));
     QCOMPARE(Child<QLabel>(form, "VelikostText")->text(), QStringLiteral("Select map size :"));
     QCOMPARE(Child<QLabel>(form, "CAZ1Text")->text(), QStringLiteral("Altitude (Z) :"));
     QCOMPARE(Child<QLabel>(form, "Label1")->text(), QStringLiteral("Tile ID :"));
@@ -118,7 +123,8 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(Child<QPushButton>(form, "Vytvorit")->text(), QStringLiteral("&Create"));
     QVERIFY(Child<QPushButton>(form, "Vytvorit")->isEnabled());
     QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
-    QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("100 %"));
+    // An empty bar beside a percentage that says so.
+    QCOMPARE(Child<QLabel>(form, "Dokonceno")->text(), QStringLiteral("0 %"));
     QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 0);
 
     form.show();
@@ -144,23 +150,42 @@ class TNovaMapaFormTest : public QObject {
                                  "CheckBox3", "CheckBoxUop", "Vytvorit"}));
   }
 
-  void keyFiltersLetOnlyDigitsAndMinusBeTyped_data() {
+  // The altitude takes digits and minus; the tile also every hexadecimal form the integer rule
+  // reads, as the preview names tiles in hexadecimal.
+  void keyFiltersLetThroughWhatTheFieldReads_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     for (const char* field : {"Vyska", "Podklad"}) {
       QTest::addRow("%s digits", field) << QString(field) << "0127"
                                         << "0127";
-      QTest::addRow("%s letters and signs", field) << QString(field) << "a1+b 2.x"
-                                                   << "12";
       QTest::addRow("%s minus anywhere", field) << QString(field) << "1-2-"
                                                 << "1-2-";
-      QTest::addRow("%s hexadecimal prefix", field) << QString(field) << "$x1F"
-                                                    << "1";
     }
+    QTest::newRow("Vyska letters and signs") << "Vyska"
+                                             << "a1+b 2.x"
+                                             << "12";
+    QTest::newRow("Vyska hexadecimal prefix") << "Vyska"
+                                              << "$x1F"
+                                              << "1";
+    QTest::newRow("Podklad letters past f and signs") << "Podklad"
+                                                      << "g1+h 2.z"
+                                                      << "12";
+    QTest::newRow("Podklad 0x") << "Podklad"
+                                << "0x10"
+                                << "0x10";
+    QTest::newRow("Podklad dollar, the highest tile") << "Podklad"
+                                                      << "$FFFF"
+                                                      << "$FFFF";
+    QTest::newRow("Podklad 0X, six characters") << "Podklad"
+                                                << "0XffFF1"
+                                                << "0XffFF";
+    QTest::newRow("Podklad x alone") << "Podklad"
+                                     << "x3a"
+                                     << "x3a";
   }
 
-  void keyFiltersLetOnlyDigitsAndMinusBeTyped() {
+  void keyFiltersLetThroughWhatTheFieldReads() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
@@ -183,6 +208,8 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(edit->text(), QStringLiteral("ab"));
   }
 
+  // A field that is refused is refused before a folder is asked for; the statics alone take no
+  // altitude or tile.
   void refusals_data() {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<bool>("asksFolder");
@@ -208,29 +235,36 @@ class TNovaMapaFormTest : public QObject {
     both.altitude = "200";
     both.tile = "-1";
     QTest::addRow("altitude before tile")
-        << both << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
+        << both << false << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
         << QStringList{} << Q(quorvane::AltitudeRangeMessage);
     Setup tile;
     tile.tile = "-1";
-    QTest::addRow("tile") << tile << true
+    QTest::addRow("tile") << tile << false
                           << QStringList{"message: " + Q(quorvane::TileRangeMessage)}
                           << QStringList{} << Q(quorvane::TileRangeMessage);
     Setup statics;
     statics.altitude = "128";
     statics.statics = true;
     QTest::addRow("no statics either")
-        << statics << true << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
+        << statics << false << QStringList{"message: " + Q(quorvane::AltitudeRangeMessage)}
         << QStringList{} << Q(quorvane::AltitudeRangeMessage);
     Setup minus;
     minus.altitude = "-";
     minus.statics = true;
-    QTest::addRow("a lone minus") << minus << true
+    QTest::addRow("a lone minus") << minus << false
                                   << QStringList{"error: '-' is not a valid integer value."}
                                   << QStringList{} << "'-' is not a valid integer value";
     Setup inner;
     inner.tile = "1-2";
+    Setup staticsAlone;
+    staticsAlone.map = false;
+    staticsAlone.statics = true;
+    staticsAlone.altitude = "200";
+    QTest::addRow("statics alone take no altitude")
+        << staticsAlone << true << QStringList{} << QStringList{"staidx4.mul", "statics4.mul"}
+        << "Done. Created staidx4.mul and statics4.mul in # s";
     QTest::addRow("a minus inside")
-        << inner << true << QStringList{"error: '1-2' is not a valid integer value."}
+        << inner << false << QStringList{"error: '1-2' is not a valid integer value."}
         << QStringList{} << "'1-2' is not a valid integer value";
   }
 
@@ -249,6 +283,8 @@ class TNovaMapaFormTest : public QObject {
     QVERIFY(s.chooser.AllAnswered());
     QCOMPARE(FilesIn(s.dir), files);
     QCOMPARE(Timeless(Child<QLabel>(s.form, "Information")->text()), information);
+    // Refused before any work, the bar has not moved.
+    if (!asksFolder) QCOMPARE(Child<QLabel>(s.form, "Dokonceno")->text(), QStringLiteral("0 %"));
     QVERIFY(Child<QPushButton>(s.form, "Vytvorit")->isEnabled());
     QVERIFY(s.form.isVisible());
   }
