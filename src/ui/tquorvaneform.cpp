@@ -143,13 +143,22 @@ QString DraggedFile(const QMimeData* data) {
 TQuorvaneForm::TQuorvaneForm(MessageSink& messages, QWidget* parent)
     : TQuorvaneForm(DefaultProgramPlaces(), messages, parent) {}
 
+namespace {
+
+// The copy as the window runs it: the counts are the command line's.
+void RunWholeCopy(const CopyRequest& request, ProgressWindows& progress, Backups* backups) {
+  RunCopy(request, progress, backups);
+}
+
+}  // namespace
+
 TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::TQuorvaneForm>()),
       messages_(messages),
       places_(std::move(places)),
       picker_(DefaultPicker),
-      runCopy_(RunCopy) {
+      runCopy_(RunWholeCopy) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -272,7 +281,7 @@ void TQuorvaneForm::SetFilePicker(FilePicker picker) {
 void TQuorvaneForm::SetProgressWindows(ProgressWindows* progress) { progress_ = progress; }
 
 void TQuorvaneForm::SetCopyRunner(CopyRunner runner) {
-  runCopy_ = runner ? std::move(runner) : CopyRunner(RunCopy);
+  runCopy_ = runner ? std::move(runner) : CopyRunner(RunWholeCopy);
 }
 
 void TQuorvaneForm::ConnectHandlers() {
