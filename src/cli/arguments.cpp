@@ -46,6 +46,7 @@ std::unique_ptr<CLI::App> MakeApp(int& exitCode) {
   AddCompactCommand(*app, exitCode);
   AddConvertCommand(*app, exitCode);
   AddRenderCommand(*app, exitCode);
+  AddMergeDiffsCommand(*app, exitCode);
   return app;
 }
 

@@ -20,5 +20,6 @@ void AddVerifyCommand(CLI::App& app, int& exitCode);
 void AddCompactCommand(CLI::App& app, int& exitCode);
 void AddConvertCommand(CLI::App& app, int& exitCode);
 void AddRenderCommand(CLI::App& app, int& exitCode);
+void AddMergeDiffsCommand(CLI::App& app, int& exitCode);
 
 }  // namespace quorvane::cli
