@@ -11,8 +11,8 @@
 #include "core/backups.hpp"
 #include "core/batchwriter.hpp"
 #include "core/errors.hpp"
-#include "core/fileio.hpp"
 #include "core/filechecks.hpp"
+#include "core/fileio.hpp"
 #include "core/filelock.hpp"
 #include "core/filepaths.hpp"
 #include "core/freespace.hpp"
@@ -239,8 +239,8 @@ void CopyStart(const DirectFile& from, std::uint64_t bytes, DirectFile& to) {
   const auto piece = static_cast<std::size_t>(std::min(bytes, CopyPiece));
   std::vector<std::byte> buffer(piece);
   for (std::uint64_t at = 0; at < bytes; at += piece) {
-    const std::span<std::byte> part(buffer.data(),
-                                    static_cast<std::size_t>(std::min<std::uint64_t>(piece, bytes - at)));
+    const std::span<std::byte> part(
+        buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(piece, bytes - at)));
     from.ReadAt(at, part);
     to.WriteAt(at, part);
     to.StartSync(at, part.size());
@@ -305,8 +305,7 @@ std::string MergeOutcomeText(const MergeDiffsResult& r) {
   std::string text = "Patched " + counted(r.mapBlocks, "map block", "map blocks") + " and " +
                      counted(r.staticsBlocks, "statics block", "statics blocks");
   if (r.outside > 0) {
-    text += "; " +
-            counted(r.outside, "entry outside the map was", "entries outside the map were") +
+    text += "; " + counted(r.outside, "entry outside the map was", "entries outside the map were") +
             " left out";
   }
   return text + ".";
@@ -345,7 +344,8 @@ MergeDiffsResult MergeDiffs(const MergeDiffsRequest& request, ProgressWindows& p
   if (!files.HasMap() && !mergeStatics) {
     if (files.HasStatics()) {
       Refuse("there are no map diffs in " + FolderName(folder) + " (" + n.mapList + ", " +
-             n.mapBlocks + "), and the statics diffs there need the static index and the "
+             n.mapBlocks +
+             "), and the statics diffs there need the static index and the "
              "statics.");
     }
     Refuse("no diff file of map " + std::to_string(*number) + " is in " + FolderName(folder) +
@@ -429,8 +429,8 @@ MergeDiffsResult MergeDiffs(const MergeDiffsRequest& request, ProgressWindows& p
              std::to_string(LargestLookup) + " bytes a static index entry can point at.");
     }
     if (request.wholeFile) {
-      staticsOutput = &outputs.Add(request.staticsPath, "Save", OutputMode::ToFile,
-                                   OpenFailure::CannotCreate);
+      staticsOutput =
+          &outputs.Add(request.staticsPath, "Save", OutputMode::ToFile, OpenFailure::CannotCreate);
     } else {
       const std::uint64_t indexBytes = index->Size();
       if (KeyOf(request.staticsPath).device == KeyOf(request.staidxPath).device) {

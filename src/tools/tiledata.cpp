@@ -35,11 +35,11 @@ TileDataInfo TileDataOfSize(const std::string& path, std::uint64_t bytes) {
         "32 items, with 32-bit or with 64-bit flags): it is no tile data, or it is damaged.");
   }
   if (old && fresh) {
-    throw InputRefused("The tile data " + Quoted(path) + " holds " + size +
-                       " bytes, which fits both of its layouts: " +
-                       std::to_string(*old * EntriesPerGroup) + " items with 32-bit flags or " +
-                       std::to_string(*fresh * EntriesPerGroup) +
-                       " with 64-bit flags. Its item count cannot be told.");
+    throw InputRefused(
+        "The tile data " + Quoted(path) + " holds " + size +
+        " bytes, which fits both of its layouts: " + std::to_string(*old * EntriesPerGroup) +
+        " items with 32-bit flags or " + std::to_string(*fresh * EntriesPerGroup) +
+        " with 64-bit flags. Its item count cannot be told.");
   }
   TileDataInfo info{path, bytes, fresh.has_value(), 0};
   info.items = (fresh ? *fresh : *old) * EntriesPerGroup;

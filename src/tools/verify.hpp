@@ -147,10 +147,10 @@ struct VerifyRequest {
   std::string staticsPath;
   // Height in cells of a map that the program does not recognise; empty when none was given.
   std::string heightText;
+  std::size_t listLimit = 1000;
   // The client's tile data, whose item count the statics' ids are checked against; empty for a
   // tiledata.mul beside the map, or none when there is none.
-  std::string tileDataPath;
-  std::size_t listLimit = 1000;
+  std::string tileDataPath = {};
 };
 
 struct VerifyReport {
