@@ -86,15 +86,14 @@ void PrintJson(const VerifyRequest& request, const VerifyReport& report) {
     json.EndObject();
   }
   json.EndArray();
-  json.Key("tiledata");
+  // Only where the statics' ids were checked, so that the report of a run without tile data
+  // stays as it was.
   if (report.tileData) {
-    json.BeginObject();
+    json.Key("tiledata").BeginObject();
     json.Key("path").String(report.tileData->path).Key("bytes").Number(report.tileData->bytes);
     json.Key("items").Number(report.tileData->items);
     json.Key("flags").Number(std::uint64_t{report.tileData->newLayout ? 64u : 32u});
     json.EndObject();
-  } else {
-    json.Null();
   }
   json.EndObject();
   std::cout << json.Text() << '\n';

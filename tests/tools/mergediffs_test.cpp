@@ -77,8 +77,9 @@ std::vector<std::byte> MapReference(std::vector<std::byte> map, const MapDiffs& 
   for (std::size_t i = 0; i < diffs.numbers.size(); ++i) {
     const std::int32_t block = diffs.numbers[i];
     if (block < 0 || block >= Blocks) continue;
-    std::copy(diffs.blocks[i].begin(), diffs.blocks[i].end(),
-              map.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(block) * BlockBytes));
+    std::copy(
+        diffs.blocks[i].begin(), diffs.blocks[i].end(),
+        map.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(block) * BlockBytes));
   }
   return map;
 }
@@ -328,8 +329,8 @@ TEST_P(MergeDiffsTest, EachRefusalLeavesEveryFileAsItWas) {
   const std::vector<Case> cases = {
       {"no diff file at all",
        [&](MergeDiffsRequest&) {
-         for (const char* n : {"mapdifl7.mul", "mapdif7.mul", "stadifl7.mul", "stadifi7.mul",
-                               "stadif7.mul"}) {
+         for (const char* n :
+              {"mapdifl7.mul", "mapdif7.mul", "stadifl7.mul", "stadifi7.mul", "stadif7.mul"}) {
            std::filesystem::remove(dir.File(n));
          }
        },
@@ -419,9 +420,15 @@ TEST(DiffNumberOfMap, ComesFromEitherKindOfMapName) {
     std::optional<int> number;
   };
   const Case cases[] = {
-      {"map4.mul", 4},          {"/x/MAP12.MUL", 12},    {"Map0.Mul", 0},
-      {"map5LegacyMUL.uop", 5}, {"map5legacymul.UOP", 5}, {"map.mul", std::nullopt},
-      {"mapx.mul", std::nullopt}, {"map4.mul.bak", std::nullopt}, {"staidx4.mul", std::nullopt},
+      {"map4.mul", 4},
+      {"/x/MAP12.MUL", 12},
+      {"Map0.Mul", 0},
+      {"map5LegacyMUL.uop", 5},
+      {"map5legacymul.UOP", 5},
+      {"map.mul", std::nullopt},
+      {"mapx.mul", std::nullopt},
+      {"map4.mul.bak", std::nullopt},
+      {"staidx4.mul", std::nullopt},
       {"mymap4.mul", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(DiffNumberOfMap(c.path), c.number) << c.path;

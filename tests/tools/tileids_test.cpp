@@ -79,8 +79,8 @@ TEST(TileData, SizeThatFitsNeitherLayoutOrBothIsRefused) {
 class TileIds : public ::testing::Test {
  protected:
   TileIds() {
-    SetCell(map, 0, 0, 2, {0x3FFF, 0});   // the last land id there is
-    SetCell(map, 9, 2, 2, {0x4000, 1});   // block 2 (1, 0)
+    SetCell(map, 0, 0, 2, {0x3FFF, 0});    // the last land id there is
+    SetCell(map, 9, 2, 2, {0x4000, 1});    // block 2 (1, 0)
     SetCell(map, 15, 15, 2, {0xFFFF, 2});  // block 3 (1, 1)
     WriteBytes(mapPath, map);
     std::vector<std::byte> records;
@@ -137,8 +137,8 @@ TEST_F(TileIds, StaticIdsAreCheckedAgainstTileDataOfEitherLayout) {
   const Case cases[] = {
       {"old layout, given", "old.mul", OldLand + 2 * OldGroup, true, false},
       {"new layout, given", "new.mul", NewLand + 2 * NewGroup, true, true},
-      {"found beside the map in another letter case", "TileData.MUL", NewLand + 2 * NewGroup,
-       false, true},
+      {"found beside the map in another letter case", "TileData.MUL", NewLand + 2 * NewGroup, false,
+       true},
   };
   std::vector<Finding> expected = {
       LandFindings[0],
