@@ -36,6 +36,7 @@ TVerifyForm::TVerifyForm(QWidget* owner, MessageSink& messages)
       staidx_(Field(this, "StaidxPath")),
       statics_(Field(this, "StaticsPath")),
       height_(Field(this, "MapHeight")),
+      tileData_(Field(this, "TileDataPath")),
       verify_(new QPushButton(QStringLiteral("&Verify"), this)),
       findings_(new QTreeWidget(this)),
       summary_(new QLabel(this)) {
@@ -62,6 +63,9 @@ TVerifyForm::TVerifyForm(QWidget* owner, MessageSink& messages)
   paths->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
                 PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
   paths->addRow(QStringLiteral("Map &height:"), height_);
+  tileData_->setPlaceholderText(QStringLiteral("tiledata.mul beside the map when empty"));
+  paths->addRow(LabelOf(this, QStringLiteral("&Tile data:"), tileData_),
+                PathRow(this, tileData_, "TileDataBrowse", QStringLiteral("Tile data (*.mul)")));
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(paths);
   layout->addWidget(verify_);
@@ -92,6 +96,7 @@ void TVerifyForm::VerifyClick() {
   request.staidxPath = FileName(staidx_->text());
   request.staticsPath = FileName(statics_->text());
   request.heightText = height_->text().trimmed().toStdString();
+  request.tileDataPath = FileName(tileData_->text());
   verify_->setEnabled(false);
   const auto failure = Attempt([&] {
     SilentProgress progress;

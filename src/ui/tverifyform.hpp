@@ -37,6 +37,7 @@ class TVerifyForm : public QDialog {
   QLineEdit* staidx_;
   QLineEdit* statics_;
   QLineEdit* height_;
+  QLineEdit* tileData_;  // empty for a tiledata.mul beside the map
   QPushButton* verify_;
   QTreeWidget* findings_;
   QLabel* summary_;

@@ -68,7 +68,10 @@ TEST_F(CliMergeDiffs, ExitCodes) {
   };
   const std::vector<Case> cases = {
       {"no diff files of that number", {"--number", "4"}, 1, "no diff file of map 4 is in"},
-      {"a number that is no number", {"--number", "four"}, 2, "'four' is not a valid integer value"},
+      {"a number that is no number",
+       {"--number", "four"},
+       2,
+       "'four' is not a valid integer value"},
       {"a negative number", {"--number", "-1"}, 2, "--number"},
       {"an index without statics", {"--staidx", dir.File("staidx3.mul")}, 2, "--statics"},
       {"a diff folder that is not there", {"--diff-dir", dir.File("none")}, 1, "none"},
@@ -81,9 +84,8 @@ TEST_F(CliMergeDiffs, ExitCodes) {
     EXPECT_EQ(ReadBytes(map), original);
   }
 
-  const CliResult missing =
-      RunCli({"merge-diffs", "--map", dir.File("map5.mul"), "--number", "3", "--diff-dir",
-              dir.Path().string()});
+  const CliResult missing = RunCli({"merge-diffs", "--map", dir.File("map5.mul"), "--number", "3",
+                                    "--diff-dir", dir.Path().string()});
   EXPECT_EQ(missing.exitCode, 3) << missing.err;
   EXPECT_NE(missing.err.find("map5.mul"), std::string::npos) << missing.err;
 }
