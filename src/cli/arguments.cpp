@@ -47,6 +47,7 @@ std::unique_ptr<CLI::App> MakeApp(int& exitCode) {
   AddConvertCommand(*app, exitCode);
   AddRenderCommand(*app, exitCode);
   AddTerrainCommands(*app, exitCode);
+  AddMergeDiffsCommand(*app, exitCode);
   return app;
 }
 

@@ -21,5 +21,6 @@ void AddCompactCommand(CLI::App& app, int& exitCode);
 void AddConvertCommand(CLI::App& app, int& exitCode);
 void AddRenderCommand(CLI::App& app, int& exitCode);
 void AddTerrainCommands(CLI::App& app, int& exitCode);
+void AddMergeDiffsCommand(CLI::App& app, int& exitCode);
 
 }  // namespace quorvane::cli

@@ -24,6 +24,11 @@ void PrintText(const VerifyRequest& request, const VerifyReport& report) {
     std::cout << "Static index: " << request.staidxPath << ", " << report.indexBytes << " bytes\n"
               << "Statics: " << request.staticsPath << ", " << report.staticsBytes << " bytes\n";
   }
+  if (report.tileData) {
+    std::cout << "Tile data: " << report.tileData->path << ", " << report.tileData->bytes
+              << " bytes, " << report.tileData->items << " items (" << LayoutName(*report.tileData)
+              << ")\n";
+  }
   for (const Finding& f : report.findings.Findings()) {
     std::string severity(SeverityName(f.severity));
     severity.resize(8, ' ');
@@ -81,6 +86,15 @@ void PrintJson(const VerifyRequest& request, const VerifyReport& report) {
     json.EndObject();
   }
   json.EndArray();
+  // Only where the statics' ids were checked, so that the report of a run without tile data
+  // stays as it was.
+  if (report.tileData) {
+    json.Key("tiledata").BeginObject();
+    json.Key("path").String(report.tileData->path).Key("bytes").Number(report.tileData->bytes);
+    json.Key("items").Number(report.tileData->items);
+    json.Key("flags").Number(std::uint64_t{report.tileData->newLayout ? 64u : 32u});
+    json.EndObject();
+  }
   json.EndObject();
   std::cout << json.Text() << '\n';
 }
@@ -104,12 +118,19 @@ void AddVerifyCommand(CLI::App& app, int& exitCode) {
   statics->needs(staidx);
   cmd->add_option("--height", o->request.heightText,
                   "Height in cells of a map the program does not recognise");
+  cmd->add_option("--tiledata", o->request.tileDataPath,
+                  "The client's tile data, to check the statics' ids against its item count; "
+                  "tiledata.mul beside the map when not given")
+      ->needs(staidx);
   cmd->add_flag("--json", o->json, "Print the findings as JSON");
   cmd->add_flag("--all", o->all, "List every finding, not only the first 1000 of each kind");
   cmd->add_flag("-q,--quiet", o->quiet, "Show no progress");
   cmd->footer(
+      "Land tile ids of 0x4000 or more are warnings (land-id-out-of-range); with tile data, so "
+      "are statics whose id it does not know (static-id-out-of-range). "
       "Exit codes: 0 no errors (warnings and notes may be listed), 1 errors found or input "
-      "refused, 2 usage, 3 a file that cannot be opened or read. With --json, a run that stops "
+      "refused (a tile data file of a size that fits no layout too), 2 usage, 3 a file that cannot "
+      "be opened or read. With --json, a run that stops "
       "prints {\"error\": {\"kind\", \"message\", \"reason\", \"exitCode\"}} instead of the "
       "findings.");
   cmd->callback([o, &exitCode] {

@@ -48,6 +48,8 @@ constexpr std::array<CodeInfo, FindingCodeCount> Codes = {{
     {Severity::Error, "container-damaged", ""},
     {Severity::Warning, "checksum-mismatch", ""},
     {Severity::Error, "entry-unpack-failed", ""},
+    {Severity::Warning, "land-id-out-of-range", ""},
+    {Severity::Warning, "static-id-out-of-range", ""},
 }};
 
 const CodeInfo& InfoOf(FindingCode code) { return Codes[static_cast<std::size_t>(code)]; }
@@ -487,6 +489,97 @@ void CheckStatics(std::span<const std::byte> index, std::span<const std::byte> s
   }
 }
 
+namespace {
+
+std::string Hex(std::uint32_t value) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), Digits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  return "0x" + text;
+}
+
+std::string IdText(std::uint32_t id) { return Hex(id) + " (" + Num(id) + ")"; }
+
+// Whole blocks of the map at a time, so that a full facet is never held whole.
+constexpr std::uint64_t LandChunkBlocks = 16384;
+
+// Reads the map's whole blocks that lie inside its geometry and checks their land ids.
+void CheckMapLandIds(const std::string& path, const MapShape& shape, FindingList& findings,
+                     ProgressWindow& window) {
+  const DirectMapFile map = DirectMapFile::OpenToRead(path);
+  const std::uint64_t blocks = std::min(shape.IndexEntries(), map.Size() / BlockSize);
+  std::vector<std::byte> chunk;
+  for (std::uint64_t first = 0; first < blocks; first += LandChunkBlocks) {
+    const std::uint64_t count = std::min(LandChunkBlocks, blocks - first);
+    chunk.resize(static_cast<std::size_t>(count * BlockSize));
+    map.ReadAt(first * BlockSize, chunk);
+    CheckLandIds(chunk, first, shape.Grid(), findings);
+    window.ProcessMessages();
+  }
+}
+
+}  // namespace
+
+void CheckLandIds(std::span<const std::byte> blocks, std::uint64_t firstBlock,
+                  const BlockGrid& grid, FindingList& findings) {
+  const Blocks named(grid);
+  const std::uint64_t count = blocks.size() / BlockSize;
+  for (std::uint64_t b = 0; b < count; ++b) {
+    const std::byte* cells = blocks.data() + b * BlockSize + MapBlockLayout::CellsOffset;
+    for (int c = 0; c < MapBlockLayout::CellsPerBlock; ++c) {
+      const std::uint16_t id = ReadU16LE(cells + static_cast<std::size_t>(c) * MapCellLayout::Size +
+                                         MapCellLayout::TileIdOffset);
+      if (id < LandTileIdLimit || !findings.Count(FindingCode::LandIdOutOfRange)) continue;
+      Finding f = named.Make(FindingCode::LandIdOutOfRange, firstBlock + b, {});
+      std::string cell =
+          "(" + Num(c % CellsAcross) + ", " + Num(c / CellsAcross) + ") of the block";
+      if (f.bx && f.by) {
+        cell = "(" + Num(*f.bx * CellsAcross + c % CellsAcross) + ", " +
+               Num(*f.by * CellsAcross + c / CellsAcross) + ")";
+      }
+      f.text = "Cell " + cell + " has land tile id " + IdText(id) + "; land ids stop at " +
+               Hex(LandTileIdLimit - 1) + ".";
+      findings.Add(std::move(f));
+    }
+  }
+}
+
+void CheckStaticIds(std::span<const std::byte> index, std::span<const std::byte> statics,
+                    const BlockGrid& grid, std::uint64_t items, FindingList& findings) {
+  const Blocks named(grid);
+  const std::uint64_t entries = index.size() / EntrySize;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const std::byte* p = index.data() + i * EntrySize;
+    const std::int32_t lookup = ReadI32LE(p + StaticIndexEntryLayout::LookupOffset);
+    const std::uint32_t length = ReadU32LE(p + StaticIndexEntryLayout::LengthOffset);
+    // The entries CheckStatics reports as faulty have no records anybody reads.
+    if (lookup < 0 || length == 0 || length % RecordSize != 0 ||
+        std::uint64_t{static_cast<std::uint32_t>(lookup)} + length > statics.size()) {
+      continue;
+    }
+    const std::byte* records = statics.data() + static_cast<std::uint32_t>(lookup);
+    for (std::uint32_t at = 0; at < length; at += RecordSize) {
+      const std::byte* record = records + at;
+      const std::uint16_t id = ReadU16LE(record + TStaticRecLayout::IdOffset);
+      if (id < items || !findings.Count(FindingCode::StaticIdOutOfRange)) continue;
+      Finding f = named.Make(FindingCode::StaticIdOutOfRange, i, {});
+      const auto x = std::to_integer<std::int64_t>(record[TStaticRecLayout::XOffset]);
+      const auto y = std::to_integer<std::int64_t>(record[TStaticRecLayout::YOffset]);
+      std::string cell = "at (" + Num(x) + ", " + Num(y) + ") of its block";
+      if (f.bx && f.by) {
+        cell =
+            "at cell (" + Num(*f.bx * CellsAcross + x) + ", " + Num(*f.by * CellsAcross + y) + ")";
+      }
+      f.text = "The static " + cell + " has id " + IdText(id) + ", past the " + Num(items) +
+               " items the tile data knows.";
+      findings.Add(std::move(f));
+    }
+  }
+}
+
 VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress) {
   VerifyReport report(request.listLimit);
   auto window = progress.Open();
@@ -501,6 +594,15 @@ VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress
     locks.ForReading(request.staidxPath);
     locks.ForReading(request.staticsPath);
   }
+  // Refused before the long reads: a file that is no tile data says so at once.
+  std::string tileData = request.tileDataPath;
+  if (report.hasStatics && tileData.empty()) {
+    tileData = FindTileDataBesideMap(request.mapPath).value_or("");
+  }
+  if (report.hasStatics && !tileData.empty()) {
+    locks.ForReading(tileData);
+    report.tileData = ReadTileDataInfo(tileData);
+  }
   const MapSource map = OpenMapSource(request.mapPath, report.findings);
   // A container that cannot be read has no map to measure; its statics are still checked,
   // their blocks named by index alone.
@@ -513,6 +615,14 @@ VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress
   report.columns = shape.columns;
   report.rows = shape.rows;
   if (map.readable) CheckMapSize(shape, report.findings);
+
+  // A map entry that cannot be unpacked leaves no whole map to read.
+  if (map.readable && report.findings.CountOf(FindingCode::EntryUnpackFailed) == 0) {
+    window->SetInfo("Checking the land tile ids");
+    window->SetPercent(5);
+    window->ProcessMessages();
+    CheckMapLandIds(request.mapPath, shape, report.findings, *window);
+  }
 
   if (report.hasStatics) {
     window->SetInfo("Reading the static index file");
@@ -533,6 +643,10 @@ VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress
     window->ProcessMessages();
     if (map.readable) CheckIndexSize(shape, report.indexBytes, report.findings);
     CheckStatics(index.Bytes(), statics.Bytes(), shape.Grid(), report.findings);
+    if (report.tileData) {
+      CheckStaticIds(index.Bytes(), statics.Bytes(), shape.Grid(), report.tileData->items,
+                     report.findings);
+    }
   }
   report.findings.Finish();
   window->SetPercent(100);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/progress.hpp"
+#include "tools/tiledata.hpp"
 
 namespace quorvane {
 
@@ -38,8 +39,10 @@ enum class FindingCode {
   ContainerDamaged,
   ChecksumMismatch,
   EntryUnpackFailed,
+  LandIdOutOfRange,
+  StaticIdOutOfRange,
 };
-inline constexpr std::size_t FindingCodeCount = 15;
+inline constexpr std::size_t FindingCodeCount = 17;
 
 // A block holding more records than this is cut by some clients.
 inline constexpr std::uint32_t ClientRecordLimit = 1024;
@@ -127,6 +130,16 @@ void CheckIndexSize(const MapShape& shape, std::uint64_t indexBytes, FindingList
 void CheckStatics(std::span<const std::byte> index, std::span<const std::byte> statics,
                   const BlockGrid& grid, FindingList& findings);
 
+// One warning per cell of the map's whole blocks whose land tile id is LandTileIdLimit (0x4000)
+// or more: clients and servers index their land tables with it.
+void CheckLandIds(std::span<const std::byte> blocks, std::uint64_t firstBlock,
+                  const BlockGrid& grid, FindingList& findings);
+
+// One warning per static, in the blocks whose entry CheckStatics finds sound, whose id is at or
+// past the tile data's item count.
+void CheckStaticIds(std::span<const std::byte> index, std::span<const std::byte> statics,
+                    const BlockGrid& grid, std::uint64_t items, FindingList& findings);
+
 struct VerifyRequest {
   std::string mapPath;
   // Both empty for a check of the map alone.
@@ -135,6 +148,9 @@ struct VerifyRequest {
   // Height in cells of a map that the program does not recognise; empty when none was given.
   std::string heightText;
   std::size_t listLimit = 1000;
+  // The client's tile data, whose item count the statics' ids are checked against; empty for a
+  // tiledata.mul beside the map, or none when there is none.
+  std::string tileDataPath = {};
 };
 
 struct VerifyReport {
@@ -147,6 +163,7 @@ struct VerifyReport {
   bool hasStatics = false;
   std::uint64_t indexBytes = 0;
   std::uint64_t staticsBytes = 0;
+  std::optional<TileDataInfo> tileData;  // when the statics' ids were checked against it
   FindingList findings;
 };
 
@@ -156,7 +173,9 @@ struct VerifyReport {
 // compressed one that cannot be unpacked to its length. The map's geometry comes from its
 // recognition, or for a map that is not recognised from the height (InputRefused without one), and
 // its width from what the file holds. Throws FileOpenError for a file it cannot open, IoError for
-// one it cannot read, ConversionError for a height that is no number.
+// one it cannot read, ConversionError for a height that is no number. The land tile ids of every
+// readable map are checked; the statics' ids when tile data is given or found beside the map, a
+// tile data file whose size fits no layout being refused (InputRefused) before anything is read.
 VerifyReport VerifyFiles(const VerifyRequest& request, ProgressWindows& progress);
 
 }  // namespace quorvane

@@ -51,6 +51,7 @@
 #include "ui/tconvertform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
+#include "ui/tmergediffsform.hpp"
 #include "ui/tnovamapaform.hpp"
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
@@ -338,6 +339,15 @@ void TQuorvaneForm::ConnectHandlers() {
           guarded(&TQuorvaneForm::OveritSouboryClick));
   connect(ui_->ZhutnitStatiku, &QAction::triggered, this,
           guarded(&TQuorvaneForm::ZhutnitStatikuClick));
+  QAction* mergeDiffs = ui_->Nastroje->addAction(QStringLiteral("&Merge diff files…"));
+  mergeDiffs->setObjectName(QStringLiteral("SloucitRozdily"));
+  connect(mergeDiffs, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      TMergeDiffsForm window(this, messages_, commands_);
+      window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
+      window.exec();
+    });
+  });
   connect(ui_->Oprogramu, &QAction::triggered, this, guarded(&TQuorvaneForm::OprogramuClick));
   connect(ui_->Napoveda, &QAction::triggered, this, guarded(&TQuorvaneForm::NapovedaClick));
   connect(ui_->ChangelogEnglish, &QAction::triggered, this,

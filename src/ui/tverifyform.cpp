@@ -1,14 +1,17 @@
 #include "ui/tverifyform.hpp"
 
+#include <QFile>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "core/errorreport.hpp"
 #include "tools/verify.hpp"
+#include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
 
 namespace quorvane::ui {
@@ -22,6 +25,7 @@ QString Count(std::uint64_t n, const char* one, const char* many) {
 
 TVerifyForm::TVerifyForm(QWidget* owner, MessageSink& messages)
     : MapFilesDialog(owner, messages),
+      tileData_(Field(this, "TileDataPath")),
       verify_(new QPushButton(QStringLiteral("&Verify"), this)),
       findings_(new QTreeWidget(this)),
       summary_(new QLabel(this)) {
@@ -36,7 +40,11 @@ TVerifyForm::TVerifyForm(QWidget* owner, MessageSink& messages)
   findings_->header()->setStretchLastSection(true);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(FileRows());
+  QFormLayout* rows = FileRows();
+  tileData_->setPlaceholderText(QStringLiteral("tiledata.mul beside the map when empty"));
+  rows->addRow(LabelOf(this, QStringLiteral("&Tile data:"), tileData_),
+               PathRow(this, tileData_, "TileDataBrowse", QStringLiteral("Tile data (*.mul)")));
+  layout->addLayout(rows);
   layout->addWidget(verify_);
   layout->addWidget(findings_, 1);
   layout->addWidget(summary_);
@@ -53,6 +61,7 @@ void TVerifyForm::VerifyClick() {
   request.staidxPath = StaidxFile();
   request.staticsPath = StaticsFile();
   request.heightText = HeightText();
+  request.tileDataPath = QFile::encodeName(tileData_->text()).toStdString();
   verify_->setEnabled(false);
   const auto failure = Attempt([&] {
     SilentProgress progress;

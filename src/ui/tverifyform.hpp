@@ -3,6 +3,7 @@
 #include "ui/mapfilesdialog.hpp"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -22,6 +23,7 @@ class TVerifyForm : public MapFilesDialog {
  private:
   void VerifyClick();
 
+  QLineEdit* tileData_;  // empty for a tiledata.mul beside the map
   QPushButton* verify_;
   QTreeWidget* findings_;
   QLabel* summary_;

@@ -287,5 +287,54 @@ TEST_F(CliVerifyCompact, VerifyPrintsJsonWhenItStops) {
   }
 }
 
+// Land ids are always checked; the statics' ids against tile data given or found beside the map.
+// Both are warnings, which leave the exit code; tile data of no layout is refused.
+TEST_F(CliVerifyCompact, VerifyChecksTileIds) {
+  std::vector<std::byte> land(12 * MapBlockLayout::Size);
+  WriteU16LE(land.data() + 5 * MapBlockLayout::Size + MapBlockLayout::CellsOffset, 0x4001);
+  WriteBytes(map, land);
+  // 64 items in the newer layout.
+  const std::string tileData = dir.File("TILEDATA.MUL");
+  MakeSparseFile(tileData, 512 * (4 + 32 * 30) + 2 * (4 + 32 * 41));
+  files = IndexedStatics(12);
+  files.statics = std::vector<std::byte>(7);
+  WriteU16LE(files.statics.data(), 64);
+  files.Set(2, 0, 7);
+
+  CliResult r = Verify();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Tile data: " + tileData + ", 496200 bytes, 64 items (64-bit flags)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nwarning block 2 (0, 2): The static at cell (0, 16) has id 0x40 (64), "
+                       "past the 64 items the tile data knows.\nwarning block 5 (1, 1): Cell "
+                       "(8, 8) has land tile id 0x4001 (16385); land ids stop at 0x3FFF.\n"
+                       "0 errors, 2 warnings, 0 notes.\n"),
+            std::string::npos)
+      << r.out;
+
+  r = Verify({"--json"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"code\":\"static-id-out-of-range\",\"block\":2,\"bx\":0,\"by\":2"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"code\":\"land-id-out-of-range\",\"block\":5,\"bx\":1,\"by\":1"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(",\"tiledata\":{\"path\":\"" + tileData +
+                       "\",\"bytes\":496200,\"items\":64,\"flags\":64}}"),
+            std::string::npos)
+      << r.out;
+
+  const std::string odd = dir.File("odd.mul");
+  MakeSparseFile(odd, 1000);
+  r = Verify({"--tiledata", odd});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("The tile data \"" + odd + "\" holds 1000 bytes, which fits neither"),
+            std::string::npos)
+      << r.err;
+}
+
 }  // namespace
 }  // namespace quorvane::test

@@ -56,6 +56,20 @@ std::vector<Key> Sorted(std::vector<Key> keys) {
   return keys;
 }
 
+// A pattern map whose land tile ids all lie below 0x4000, so that a test of other faults finds
+// only those.
+std::vector<std::byte> PatternMapOfKnownLand(int blocksAcross, int blocksPerColumn,
+                                             std::uint32_t salt) {
+  std::vector<std::byte> map = PatternMap(blocksAcross, blocksPerColumn, salt);
+  for (std::size_t block = 0; block + MapBlockLayout::Size <= map.size();
+       block += MapBlockLayout::Size) {
+    for (std::size_t cell = 0; cell < MapBlockLayout::CellsPerBlock; ++cell) {
+      map[block + MapBlockLayout::CellsOffset + cell * MapCellLayout::Size + 1] &= std::byte{0x3F};
+    }
+  }
+  return map;
+}
+
 class Verify : public ::testing::Test {
  protected:
   VerifyReport Run(const Facet& facet, const std::string& height = "32",
@@ -284,7 +298,7 @@ TEST(CheckStatics, NamesBlocksByIndexAloneWithoutAGrid) {
 // A map in a container is checked as the MUL image it holds; a damaged container or an entry
 // whose checksum is wrong is a finding, and the statics are checked either way.
 TEST_F(Verify, ContainersAreCheckedAsTheirMapAndForTheirFaults) {
-  const std::vector<std::byte> mul = PatternMap(181, 181, 4);  // Tokuno
+  const std::vector<std::byte> mul = PatternMapOfKnownLand(181, 181, 4);  // Tokuno
   ContainerSpec layout;
   layout.capacity = 4;
   layout.entries = MapEntriesOf(4, mul);
@@ -355,7 +369,7 @@ TEST_F(Verify, ContainersAreCheckedAsTheirMapAndForTheirFaults) {
 // the reason every reader of the map gives, and the rest of the map and its statics are still
 // checked.
 TEST_F(Verify, CompressedEntriesThatCannotBeUnpackedAreErrors) {
-  const std::vector<std::byte> mul = PatternMap(181, 181, 4);  // Tokuno
+  const std::vector<std::byte> mul = PatternMapOfKnownLand(181, 181, 4);  // Tokuno
   const auto part = [&](std::size_t entry, std::size_t entries = 1) {
     return std::span(mul).subspan(entry * MapEntryBytes, entries * MapEntryBytes);
   };

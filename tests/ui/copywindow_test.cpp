@@ -129,6 +129,16 @@ StaticsPair BlockStatics(std::uint32_t salt, std::size_t leading = 0) {
   return pair;
 }
 
+// The pair with every record's x and y moved onto its block's 8x8 cells.
+StaticsPair OnTheirCells(StaticsPair pair) {
+  for (std::size_t at = 0; at + TStaticRecLayout::Size <= pair.statics.size();
+       at += TStaticRecLayout::Size) {
+    pair.statics[at + TStaticRecLayout::XOffset] &= std::byte{7};
+    pair.statics[at + TStaticRecLayout::YOffset] &= std::byte{7};
+  }
+  return pair;
+}
+
 void CopySetup::WithStatics(const StaticsPair& fromStatics, const StaticsPair& toStatics,
                             bool wholeFile) const {
   fromStatics.Write(Path("srcidx.mul"), Path("srcstatics.mul"));
@@ -361,7 +371,8 @@ class CopyWindowTest : public QObject {
     QFETCH(bool, sentKeep);
     QFETCH(bool, sentFollow);
     CopySetup s;
-    s.WithStatics(BlockStatics(0x100), BlockStatics(0x800), true);
+    // The cell way refuses records off their block's cells, which the random fill makes.
+    s.WithStatics(OnTheirCells(BlockStatics(0x100)), OnTheirCells(BlockStatics(0x800)), true);
     // The ticks can be set only in the cell way; the row's way and statics tick come after.
     Child<QRadioButton>(*s.form, "ZpusobStatiky1")->click();
     if (keep) s.Tick("PonechatStatiku");

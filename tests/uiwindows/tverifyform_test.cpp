@@ -80,6 +80,48 @@ class TVerifyFormTest : public QObject {
     QCOMPARE(list->topLevelItemCount(), 0);
   }
 
+  // The tile data of the field gives the item count the statics' ids are checked against; one of
+  // no layout is refused, naming it.
+  void checksStaticIdsAgainstTheTileDataGiven() {
+    TempDir dir;
+    WriteBytes(dir.File("map.mul"), std::vector<std::byte>(12 * 196));
+    std::vector<std::byte> index;
+    for (int block = 0; block < 12; ++block) {
+      const auto entry = block == 5 ? Entry(0, 7) : Entry(-1, 0);
+      index.insert(index.end(), entry.begin(), entry.end());
+    }
+    WriteBytes(dir.File("staidx.mul"), index);
+    // One static of id 64 at (1, 2) of its block.
+    WriteBytes(dir.File("statics.mul"), {std::byte{64}, std::byte{0}, std::byte{1}, std::byte{2},
+                                         std::byte{0}, std::byte{0}, std::byte{0}});
+    // 64 items in the older layout.
+    MakeSparseFile(dir.File("items.mul"), 512 * (4 + 32 * 26) + 2 * (4 + 32 * 37));
+
+    RecordingSink sink;
+    ui::TVerifyForm form(nullptr, sink);
+    form.SetPaths(QString::fromStdString(dir.File("map.mul")),
+                  QString::fromStdString(dir.File("staidx.mul")),
+                  QString::fromStdString(dir.File("statics.mul")));
+    Child<QLineEdit>(form, "MapHeight")->setText(QStringLiteral("32"));
+    Child<QLineEdit>(form, "TileDataPath")->setText(QString::fromStdString(dir.File("items.mul")));
+    QTest::mouseClick(Child<QPushButton>(form, "VerifyButton"), Qt::LeftButton);
+    QCOMPARE(sink.Shown(), QStringList());
+    const auto* list = Child<QTreeWidget>(form, "Findings");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(Row(list->topLevelItem(0)),
+             (QStringList{"warning", "5", "(1, 1)",
+                          "The static at cell (9, 10) has id 0x40 (64), past the 64 items the "
+                          "tile data knows."}));
+
+    MakeSparseFile(dir.File("odd.mul"), 1000);
+    Child<QLineEdit>(form, "TileDataPath")->setText(QString::fromStdString(dir.File("odd.mul")));
+    QTest::mouseClick(Child<QPushButton>(form, "VerifyButton"), Qt::LeftButton);
+    QCOMPARE(sink.Shown().size(), 1);
+    QVERIFY2(sink.Shown()[0].contains(QString::fromStdString(dir.File("odd.mul"))),
+             qPrintable(sink.Shown()[0]));
+    QCOMPARE(list->topLevelItemCount(), 0);
+  }
+
   // A map picked brings the statics files of its number along, or empties them when it has none,
   // so that no statics of another map are checked against its geometry. A cancel changes nothing.
   // A label with a letter to press leads to its field; one without a buddy would show the
@@ -94,7 +136,7 @@ class TVerifyFormTest : public QObject {
       reached << label->buddy()->objectName();
     }
     reached.sort();
-    QStringList fields{"MapPath", "StaidxPath", "StaticsPath", "MapHeight"};
+    QStringList fields{"MapPath", "StaidxPath", "StaticsPath", "MapHeight", "TileDataPath"};
     fields.sort();
     QCOMPARE(reached, fields);
   }
