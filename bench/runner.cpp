@@ -327,6 +327,26 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.memoryGoal = std::uint64_t{64} << 20;
     jobs.push_back(job);
   }
+  // A statics copy of the region to the place, altitudes kept, in the given way.
+  auto staticsCopyArgs = [&](const std::string& region, const std::string& to,
+                             const std::vector<std::string>& way) {
+    std::vector<std::string> args = {"copy",
+                                     "--src-map",
+                                     Join(source, MapName),
+                                     "--dst-map",
+                                     Join(work, MapName),
+                                     "--region",
+                                     region,
+                                     "--to",
+                                     to,
+                                     "--statics"};
+    args.insert(args.end(), way.begin(), way.end());
+    args.insert(args.end(),
+                {"--src-staidx", Join(source, IndexName), "--src-statics",
+                 Join(source, StaticsName), "--dst-staidx", Join(work, IndexName), "--dst-statics",
+                 Join(work, StaticsName), "--altitude", "keep", "--z", "0,0", "--quiet"});
+    return args;
+  };
   const std::uint64_t staticsOutputBytes =
       std::stoull(InChild([&o] { return std::to_string(StaticsCopyOutputBytes(o.data)); }));
   for (const bool direct : {false, true}) {
@@ -334,29 +354,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.name = "statics copy 7168x4096" + modeName(direct);
     job.subcommand = "copy";
     job.neededOptions = withMode(direct, {"--statics", "--src-staidx", "--dst-statics"});
-    job.args = withMode(direct, {"copy",
-                                 "--src-map",
-                                 Join(source, MapName),
-                                 "--dst-map",
-                                 Join(work, MapName),
-                                 "--region",
-                                 "0,0,7167,4095",
-                                 "--to",
-                                 "0,0",
-                                 "--statics",
-                                 "--src-staidx",
-                                 Join(source, IndexName),
-                                 "--src-statics",
-                                 Join(source, StaticsName),
-                                 "--dst-staidx",
-                                 Join(work, IndexName),
-                                 "--dst-statics",
-                                 Join(work, StaticsName),
-                                 "--altitude",
-                                 "keep",
-                                 "--z",
-                                 "0,0",
-                                 "--quiet"});
+    job.args = withMode(direct, staticsCopyArgs("0,0,7167,4095", "0,0", {}));
     job.reset = [=] { ResetFolder(work, pristine, {MapName, IndexName, StaticsName}); };
     job.floorInputs = {Join(source, IndexName), Join(source, StaticsName), Join(work, IndexName),
                        Join(work, StaticsName)};
@@ -376,31 +374,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     Job job = jobs[byBlockJobs + (direct ? 1 : 0)];
     job.name = "statics by cell 7168x4096" + modeName(direct);
     job.neededOptions = withMode(direct, {"--statics-by"});
-    job.args = withMode(direct, {"copy",
-                                 "--src-map",
-                                 Join(source, MapName),
-                                 "--dst-map",
-                                 Join(work, MapName),
-                                 "--region",
-                                 "1,1,7166,4094",
-                                 "--to",
-                                 "1,1",
-                                 "--statics",
-                                 "--statics-by",
-                                 "cell",
-                                 "--src-staidx",
-                                 Join(source, IndexName),
-                                 "--src-statics",
-                                 Join(source, StaticsName),
-                                 "--dst-staidx",
-                                 Join(work, IndexName),
-                                 "--dst-statics",
-                                 Join(work, StaticsName),
-                                 "--altitude",
-                                 "keep",
-                                 "--z",
-                                 "0,0",
-                                 "--quiet"});
+    job.args = withMode(direct, staticsCopyArgs("1,1,7166,4094", "1,1", {"--statics-by", "cell"}));
     job.floorOutputBytes = byCellOutputBytes;
     job.check = [=] { return CheckStaticsCopyByCell(data); };
     job.ratioGoal = direct ? ByCellDirectGoal : ByCellWholeFileGoal;

@@ -61,4 +61,21 @@ void CheckOptionNumber(const std::string& text, const std::string& option, std::
   }
 }
 
+CLI::Option* AddStaticsPairOptions(CLI::App& command, std::string& staidx, std::string& statics) {
+  auto* staidxOption = command.add_option("--staidx", staidx, "Static index file");
+  auto* staticsOption = command.add_option("--statics", statics, "Statics file");
+  staidxOption->needs(staticsOption);
+  staticsOption->needs(staidxOption);
+  return staidxOption;
+}
+
+void AddHeightOption(CLI::App& command, std::string& height) {
+  command.add_option("--height", height, "Height in cells of a map the program does not recognise");
+}
+
+void AddBackupFlag(CLI::App& command, bool& backup) {
+  command.add_flag("--backup", backup,
+                   "Keep the version of each file from before the command as NAME.bak beside it");
+}
+
 }  // namespace quorvane::cli

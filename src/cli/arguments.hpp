@@ -25,4 +25,13 @@ std::unique_ptr<CLI::App> MakeApp(int& exitCode);
 void CheckOptionNumber(const std::string& text, const std::string& option,
                        std::string_view field = {});
 
+// The options that commands share, each with one help text wherever it stands.
+// --staidx and --statics, optional, but each only with the other; returns --staidx, for the
+// options that need the pair.
+CLI::Option* AddStaticsPairOptions(CLI::App& command, std::string& staidx, std::string& statics);
+// --height for a map of an unknown size.
+void AddHeightOption(CLI::App& command, std::string& height);
+// --backup: NAME.bak beside each file the command changes.
+void AddBackupFlag(CLI::App& command, bool& backup);
+
 }  // namespace quorvane::cli

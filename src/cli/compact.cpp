@@ -28,11 +28,9 @@ void AddCompactCommand(CLI::App& app, int& exitCode) {
                   "The map the index belongs to, whose size says how many entries the index "
                   "must have; map<N>.mul or map<N>LegacyMUL.uop beside staidx<N>.mul when not "
                   "given");
-  cmd->add_option("--height", o->request.heightText,
-                  "Height in cells of a map the program does not recognise");
+  AddHeightOption(*cmd, o->request.heightText);
   cmd->add_flag("-q,--quiet", o->quiet, "Show no progress and no summary");
-  cmd->add_flag("--backup", o->backup,
-                "Keep the version of each file from before the command as NAME.bak beside it");
+  AddBackupFlag(*cmd, o->backup);
   cmd->footer(
       "Without a map, given or found beside the index, compact refuses: it cannot tell an index "
       "cut short from a whole one.");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
 #include "core/backups.hpp"
@@ -30,8 +31,7 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
                                  "Map number N of the UOP file (default: from its name "
                                  "map<N>LegacyMUL.uop, or the map the UOP file holds)");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");
-  cmd->add_flag("--backup", options->backup,
-                "Keep the version of each file from before the command as NAME.bak beside it");
+  AddBackupFlag(*cmd, options->backup);
   cmd->callback([options, number, &exitCode] {
     exitCode = RunGuarded([&] {
       ConvertRequest request{options->source, options->dest, std::nullopt};

@@ -195,8 +195,7 @@ void AddCopyCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_flag("--direct", o->direct, "Work in the files themselves instead of in memory");
   cmd->add_flag("--quiet", o->quiet, "No progress output");
-  cmd->add_flag("--backup", o->backup,
-                "Keep the version of each file from before the command as NAME.bak beside it");
+  AddBackupFlag(*cmd, o->backup);
 
   cmd->callback([o, &exitCode] {
     const auto region = SplitCommas(o->region);

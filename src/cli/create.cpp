@@ -60,8 +60,7 @@ void AddCreateCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--uop", options->uop,
                 "Write the map as map<n>LegacyMUL.uop instead of map<n>.mul (statics stay MUL)");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");
-  cmd->add_flag("--backup", options->backup,
-                "Keep the version of each file from before the command as NAME.bak beside it");
+  AddBackupFlag(*cmd, options->backup);
   cmd->footer("Sizes and numbers:" + ItemList());
   cmd->callback([options, &exitCode] {
     if (!options->map && !options->statics) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/terminalprogress.hpp"
 #include "core/backups.hpp"
@@ -30,8 +31,7 @@ void AddEnlargeCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--direct", options->direct,
                 "Write directly into the new file instead of building it in memory");
   cmd->add_flag("-q,--quiet", options->quiet, "Show no progress");
-  cmd->add_flag("--backup", options->backup,
-                "Keep the version of each file from before the command as NAME.bak beside it");
+  AddBackupFlag(*cmd, options->backup);
   cmd->callback([options, &exitCode] {
     exitCode = RunGuarded([&] {
       const Recognition source = Recognise(EnlargementMaps, options->source);

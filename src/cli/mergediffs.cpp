@@ -25,20 +25,15 @@ void AddMergeDiffsCommand(CLI::App& app, int& exitCode) {
   auto* cmd = app.add_subcommand(
       "merge-diffs", "Merge the map and statics diff files of older clients into the main files");
   cmd->add_option("--map", o->request.mapPath, "Map file")->required();
-  auto* staidx = cmd->add_option("--staidx", o->request.staidxPath, "Static index file");
-  auto* statics = cmd->add_option("--statics", o->request.staticsPath, "Statics file");
-  staidx->needs(statics);
-  statics->needs(staidx);
+  AddStaticsPairOptions(*cmd, o->request.staidxPath, o->request.staticsPath);
   cmd->add_option("--diff-dir", o->request.diffFolder,
                   "Folder of the diff files; the map's folder when not given");
   cmd->add_option("--number", o->number,
                   "N of the diff files' names (mapdifl<N>.mul, ...); from the map's name "
                   "(map<N>.mul, map<N>LegacyMUL.uop) when not given");
-  cmd->add_option("--height", o->request.heightText,
-                  "Height in cells of a map the program does not recognise");
+  AddHeightOption(*cmd, o->request.heightText);
   cmd->add_flag("--direct", o->direct, "Work in the files themselves instead of in memory");
-  cmd->add_flag("--backup", o->backup,
-                "Keep the version of each file from before the command as NAME.bak beside it");
+  AddBackupFlag(*cmd, o->backup);
   cmd->add_flag("-q,--quiet", o->quiet, "Show no progress and no summary");
   cmd->footer(
       "The diff files are found by name in any letter case: mapdifl<N>.mul with mapdif<N>.mul, "

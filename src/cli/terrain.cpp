@@ -54,8 +54,7 @@ void AddTerrainCommands(CLI::App& app, int& exitCode) {
   exp->add_option("--altitude", e->request.altitudePath,
                   "Altitude picture to write: 8-bit grey, z + 128");
   exp->add_option("--tiles", e->request.tilesPath, "Tiles picture to write: 16-bit grey, tile id");
-  exp->add_option("--height", e->request.heightText,
-                  "Height in cells of a map the program does not recognise");
+  AddHeightOption(*exp, e->request.heightText);
   exp->add_flag("-q,--quiet", e->quiet, "Show no progress");
   exp->callback([e, &exitCode] {
     RequirePicture(e->request.altitudePath, e->request.tilesPath);
@@ -100,11 +99,9 @@ void AddTerrainCommands(CLI::App& app, int& exitCode) {
       ->capture_default_str()
       ->check(CLI::IsMember({"follow", "keep"}))
       ->needs(staidx);
-  imp->add_option("--height", i->request.heightText,
-                  "Height in cells of a map the program does not recognise");
+  AddHeightOption(*imp, i->request.heightText);
   imp->add_flag("--direct", i->direct, "Work in the files themselves instead of in memory");
-  imp->add_flag("--backup", i->backup,
-                "Keep the version of each file from before the command as NAME.bak beside it");
+  AddBackupFlag(*imp, i->backup);
   imp->add_flag("-q,--quiet", i->quiet, "Show no progress and no outcome");
   imp->callback([i, &exitCode] {
     RequirePicture(i->request.altitudePath, i->request.tilesPath);

@@ -112,12 +112,8 @@ void AddVerifyCommand(CLI::App& app, int& exitCode) {
   auto* cmd = app.add_subcommand(
       "verify", "Check a map and its statics for what readers of the files would stumble over");
   cmd->add_option("--map", o->request.mapPath, "Map file")->required();
-  auto* staidx = cmd->add_option("--staidx", o->request.staidxPath, "Static index file");
-  auto* statics = cmd->add_option("--statics", o->request.staticsPath, "Statics file");
-  staidx->needs(statics);
-  statics->needs(staidx);
-  cmd->add_option("--height", o->request.heightText,
-                  "Height in cells of a map the program does not recognise");
+  CLI::Option* staidx = AddStaticsPairOptions(*cmd, o->request.staidxPath, o->request.staticsPath);
+  AddHeightOption(*cmd, o->request.heightText);
   cmd->add_option("--tiledata", o->request.tileDataPath,
                   "The client's tile data, to check the statics' ids against its item count; "
                   "tiledata.mul beside the map when not given")

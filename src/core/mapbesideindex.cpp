@@ -25,19 +25,6 @@ std::string NumberOfIndexName(const std::string& path) {
   return number;
 }
 
-// The stored name that equals `wanted` but for letter case: `wanted` itself when the folder
-// holds it, else the first other spelling.
-std::string StoredName(const std::vector<std::string>& names, const std::string& wanted) {
-  const std::string lower = AsciiLower(wanted);
-  std::string found;
-  for (const std::string& name : names) {
-    if (AsciiLower(name) != lower) continue;
-    if (name == wanted) return name;
-    if (found.empty()) found = name;
-  }
-  return found;
-}
-
 std::vector<std::string> WantedNames(const std::string& number) {
   return {"map" + number + ".mul", "map" + number + "LegacyMUL.uop"};
 }
@@ -51,7 +38,7 @@ std::optional<std::string> FindMapBesideIndex(const std::string& staidxPath) {
   // An index typed without a folder keeps its map without one too.
   const std::string folderPart = FolderPartOf(staidxPath);
   for (const std::string& wanted : WantedNames(number)) {
-    const std::string stored = StoredName(names, wanted);
+    const std::string stored = NameInAnyCase(names, wanted);
     if (stored.empty()) continue;
     const std::string path = folderPart + stored;
     if (IsExistingFile(path)) return path;

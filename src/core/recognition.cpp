@@ -119,6 +119,17 @@ std::string AsciiLower(std::string_view text) {
   return out;
 }
 
+std::string NameInAnyCase(const std::vector<std::string>& names, const std::string& wanted) {
+  const std::string lower = AsciiLower(wanted);
+  std::string found;
+  for (const std::string& name : names) {
+    if (AsciiLower(name) != lower) continue;
+    if (name == wanted) return name;
+    if (found.empty()) found = name;
+  }
+  return found;
+}
+
 std::optional<FileIdentity> IdentifyFile(const std::string& pathText) {
   if (pathText.empty()) return std::nullopt;
   if (pathText.find_first_of("*?") == std::string::npos) return IdentifyExact(pathText);

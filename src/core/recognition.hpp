@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane {
 
@@ -59,6 +60,10 @@ inline constexpr std::string_view UopNameSuffix = " (UOP)";
 
 // Lower-cases the ASCII letters A to Z only.
 std::string AsciiLower(std::string_view text);
+
+// The name among a folder's `names` that equals `wanted` but for letter case: `wanted` itself
+// when the folder holds it, else the first other spelling; empty when there is none.
+std::string NameInAnyCase(const std::vector<std::string>& names, const std::string& wanted);
 
 // Tests the rows in order; the defaults when no row matches or nothing is found. A container of
 // map n is the row of map<n>.mul at the size of the geometry map n has in a container, named

@@ -41,19 +41,6 @@ constexpr std::uint64_t CopyPiece = 4 * 1024 * 1024;
   throw InputRefused("Cannot merge the diff files: " + text);
 }
 
-// A diff file by its name in the folder, in whatever letter case it is stored (the usual one
-// first); empty when the folder holds none.
-std::string FindAnyCase(const std::vector<std::string>& names, const std::string& wanted) {
-  const std::string lower = AsciiLower(wanted);
-  std::string found;
-  for (const std::string& name : names) {
-    if (AsciiLower(name) != lower) continue;
-    if (name == wanted) return name;
-    if (found.empty()) found = name;
-  }
-  return found;
-}
-
 struct DiffNames {
   std::string mapList, mapBlocks, staticsList, staticsIndex, statics;
 };
@@ -82,7 +69,7 @@ DiffFiles FindDiffFiles(const std::string& folder, const std::string& folderPart
   DiffFiles files{NamesOf(number), {}};
   const std::vector<std::string> names = NamesInFolder(folder);
   const auto find = [&](const std::string& wanted) {
-    const std::string stored = FindAnyCase(names, wanted);
+    const std::string stored = NameInAnyCase(names, wanted);
     return stored.empty() ? stored : folderPart + stored;
   };
   files.paths = {find(files.names.mapList), find(files.names.mapBlocks),
