@@ -5,6 +5,8 @@
 
 #include "copy/staticindex.hpp"
 #include "core/errors.hpp"
+#include "core/filechecks.hpp"
+#include "core/freespace.hpp"
 #include "core/layout.hpp"
 #include "core/outputs.hpp"
 
@@ -68,18 +70,31 @@ TerrainStatics OpenTerrainStatics(const std::string& staidxPath, const std::stri
     throw InputRefused("The statics file " + Quoted(staticsPath) +
                        " is too large for its index to point at new records.");
   }
+  std::uint64_t mostAppended = 0;  // every block of the rectangle appended anew
   for (std::int64_t bx = x1 / 8; bx <= x2 / 8; ++bx) {
     for (std::int64_t by = y1 / 8; by <= y2 / 8; ++by) {
       const std::byte* e = t.index_.data() + EntryAt(bx, by, blocksPerColumn);
       const std::int32_t lookup = ReadI32LE(e + StaticIndexEntryLayout::LookupOffset);
       const std::uint32_t length = ReadU32LE(e + StaticIndexEntryLayout::LengthOffset);
       if (lookup < 0 || length == 0) continue;
+      mostAppended += length;
       if (length % RecordBytes != 0 ||
           static_cast<std::uint64_t>(lookup) + length > t.staticsSize_) {
         throw InputRefused("The static index " + Quoted(staidxPath) + " entry of block " +
                            std::to_string(bx) + ',' + std::to_string(by) +
                            " does not point at whole records in " + Quoted(staticsPath) + '.');
       }
+    }
+  }
+  // Direct mode changes the map in place before it appends: a full disk must not stop it
+  // between the two, so the room the statics could need is asked for before the map is touched.
+  if (!wholeFile) {
+    const std::uint64_t indexBytes = t.index_.size();
+    if (KeyOf(staticsPath).device == KeyOf(staidxPath).device) {
+      RequireFreeSpace(staticsPath, mostAppended + indexBytes);
+    } else {
+      RequireFreeSpace(staticsPath, mostAppended);
+      RequireFreeSpace(staidxPath, indexBytes);
     }
   }
   return t;
