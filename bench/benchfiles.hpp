@@ -29,12 +29,14 @@ inline constexpr const char* UopPristineFolder = "uoppristine";  // the destinat
 inline constexpr const char* UopWorkFolder = "uopdestination";   // the copies into a container
 inline constexpr const char* RenderedFolder = "rendered";        // the pictures are drawn here
 inline constexpr const char* FloorFile = "floor.out";            // the floor's output
+inline constexpr const char* TileDataFolder = "tiledata";        // tiledata.mul of 0x4000 items
 
 inline constexpr const char* MapName = "map0.mul";
 inline constexpr const char* IndexName = "staidx0.mul";
 inline constexpr const char* StaticsName = "statics0.mul";
 inline constexpr const char* UopMapName = "map0LegacyMUL.uop";
 inline constexpr const char* PictureName = "radar.png";
+inline constexpr const char* TileDataName = "tiledata.mul";
 
 std::string Join(const std::string& folder, const std::string& name);
 

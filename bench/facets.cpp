@@ -197,6 +197,12 @@ int Run(const std::string& dataFolder) {
   MakeFolder(Join(dataFolder, LooseFolder));
   WriteFile(Join(Join(dataFolder, LooseFolder), IndexName), loose.index);
   WriteFile(Join(Join(dataFolder, LooseFolder), StaticsName), loose.data);
+  // Tile data of the newer layout (entries with 64-bit flags) that knows every id the statics
+  // use, 0 to 0x3FFF: 512 land groups, then 512 item groups, each a 4-byte header and 32 entries.
+  // Its contents are never read, only its size.
+  MakeFolder(Join(dataFolder, TileDataFolder));
+  WriteFile(Join(Join(dataFolder, TileDataFolder), TileDataName),
+            std::vector<std::byte>(512 * (4 + 32 * 30) + 512 * (4 + 32 * 41)));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::cout << "Synthetic facets written to " << dataFolder << " in " << took.count() << " s\n";
   return 0;

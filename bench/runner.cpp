@@ -489,6 +489,14 @@ std::vector<Job> MakeJobs(const Options& o) {
     };
     job.excessGoalSeconds = 1.0;
     jobs.push_back(job);
+    // With tile data every static's id is checked against it too; the statics use only ids it
+    // knows, so the report is the same.
+    const std::string tileData = Join(Join(o.data, TileDataFolder), TileDataName);
+    job.name = "verify 7168x4096 map+statics, tile data";
+    job.neededOptions.emplace_back("--tiledata");
+    job.args = Concat(job.args, {"--tiledata", tileData});
+    job.floorInputs.push_back(tileData);
+    jobs.push_back(job);
   }
   return jobs;
 }
