@@ -30,6 +30,8 @@ inline constexpr const char* UopWorkFolder = "uopdestination";   // the copies i
 inline constexpr const char* RenderedFolder = "rendered";        // the pictures are drawn here
 inline constexpr const char* FloorFile = "floor.out";            // the floor's output
 inline constexpr const char* TileDataFolder = "tiledata";        // tiledata.mul of 0x4000 items
+inline constexpr const char* DiffFolder = "diffs";     // the diff files of map 0 for the merge
+inline constexpr const char* MergedFolder = "merged";  // the merge works on a pristine copy here
 
 inline constexpr const char* MapName = "map0.mul";
 inline constexpr const char* IndexName = "staidx0.mul";

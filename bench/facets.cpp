@@ -5,6 +5,8 @@
 //   loose/     staidx0.mul and statics0.mul of 7168x4096 with about 40 % dead bytes, as repeated
 //              copies leave them: the compaction's pristine files
 //   uop/       map0LegacyMUL.uop: the source map0.mul as a container, the conversion's source
+//   diffs/     map and statics diff files of map 0, merged into a copy of pristine/
+//   tiledata/  tiledata.mul that knows every id the statics use
 // Fixed seeds: every run writes the same bytes.
 
 #include <algorithm>
@@ -163,6 +165,60 @@ std::vector<std::byte> MakeContainer(std::span<const std::byte> map, int facet) 
   return test::BuildContainer(layout).bytes;
 }
 
+// The diff files of map 0 an older client patched a facet with: 4,000 map blocks and 3,000
+// statics blocks at random places, a few of them twice (the later entry wins), about one statics
+// entry in ten emptying its block.
+void WriteDiffs(const std::string& folder, const MapGeometry& geometry, std::uint64_t seed) {
+  constexpr std::uint32_t MapEntries = 4000;
+  constexpr std::uint32_t StaticsEntries = 3000;
+  Random random(seed);
+  const auto blockNumber = [&] {
+    return static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(geometry.blocks)));
+  };
+  const auto i32 = [](std::vector<std::byte>& out, std::int32_t value) {
+    std::byte bytes[4];
+    WriteI32LE(bytes, value);
+    out.insert(out.end(), bytes, bytes + 4);
+  };
+  MakeFolder(folder);
+  std::vector<std::byte> mapList, mapBlocks;
+  for (std::uint32_t i = 0; i < MapEntries; ++i) {
+    i32(mapList, i % 100 == 99 ? ReadI32LE(mapList.data() + (i - 50) * 4) : blockNumber());
+    for (std::size_t b = 0; b < MapBlockLayout::Size; ++b) {
+      mapBlocks.push_back(static_cast<std::byte>(random.Below(256)));
+    }
+  }
+  std::vector<std::byte> staticsList, staticsIndex, statics;
+  for (std::uint32_t i = 0; i < StaticsEntries; ++i) {
+    i32(staticsList, i % 100 == 99 ? ReadI32LE(staticsList.data() + (i - 50) * 4) : blockNumber());
+    if (random.Below(10) == 0) {
+      i32(staticsIndex, StaticIndexEntryLayout::NoStatics);
+      i32(staticsIndex, -1);
+      i32(staticsIndex, static_cast<std::int32_t>(random.U32()));
+      continue;
+    }
+    const std::uint32_t records = 1 + random.Below(8);
+    i32(staticsIndex, static_cast<std::int32_t>(statics.size()));
+    i32(staticsIndex, static_cast<std::int32_t>(records * TStaticRecLayout::Size));
+    i32(staticsIndex, static_cast<std::int32_t>(random.U32()));
+    for (std::uint32_t r = 0; r < records; ++r) {
+      std::byte record[TStaticRecLayout::Size];
+      WriteU16LE(record, static_cast<std::uint16_t>(random.Below(0x4000)));
+      record[TStaticRecLayout::XOffset] = static_cast<std::byte>(random.Below(8));
+      record[TStaticRecLayout::YOffset] = static_cast<std::byte>(random.Below(8));
+      WriteI8(record + TStaticRecLayout::ZOffset,
+              static_cast<std::int8_t>(random.Below(256) - 128));
+      WriteU16LE(record + 5, 0);
+      statics.insert(statics.end(), record, record + TStaticRecLayout::Size);
+    }
+  }
+  WriteFile(Join(folder, "mapdifl0.mul"), mapList);
+  WriteFile(Join(folder, "mapdif0.mul"), mapBlocks);
+  WriteFile(Join(folder, "stadifl0.mul"), staticsList);
+  WriteFile(Join(folder, "stadifi0.mul"), staticsIndex);
+  WriteFile(Join(folder, "stadif0.mul"), statics);
+}
+
 std::vector<std::byte> WriteFacet(const std::string& folder, const MapGeometry& geometry,
                                   std::uint64_t seed, bool withStatics) {
   MakeFolder(folder);
@@ -197,6 +253,7 @@ int Run(const std::string& dataFolder) {
   MakeFolder(Join(dataFolder, LooseFolder));
   WriteFile(Join(Join(dataFolder, LooseFolder), IndexName), loose.index);
   WriteFile(Join(Join(dataFolder, LooseFolder), StaticsName), loose.data);
+  WriteDiffs(Join(dataFolder, DiffFolder), full, 0xD1ull);
   // Tile data of the newer layout (entries with 64-bit flags) that knows every id the statics
   // use, 0 to 0x3FFF: 512 land groups, then 512 item groups, each a 4-byte header and 32 entries.
   // Its contents are never read, only its size.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -240,6 +241,87 @@ std::string CheckStaticsCopyByCell(const std::string& dataFolder) {
     }
     if (!SameBytes(result.data.data() + at, expected.data(), length)) {
       return where + "the records differ from the cell-by-cell reference";
+    }
+  }
+  return {};
+}
+
+std::string CheckMergedDiffs(const std::string& dataFolder) {
+  const std::string diffs = Join(dataFolder, DiffFolder);
+  const auto mapList = ReadFile(Join(diffs, "mapdifl0.mul"));
+  const auto mapBlocks = ReadFile(Join(diffs, "mapdif0.mul"));
+  const auto staticsList = ReadFile(Join(diffs, "stadifl0.mul"));
+  const auto staticsIndex = ReadFile(Join(diffs, "stadifi0.mul"));
+  const auto staticsData = ReadFile(Join(diffs, "stadif0.mul"));
+  const std::string merged = Join(dataFolder, MergedFolder);
+  const std::string mapPath = Join(merged, MapName);
+
+  std::vector<std::byte> expectedMap = ReadFile(Join(Join(dataFolder, PristineFolder), MapName));
+  for (std::size_t i = 0; i * 4 < mapList.size(); ++i) {
+    const std::int32_t block = ReadI32LE(mapList.data() + i * 4);
+    if (block < 0 || block >= Full().blocks) continue;
+    std::memcpy(expectedMap.data() + static_cast<std::size_t>(block) * BlockBytes,
+                mapBlocks.data() + i * BlockBytes, BlockBytes);
+  }
+  const auto map = ReadFile(mapPath);
+  if (map.size() != expectedMap.size())
+    return SizeMismatch(mapPath, expectedMap.size(), map.size());
+  for (std::size_t block = 0; block < static_cast<std::size_t>(Full().blocks); ++block) {
+    if (!SameBytes(map.data() + block * BlockBytes, expectedMap.data() + block * BlockBytes,
+                   BlockBytes)) {
+      return mapPath + ": " + BlockText(block) + " is not the last of its diff blocks";
+    }
+  }
+
+  std::map<std::int32_t, std::size_t> last;  // block -> its last diff entry
+  for (std::size_t i = 0; i * 4 < staticsList.size(); ++i) {
+    last[ReadI32LE(staticsList.data() + i * 4)] = i;
+  }
+  const StaticsFiles pristine = ReadStatics(Join(dataFolder, PristineFolder));
+  const StaticsFiles result = ReadStatics(merged);
+  if (result.index.size() != pristine.index.size()) {
+    return SizeMismatch(result.indexPath, pristine.index.size(), result.index.size());
+  }
+  if (result.data.size() < pristine.data.size() ||
+      !SameBytes(result.data.data(), pristine.data.data(), pristine.data.size())) {
+    return result.dataPath + ": bytes of the old statics changed";
+  }
+  for (std::size_t block = 0; block < static_cast<std::size_t>(Full().blocks); ++block) {
+    const std::byte* to = result.index.data() + block * EntryBytes;
+    const std::string where = result.indexPath + ", " + BlockText(block) + ": ";
+    const auto patched = last.find(static_cast<std::int32_t>(block));
+    if (patched == last.end()) {
+      if (!SameBytes(to, pristine.index.data() + block * EntryBytes, EntryBytes)) {
+        return where + "changed, but no diff entry names it";
+      }
+      continue;
+    }
+    const std::byte* diff = staticsIndex.data() + patched->second * EntryBytes;
+    const std::int32_t diffLookup = ReadI32LE(diff + StaticIndexEntryLayout::LookupOffset);
+    const std::uint32_t diffLength = ReadU32LE(diff + StaticIndexEntryLayout::LengthOffset);
+    const bool empties = diffLookup == StaticIndexEntryLayout::NoStatics || diffLength == 0;
+    const std::int32_t lookup = ReadI32LE(to + StaticIndexEntryLayout::LookupOffset);
+    const std::uint32_t length = ReadU32LE(to + StaticIndexEntryLayout::LengthOffset);
+    if (!SameBytes(to + StaticIndexEntryLayout::ExtraOffset,
+                   diff + StaticIndexEntryLayout::ExtraOffset, 4)) {
+      return where + "Extra is not the diff entry's";
+    }
+    if (empties) {
+      if (lookup != StaticIndexEntryLayout::NoStatics || length != 0) {
+        return where + "the diff empties it, but it has Lookup " + std::to_string(lookup) +
+               ", Length " + std::to_string(length);
+      }
+      continue;
+    }
+    const auto at = static_cast<std::uint64_t>(static_cast<std::uint32_t>(lookup));
+    if (length != diffLength || lookup < 0 || at < pristine.data.size() ||
+        at + length > result.data.size()) {
+      return where + "Lookup " + std::to_string(lookup) + ", Length " + std::to_string(length) +
+             " do not point at the diff's records appended to the statics";
+    }
+    if (!SameBytes(result.data.data() + at,
+                   staticsData.data() + static_cast<std::uint32_t>(diffLookup), length)) {
+      return where + "the records differ from the diff's";
     }
   }
   return {};

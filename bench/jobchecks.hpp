@@ -28,6 +28,12 @@ std::string CheckStaticsCopyByCell(const std::string& dataFolder);
 // The bytes that copy writes: the new destination index and the grown destination statics.
 std::uint64_t StaticsCopyByCellOutputBytes(const std::string& dataFolder);
 
+// The merge of diffs/ into a copy of pristine/: every listed map block holds the last of its
+// diff blocks, every other block is as it was; every listed statics block points at the last of
+// its diff entries' records, appended after the pristine statics, with that entry's Extra (Lookup
+// -1 and Length 0 where the entry empties it); every other entry is as it was.
+std::string CheckMergedDiffs(const std::string& dataFolder);
+
 // Empty 7168x4096 facet: zero headers, every cell the given tile and altitude, an index of
 // 0xFF bytes and an empty statics file.
 std::string CheckCreated(const std::string& dataFolder, int tile, int z);

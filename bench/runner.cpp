@@ -476,6 +476,44 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.ratioGoal = scale == 8 ? 3.0 : 0.0;
     jobs.push_back(job);
   }
+  for (const bool direct : {false, true}) {
+    const std::string merged = Join(o.data, MergedFolder);
+    const std::string diffs = Join(o.data, DiffFolder);
+    Job job;
+    job.name = "merge 4,000 + 3,000 diff blocks" + modeName(direct);
+    job.subcommand = "merge-diffs";
+    job.neededOptions = withMode(direct, {"--diff-dir"});
+    job.args = withMode(direct, Concat(Concat({"merge-diffs", "--map", Join(merged, MapName)},
+                                              StaticsPairArgs(merged)),
+                                       {"--diff-dir", diffs, "--quiet"}));
+    job.reset = [=] { ResetFolder(merged, pristine, {MapName, IndexName, StaticsName}); };
+    for (const char* name :
+         {"mapdifl0.mul", "mapdif0.mul", "stadifl0.mul", "stadifi0.mul", "stadif0.mul"}) {
+      job.floorInputs.push_back(Join(diffs, name));
+    }
+    // In memory the three files are read and written whole; in place only the patched map
+    // blocks, the appended statics and the new index are written.
+    const std::uint64_t pristineStatics = FileSize(Join(pristine, StaticsName));
+    if (!direct) {
+      for (const char* name : {MapName, IndexName, StaticsName}) {
+        job.floorInputs.push_back(Join(merged, name));
+      }
+      job.floorOutputAfterRun = [=] {
+        return FileSize(Join(merged, MapName)) + FileSize(Join(merged, IndexName)) +
+               FileSize(Join(merged, StaticsName));
+      };
+    } else {
+      job.floorInputs.push_back(Join(merged, IndexName));
+      job.floorOutputAfterRun = [=] {
+        return FileSize(Join(diffs, "mapdif0.mul")) + FileSize(Join(merged, IndexName)) +
+               FileSize(Join(merged, StaticsName)) - pristineStatics;
+      };
+    }
+    job.check = [=] { return CheckMergedDiffs(data); };
+    job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
+    job.replacesFiles = !direct;
+    jobs.push_back(job);
+  }
   {
     // The loose statics, so that the report has something to count: the bytes no entry uses.
     const std::string log = Join(o.data, JobLogName);
