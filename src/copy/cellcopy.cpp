@@ -275,7 +275,14 @@ class CellMover {
 
   Column& Pending(std::int64_t bx) {
     const auto at = static_cast<std::size_t>(bx - nextColumn_);
-    while (pending_.size() <= at) pending_.emplace_back(TargetRows());
+    while (pending_.size() <= at) {
+      if (spare_.empty()) {
+        pending_.emplace_back(TargetRows());
+      } else {
+        pending_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      }
+    }
     return pending_[at];
   }
 
@@ -313,6 +320,10 @@ class CellMover {
       std::copy(block_.begin(), block_.end(), room.begin());
       std::copy(in.begin(), in.end(), room.begin() + static_cast<std::ptrdiff_t>(block_.size()));
     }
+    // Kept with its rows' room for a later column: a column's worth of small allocations for
+    // every column of a facet cost more than the copying itself.
+    for (std::vector<std::byte>& row : moved) row.clear();
+    spare_.push_back(std::move(moved));
     pending_.pop_front();
     ++nextColumn_;
   }
@@ -328,6 +339,7 @@ class CellMover {
   StaticsReader destReader_;
   // The destination columns from nextColumn_ on that have moved records waiting.
   std::deque<Column> pending_;
+  std::vector<Column> spare_;  // written columns, emptied, to be used again
   std::int64_t nextColumn_;
   std::vector<std::byte> records_, block_;
 };
