@@ -74,9 +74,14 @@ void ForEachBlockOfColumn(StaticsReader& reader, std::span<const StaticIndexEntr
   for (std::size_t i = 0; i < column.size(); ++i) {
     const StaticIndexEntry& e = column[i];
     if (!HasStatics(e)) continue;
-    records.resize(e.length);
-    reader.Read(static_cast<std::uint64_t>(e.lookup), records);
-    use(y1b + static_cast<std::int64_t>(i), std::span<const std::byte>(records));
+    // Read ahead, the records are used where they stand.
+    std::span<const std::byte> block = reader.Peek(static_cast<std::uint64_t>(e.lookup), e.length);
+    if (block.empty()) {
+      records.resize(e.length);
+      reader.Read(static_cast<std::uint64_t>(e.lookup), records);
+      block = records;
+    }
+    use(y1b + static_cast<std::int64_t>(i), block);
   }
 }
 
@@ -297,14 +302,18 @@ class CellMover {
       StaticIndexEntry& e = destTable_.At(static_cast<int>(bx), static_cast<int>(by));
       block_.clear();
       if (HasStatics(e)) {
-        records_.resize(e.length);
-        destReader_.Read(static_cast<std::uint64_t>(e.lookup), records_);
-        ForEachRecord(records_, bx, by,
-                      [&](const std::byte* record, std::int64_t x, std::int64_t y) {
-                        if (r_.keepDestStatics || !a_.InTarget(x, y)) {
-                          block_.insert(block_.end(), record, record + StaticRecordSize);
-                        }
-                      });
+        std::span<const std::byte> held =
+            destReader_.Peek(static_cast<std::uint64_t>(e.lookup), e.length);
+        if (held.empty()) {
+          records_.resize(e.length);
+          destReader_.Read(static_cast<std::uint64_t>(e.lookup), records_);
+          held = records_;
+        }
+        ForEachRecord(held, bx, by, [&](const std::byte* record, std::int64_t x, std::int64_t y) {
+          if (r_.keepDestStatics || !a_.InTarget(x, y)) {
+            block_.insert(block_.end(), record, record + StaticRecordSize);
+          }
+        });
       }
       const std::vector<std::byte>& in = moved[static_cast<std::size_t>(by - tb_.y1b)];
       const std::size_t bytes = block_.size() + in.size();
