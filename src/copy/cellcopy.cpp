@@ -263,8 +263,14 @@ class CellMover {
                                [&](const std::byte* record, std::int64_t x, std::int64_t y) {
                                  if (!a_.InSource(x, y)) return;
                                  const std::int64_t tx = x + Dx(), ty = y + Dy();
+                                 // A source block's records land in one or two destination
+                                 // columns: the last one found is asked for first.
+                                 if (tx / 8 != lastColumn_) {
+                                   lastColumn_ = tx / 8;
+                                   lastPending_ = &Pending(lastColumn_);
+                                 }
                                  std::vector<std::byte>& into =
-                                     Pending(tx / 8)[static_cast<std::size_t>(ty / 8 - tb_.y1b)];
+                                     (*lastPending_)[static_cast<std::size_t>(ty / 8 - tb_.y1b)];
                                  const std::size_t end = into.size();
                                  into.insert(into.end(), record, record + StaticRecordSize);
                                  std::byte* moved = into.data() + end;
@@ -335,6 +341,7 @@ class CellMover {
     spare_.push_back(std::move(moved));
     pending_.pop_front();
     ++nextColumn_;
+    lastColumn_ = -1;
   }
 
   const CopyRequest& r_;
@@ -349,6 +356,10 @@ class CellMover {
   // The destination columns from nextColumn_ on that have moved records waiting.
   std::deque<Column> pending_;
   std::vector<Column> spare_;  // written columns, emptied, to be used again
+  // The destination column the last moved record went to; a deque keeps its elements in place
+  // as it grows at the end.
+  std::int64_t lastColumn_ = -1;
+  Column* lastPending_ = nullptr;
   std::int64_t nextColumn_;
   std::vector<std::byte> records_, block_;
 };
