@@ -202,8 +202,14 @@ TEST(CliRoles, OneFileInTwoRolesIsRefusedByEveryCommand) {
       }
 
       // Without --quiet: a progress line would show that the work had begun.
-      const CliResult r = RunCli(args);
+      CliResult r = RunCli(args);
       EXPECT_EQ(r.exitCode, 1) << r.err;
+#ifdef _WIN32
+      // A path the command put together joins with the system's separator, one given whole
+      // keeps the test's.
+      std::replace(message.begin(), message.end(), '/', '\\');
+      std::replace(r.err.begin(), r.err.end(), '/', '\\');
+#endif
       EXPECT_EQ(r.err, message + "\n");
       EXPECT_TRUE(Snapshot(dir) == before) << "a file changed";
     }

@@ -321,7 +321,11 @@ TEST_F(CliVerifyCompact, VerifyChecksTileIds) {
   EXPECT_NE(r.out.find("\"code\":\"land-id-out-of-range\",\"block\":5,\"bx\":1,\"by\":1"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find(",\"tiledata\":{\"path\":\"" + tileData +
+  std::string jsonPath = tileData;  // JSON doubles a backslash, as Windows paths have
+  for (std::size_t at = 0; (at = jsonPath.find('\\', at)) != std::string::npos; at += 2) {
+    jsonPath.insert(at, 1, '\\');
+  }
+  EXPECT_NE(r.out.find(",\"tiledata\":{\"path\":\"" + jsonPath +
                        "\",\"bytes\":496200,\"items\":64,\"flags\":64}}"),
             std::string::npos)
       << r.out;
