@@ -43,7 +43,7 @@ std::uint8_t Paeth(int a, int b, int c) {
 
 }  // namespace
 
-int DecodedPng::Channels() const {
+int ChannelsOfColourType(int colourType) {
   switch (colourType) {
     case 2:
       return 3;
@@ -55,6 +55,8 @@ int DecodedPng::Channels() const {
       return 1;
   }
 }
+
+int DecodedPng::Channels() const { return ChannelsOfColourType(colourType); }
 
 std::size_t DecodedPng::PixelBytes() const {
   if (colourType == 3 || bitDepth < 8) return 1;

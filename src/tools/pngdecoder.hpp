@@ -12,6 +12,10 @@
 
 namespace quorvane {
 
+// The samples of one pixel of a PNG colour type: 3 for RGB (2), 2 for grey with alpha (4), 4 for
+// RGBA (6), 1 for grey (0) and a palette index (3).
+int ChannelsOfColourType(int colourType);
+
 struct DecodedPng {
   int width = 0;
   int height = 0;

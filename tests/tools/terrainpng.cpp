@@ -6,21 +6,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tools/pngdecoder.hpp"
+
 namespace quorvane::test {
 namespace {
-
-int ChannelsOf(int colourType) {
-  switch (colourType) {
-    case 2:
-      return 3;
-    case 4:
-      return 2;
-    case 6:
-      return 4;
-    default:
-      return 1;
-  }
-}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -61,7 +50,7 @@ void WriteTestPng(const std::string& path, const TestPicture& p) {
   }
   if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
-  const int channels = ChannelsOf(p.colourType);
+  const int channels = ChannelsOfColourType(p.colourType);
   const std::size_t rowBytes =
       static_cast<std::size_t>(p.width * channels) * (p.bitDepth == 16 ? 2 : 1);
   std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(p.height),
@@ -112,7 +101,7 @@ TestPicture ReadTestPng(const std::string& path) {
   png_read_image(png, pointers.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  const int channels = ChannelsOf(p.colourType);
+  const int channels = ChannelsOfColourType(p.colourType);
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(p.width * channels); ++i) {
       p.samples.push_back(
