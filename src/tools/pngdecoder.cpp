@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/errors.hpp"
 
@@ -41,6 +42,39 @@ std::uint8_t Paeth(int a, int b, int c) {
   return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
+// Undoes a row's filter in place; `up` is the row above as already unfiltered (zeros for a
+// pass's first row), `step` the bytes of a pixel (at least one). False for an unknown filter.
+bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up, std::size_t bytes,
+              std::size_t step) {
+  const std::size_t first = std::min(step, bytes);
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      for (std::size_t i = step; i < bytes; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + row[i - step]);
+      return true;
+    case 2:
+      for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + up[i]);
+      return true;
+    case 3:
+      for (std::size_t i = 0; i < first; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + up[i] / 2);
+      for (std::size_t i = step; i < bytes; ++i) {
+        row[i] = static_cast<std::uint8_t>(row[i] + (row[i - step] + up[i]) / 2);
+      }
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < first; ++i) row[i] = static_cast<std::uint8_t>(row[i] + up[i]);
+      for (std::size_t i = step; i < bytes; ++i) {
+        row[i] = static_cast<std::uint8_t>(row[i] + Paeth(row[i - step], up[i], up[i - step]));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int ChannelsOfColourType(int colourType) {
@@ -64,14 +98,12 @@ std::size_t DecodedPng::PixelBytes() const {
 }
 
 std::uint16_t DecodedPng::Sample(int x, int y, int c) const {
-  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(x)) *
-                         PixelBytes();
+  const std::uint8_t* pixel = Row(y) + static_cast<std::size_t>(x) * PixelBytes();
   if (bitDepth == 16) {
-    const std::size_t i = at + static_cast<std::size_t>(c) * 2;
-    return static_cast<std::uint16_t>(pixels[i] << 8 | pixels[i + 1]);
+    const std::uint8_t* sample = pixel + static_cast<std::size_t>(c) * 2;
+    return static_cast<std::uint16_t>(sample[0] << 8 | sample[1]);
   }
-  return pixels[at + static_cast<std::size_t>(c)];
+  return pixel[c];
 }
 
 const std::string* DecodedPng::Text(const std::string& keyword) const {
@@ -183,76 +215,72 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
       rawSize += static_cast<std::size_t>(h) * (rowBytes(static_cast<std::size_t>(w)) + 1);
   }
 
-  std::vector<std::uint8_t> raw(rawSize);
+  // Not cleared first: inflate must fill every byte, or the picture is refused.
+  auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(rawSize);
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw refuse("its data cannot be unpacked");
   zs.next_in = compressed.data();
   zs.avail_in = static_cast<uInt>(compressed.size());
-  zs.next_out = raw.data();
-  zs.avail_out = static_cast<uInt>(raw.size());
+  zs.next_out = raw.get();
+  zs.avail_out = static_cast<uInt>(rawSize);
   const int rc = inflate(&zs, Z_FINISH);
-  const std::size_t produced = raw.size() - zs.avail_out;
+  const std::size_t produced = rawSize - zs.avail_out;
   inflateEnd(&zs);
-  if (rc != Z_STREAM_END || produced != raw.size()) {
+  if (rc != Z_STREAM_END || produced != rawSize) {
     throw refuse("its data does not unpack to the picture's size");
   }
 
-  png.pixels.assign(
-      static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height) * png.PixelBytes(),
-      0);
+  // Every row unfiltered where it lies, each pass's first row against a row of zeros.
+  std::vector<std::uint8_t> zeros(rowBytes(static_cast<std::size_t>(png.width)), 0);
   std::size_t offset = 0;
-  std::vector<std::uint8_t> previous, current;
   for (const Pass& p : passes) {
     int w = 0, h = 0;
     passSize(p, w, h);
     if (w == 0 || h == 0) continue;
     const std::size_t stride = rowBytes(static_cast<std::size_t>(w));
-    previous.assign(stride, 0);
-    current.resize(stride);
+    const std::uint8_t* up = zeros.data();
     for (int row = 0; row < h; ++row) {
-      const std::uint8_t filter = raw[offset];
-      const std::uint8_t* in = raw.data() + offset + 1;
-      offset += stride + 1;
-      for (std::size_t i = 0; i < stride; ++i) {
-        const int a = i >= filterStep ? current[i - filterStep] : 0;
-        const int b = previous[i];
-        const int c = i >= filterStep ? previous[i - filterStep] : 0;
-        int v = in[i];
-        switch (filter) {
-          case 0:
-            break;
-          case 1:
-            v += a;
-            break;
-          case 2:
-            v += b;
-            break;
-          case 3:
-            v += (a + b) / 2;
-            break;
-          case 4:
-            v += Paeth(a, b, c);
-            break;
-          default:
-            throw refuse("a row has an unknown filter");
-        }
-        current[i] = static_cast<std::uint8_t>(v);
+      std::uint8_t* data = raw.get() + offset + 1;
+      if (!Unfilter(raw[offset], data, up, stride, filterStep)) {
+        throw refuse("a row has an unknown filter");
       }
+      up = data;
+      offset += stride + 1;
+    }
+  }
+
+  if (!interlaced && png.bitDepth >= 8) {
+    png.pixels = std::move(raw);
+    png.rowStart = 1;
+    png.rowStride = rowBytes(static_cast<std::size_t>(png.width)) + 1;
+    return png;
+  }
+  // Passes put together, and samples below 8 bits given a byte each.
+  const std::size_t pixelBytes = png.PixelBytes();
+  png.rowStride = static_cast<std::size_t>(png.width) * pixelBytes;
+  png.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(png.rowStride *
+                                                              static_cast<std::size_t>(png.height));
+  offset = 0;
+  for (const Pass& p : passes) {
+    int w = 0, h = 0;
+    passSize(p, w, h);
+    if (w == 0 || h == 0) continue;
+    const std::size_t stride = rowBytes(static_cast<std::size_t>(w));
+    for (int row = 0; row < h; ++row) {
+      const std::uint8_t* data = raw.get() + offset + 1;
+      offset += stride + 1;
       const std::size_t y = static_cast<std::size_t>(p.y0 + row * p.dy);
       for (int col = 0; col < w; ++col) {
         const std::size_t x = static_cast<std::size_t>(p.x0 + col * p.dx);
-        std::uint8_t* out =
-            png.pixels.data() + (y * static_cast<std::size_t>(png.width) + x) * png.PixelBytes();
+        std::uint8_t* out = png.pixels.get() + y * png.rowStride + x * pixelBytes;
         if (png.bitDepth < 8) {
           const std::size_t bit = static_cast<std::size_t>(col) * bitsPerPixel;
           const int shift = 8 - png.bitDepth - static_cast<int>(bit % 8);
-          *out = static_cast<std::uint8_t>((current[bit / 8] >> shift) & ((1 << png.bitDepth) - 1));
+          *out = static_cast<std::uint8_t>((data[bit / 8] >> shift) & ((1 << png.bitDepth) - 1));
         } else {
-          std::memcpy(out, current.data() + static_cast<std::size_t>(col) * png.PixelBytes(),
-                      png.PixelBytes());
+          std::memcpy(out, data + static_cast<std::size_t>(col) * pixelBytes, pixelBytes);
         }
       }
-      std::swap(previous, current);
     }
   }
   return png;

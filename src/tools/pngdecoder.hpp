@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -21,10 +22,13 @@ struct DecodedPng {
   int height = 0;
   int bitDepth = 0;    // as stored: 1, 2, 4, 8 or 16
   int colourType = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
-  // Each pixel's channels, row by row, in the stored depth: two bytes a channel (most
+  // Each pixel's channels, row by row (see Row), in the stored depth: two bytes a channel (most
   // significant first) at 16 bits, one at 8; a palette picture holds one index a pixel whatever
-  // its depth, and grey below 8 bits one value a pixel.
-  std::vector<std::uint8_t> pixels;
+  // its depth, and grey below 8 bits one value a pixel. A plain picture of 8 or 16 bits keeps
+  // its rows where they were unpacked, between the filter bytes, so that no copy is made.
+  std::unique_ptr<std::uint8_t[]> pixels;
+  std::size_t rowStart = 0;                // where the first row's first pixel lies in `pixels`
+  std::size_t rowStride = 0;               // bytes from one row's first pixel to the next row's
   std::vector<std::uint8_t> palette;       // RGB triples
   std::vector<std::uint8_t> paletteAlpha;  // tRNS of a palette picture, per index
   // tRNS of a grey or RGB picture: the one colour that is transparent, as stored.
@@ -34,6 +38,9 @@ struct DecodedPng {
 
   int Channels() const;
   std::size_t PixelBytes() const;  // bytes a pixel takes in `pixels`
+  const std::uint8_t* Row(int y) const {
+    return pixels.get() + rowStart + static_cast<std::size_t>(y) * rowStride;
+  }
   // Channel c of the pixel at (x, y) as stored (an index for a palette picture).
   std::uint16_t Sample(int x, int y, int c) const;
   // The value of the tEXt chunk with that keyword; nullptr when there is none.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/filelock.hpp"
 #include "core/filepaths.hpp"
 #include "core/geometry.hpp"
+#include "core/interrupt.hpp"
 #include "core/intparse.hpp"
 #include "core/layout.hpp"
 #include "core/mapfile.hpp"
@@ -116,7 +120,8 @@ void CheckFitsImage(const Rect& r, const Shape& shape, const DirectMapFile& map,
 // One picture's wish for each cell: nothing (a transparent pixel), or a value.
 struct Layer {
   int width = 0, height = 0;
-  std::vector<std::int32_t> values;  // -1: leave the cell
+  // Row by row; -1: leave the cell. Tile ids stop below 0x4000, altitudes below 256.
+  std::unique_ptr<std::int16_t[]> values;
   std::string regionText;
   bool hasRegion = false;
   std::int32_t At(int x, int y) const {
@@ -156,8 +161,19 @@ Layer ReadLayer(const std::string& path, bool tiles) {
                  "-bit grey: altitudes need 8-bit or 16-bit grey.");
   }
 
-  layer.values.resize(static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height));
+  const auto width = static_cast<std::size_t>(png.width);
+  layer.values =
+      std::make_unique_for_overwrite<std::int16_t[]>(width * static_cast<std::size_t>(png.height));
   const bool sixteen = png.bitDepth == 16;
+  if (!tiles && type == 0 && png.bitDepth == 8 && !png.hasColourKey) {
+    // What an export writes and most paint programs save: every byte is z + 128.
+    for (int y = 0; y < png.height; ++y) {
+      const std::uint8_t* row = png.Row(y);
+      std::int16_t* out = layer.values.get() + static_cast<std::size_t>(y) * width;
+      for (std::size_t x = 0; x < width; ++x) out[x] = row[x];
+    }
+    return layer;
+  }
   for (int y = 0; y < png.height; ++y) {
     for (int x = 0; x < png.width; ++x) {
       std::uint32_t grey = 0;
@@ -198,22 +214,21 @@ Layer ReadLayer(const std::string& path, bool tiles) {
           break;
         }
       }
-      std::int32_t value = -1;
+      std::int16_t value = -1;
       if (!transparent) {
         if (tiles) {
           if (grey >= TileLimit) {
             throw refuse("has tile " + std::to_string(grey) + " at " + PixelText(x, y) +
                          ": land tiles are below " + std::to_string(TileLimit) + '.');
           }
-          value = static_cast<std::int32_t>(grey);
+          value = static_cast<std::int16_t>(grey);
         } else {
           // 16 bits: the usual x257 of an 8-bit grey comes back exactly.
           const std::uint32_t eight = sixteen && type != 3 ? (grey + 128) / 257 : grey;
-          value = static_cast<std::int32_t>(eight);  // z + 128
+          value = static_cast<std::int16_t>(eight);  // z + 128
         }
       }
-      layer.values[static_cast<std::size_t>(y) * static_cast<std::size_t>(png.width) +
-                   static_cast<std::size_t>(x)] = value;
+      layer.values[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = value;
     }
   }
   return layer;
@@ -322,17 +337,37 @@ void ExportTerrain(const ExportTerrainRequest& request, ProgressWindows& windows
                                {"Software", std::string("quorvane ") + VersionText}};
   window->SetInfo("Writing the pictures ...");
   window->ProcessMessages();
+  // The two pictures are compressed side by side; the altitudes' on a helper thread.
+  std::future<void> altitudeWritten;
   if (altitude) {
-    PngWriter png(altitude->File(), w, h, PixelFormat::Grey, PngWriter::DefaultCompression, texts);
-    png.WriteRows(altitudes, h);
-    png.Finish();
+    const StopSignalsHeld held;  // a stop must reach the command's own thread
+    altitudeWritten = std::async(std::launch::async, [&] {
+      PngWriter png(altitude->File(), w, h, PixelFormat::Grey, PngWriter::DefaultCompression,
+                    texts);
+      png.WriteRows(altitudes, h);
+      png.Finish();
+    });
   }
-  window->SetPercent(75);
-  if (tiles) {
-    PngWriter png(tiles->File(), w, h, PixelFormat::Grey16, PngWriter::DefaultCompression, texts);
-    png.WriteRows(tileIds, h);
-    png.Finish();
+  std::exception_ptr failure;
+  try {
+    if (tiles) {
+      PngWriter png(tiles->File(), w, h, PixelFormat::Grey16, PngWriter::DefaultCompression, texts);
+      png.WriteRows(tileIds, h);
+      png.Finish();
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
+  if (altitudeWritten.valid()) {
+    try {
+      altitudeWritten.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  window->SetPercent(90);
+  window->ProcessMessages();
   outputs.Commit();
   window->SetPercent(100);
   window->ProcessMessages();
@@ -444,7 +479,8 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
   result.height = first.height;
 
   // The altitude change of every cell the pictures change, for the statics to follow.
-  CellChanges changes(r.x1, r.y1, first.width, first.height);
+  std::optional<CellChanges> changes;
+  if (withStatics) changes.emplace(r.x1, r.y1, first.width, first.height);
   const std::int64_t by0 = r.y1 / 8;
   // Gives the region's cells of block column bx in rows yLo..yHi their pictures' values, in a
   // span of that column's block rows from spanRow on; true when any changed.
@@ -466,7 +502,7 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
         ++result.changedCells;
         WriteU16LE(cell, tile);
         WriteI8(cell + MapCellLayout::ZOffset, static_cast<std::int8_t>(z));
-        changes.Set(x, y, z - oldZ);
+        if (changes) changes->Set(x, y, z - oldZ);
       }
     }
     return any;
@@ -542,8 +578,8 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
   if (statics) {
     window->SetInfo("Moving the statics with the land ...");
     window->ProcessMessages();
-    result.movedStatics = statics->Follow(changes, request.staticsAltitude == StaticsAltitude::Keep,
-                                          outputs, windows);
+    result.movedStatics = statics->Follow(
+        *changes, request.staticsAltitude == StaticsAltitude::Keep, outputs, windows);
   }
   outputs.Commit();
   return result;
