@@ -30,8 +30,10 @@ inline constexpr const char* UopWorkFolder = "uopdestination";   // the copies i
 inline constexpr const char* RenderedFolder = "rendered";        // the pictures are drawn here
 inline constexpr const char* FloorFile = "floor.out";            // the floor's output
 inline constexpr const char* TileDataFolder = "tiledata";        // tiledata.mul of 0x4000 items
-inline constexpr const char* DiffFolder = "diffs";     // the diff files of map 0 for the merge
-inline constexpr const char* MergedFolder = "merged";  // the merge works on a pristine copy here
+inline constexpr const char* DiffFolder = "diffs";       // the diff files of map 0 for the merge
+inline constexpr const char* MergedFolder = "merged";    // the merge works on a pristine copy here
+inline constexpr const char* TerrainFolder = "terrain";  // a painted altitude picture to import
+inline constexpr const char* ExportedFolder = "exported";  // the terrain pictures are written here
 
 inline constexpr const char* MapName = "map0.mul";
 inline constexpr const char* IndexName = "staidx0.mul";
@@ -39,6 +41,8 @@ inline constexpr const char* StaticsName = "statics0.mul";
 inline constexpr const char* UopMapName = "map0LegacyMUL.uop";
 inline constexpr const char* PictureName = "radar.png";
 inline constexpr const char* TileDataName = "tiledata.mul";
+inline constexpr const char* AltitudePictureName = "altitude.png";
+inline constexpr const char* TilesPictureName = "tiles.png";
 
 std::string Join(const std::string& folder, const std::string& name);
 

@@ -7,6 +7,7 @@
 //   uop/       map0LegacyMUL.uop: the source map0.mul as a container, the conversion's source
 //   diffs/     map and statics diff files of map 0, merged into a copy of pristine/
 //   tiledata/  tiledata.mul that knows every id the statics use
+//   terrain/   altitude.png: a painted heightmap of the whole facet, with its Region
 // Fixed seeds: every run writes the same bytes.
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "benchfiles.hpp"
 #include "core/geometry.hpp"
 #include "core/layout.hpp"
+#include "support/terrainpng.hpp"
 #include "support/uopfixtures.hpp"
 
 namespace quorvane::bench {
@@ -219,6 +221,37 @@ void WriteDiffs(const std::string& folder, const MapGeometry& geometry, std::uin
   WriteFile(Join(folder, "stadif0.mul"), statics);
 }
 
+// An altitude picture of the whole facet as an image program leaves a painted one: 8-bit grey,
+// smooth hills with a little noise, the Region of the whole map in its text, so that the import
+// puts it back at (0,0) by itself.
+void WriteAltitudePicture(const std::string& folder, const MapGeometry& geometry,
+                          std::uint64_t seed) {
+  Random random(seed);
+  test::TestPicture picture;
+  picture.width = static_cast<int>(geometry.blocksAcross * 8);
+  picture.height = static_cast<int>(geometry.blocksPerColumn * 8);
+  picture.colourType = 0;
+  picture.bitDepth = 8;
+  picture.samples.resize(static_cast<std::size_t>(picture.width) *
+                         static_cast<std::size_t>(picture.height));
+  const auto triangle = [](int at, int period) {
+    const int phase = at % period;
+    return phase < period / 2 ? phase : period - 1 - phase;
+  };
+  std::size_t i = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const int hills = (triangle(x, 512) + triangle(y, 384)) / 3;
+      picture.samples[i++] =
+          static_cast<std::uint16_t>(40 + hills + static_cast<int>(random.Below(3)));
+    }
+  }
+  picture.texts["Region"] =
+      "0,0," + std::to_string(picture.width - 1) + "," + std::to_string(picture.height - 1);
+  MakeFolder(folder);
+  test::WriteTestPng(Join(folder, AltitudePictureName), picture);
+}
+
 std::vector<std::byte> WriteFacet(const std::string& folder, const MapGeometry& geometry,
                                   std::uint64_t seed, bool withStatics) {
   MakeFolder(folder);
@@ -260,6 +293,7 @@ int Run(const std::string& dataFolder) {
   MakeFolder(Join(dataFolder, TileDataFolder));
   WriteFile(Join(Join(dataFolder, TileDataFolder), TileDataName),
             std::vector<std::byte>(512 * (4 + 32 * 30) + 512 * (4 + 32 * 41)));
+  WriteAltitudePicture(Join(dataFolder, TerrainFolder), full, 0xA1ull);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::cout << "Synthetic facets written to " << dataFolder << " in " << took.count() << " s\n";
   return 0;

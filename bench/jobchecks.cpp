@@ -12,6 +12,7 @@
 #include "core/layout.hpp"
 #include "core/uop.hpp"
 #include "support/pngreader.hpp"
+#include "support/terrainpng.hpp"
 #include "support/uopfixtures.hpp"
 
 namespace quorvane::bench {
@@ -322,6 +323,104 @@ std::string CheckMergedDiffs(const std::string& dataFolder) {
     if (!SameBytes(result.data.data() + at,
                    staticsData.data() + static_cast<std::uint32_t>(diffLookup), length)) {
       return where + "the records differ from the diff's";
+    }
+  }
+  return {};
+}
+
+namespace {
+
+const std::byte* CellAt(const std::vector<std::byte>& map, std::size_t x, std::size_t y) {
+  const std::size_t block = x / 8 * static_cast<std::size_t>(Full().blocksPerColumn) + y / 8;
+  return map.data() + block * BlockBytes + MapBlockLayout::CellsOffset +
+         ((y % 8) * 8 + x % 8) * MapCellLayout::Size;
+}
+
+std::string WholeMapRegion() {
+  return "0,0," + std::to_string(Full().blocksAcross * 8 - 1) + "," +
+         std::to_string(Full().blocksPerColumn * 8 - 1);
+}
+
+// Empty when the picture is a grey one of the whole map at the depth with the map's Region.
+std::string WholeMapPicture(const std::string& path, const test::TestPicture& picture,
+                            int bitDepth) {
+  const auto across = static_cast<int>(Full().blocksAcross * 8);
+  const auto down = static_cast<int>(Full().blocksPerColumn * 8);
+  if (picture.width != across || picture.height != down || picture.colourType != 0 ||
+      picture.bitDepth != bitDepth) {
+    return path + ": " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+           " pixels of colour type " + std::to_string(picture.colourType) + " at " +
+           std::to_string(picture.bitDepth) + " bits";
+  }
+  const auto region = picture.texts.find("Region");
+  if (region == picture.texts.end() || region->second != WholeMapRegion()) {
+    return path + ": no Region " + WholeMapRegion() + " in its text";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string CheckExportedTerrain(const std::string& dataFolder) {
+  const auto map = ReadFile(Join(Join(dataFolder, SourceFolder), MapName));
+  const std::string folder = Join(dataFolder, ExportedFolder);
+  for (const bool tiles : {false, true}) {
+    const std::string path = Join(folder, tiles ? TilesPictureName : AltitudePictureName);
+    test::TestPicture picture;
+    try {
+      picture = test::ReadTestPng(path);
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    if (std::string wrong = WholeMapPicture(path, picture, tiles ? 16 : 8); !wrong.empty()) {
+      return wrong;
+    }
+    std::size_t i = 0;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+      for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x, ++i) {
+        const std::byte* cell = CellAt(map, x, y);
+        const int expected = tiles ? ReadU16LE(cell + MapCellLayout::TileIdOffset)
+                                   : ReadI8(cell + MapCellLayout::ZOffset) + 128;
+        if (picture.samples[i] != expected) {
+          return path + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                 std::to_string(picture.samples[i]) + ", expected " + std::to_string(expected);
+        }
+      }
+    }
+  }
+  return {};
+}
+
+std::string CheckImportedAltitudes(const std::string& dataFolder) {
+  const std::string resultPath = Join(Join(dataFolder, WorkFolder), MapName);
+  const std::string picturePath = Join(Join(dataFolder, TerrainFolder), AltitudePictureName);
+  const auto pristine = ReadFile(Join(Join(dataFolder, PristineFolder), MapName));
+  const auto result = ReadFile(resultPath);
+  const test::TestPicture picture = test::ReadTestPng(picturePath);
+  if (std::string wrong = WholeMapPicture(picturePath, picture, 8); !wrong.empty()) return wrong;
+  if (result.size() != pristine.size())
+    return SizeMismatch(resultPath, pristine.size(), result.size());
+  for (std::size_t block = 0; block < static_cast<std::size_t>(Full().blocks); ++block) {
+    if (!SameBytes(result.data() + block * BlockBytes, pristine.data() + block * BlockBytes,
+                   MapBlockLayout::HeaderSize)) {
+      return resultPath + ": the header of " + BlockText(block) + " changed";
+    }
+  }
+  std::size_t i = 0;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x, ++i) {
+      const std::byte* cell = CellAt(result, x, y);
+      const std::byte* was = CellAt(pristine, x, y);
+      const std::string place = " of (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      if (ReadU16LE(cell + MapCellLayout::TileIdOffset) !=
+          ReadU16LE(was + MapCellLayout::TileIdOffset)) {
+        return resultPath + ": the tile" + place + " changed";
+      }
+      const int z = ReadI8(cell + MapCellLayout::ZOffset);
+      if (z != picture.samples[i] - 128) {
+        return resultPath + ": the altitude" + place + " is " + std::to_string(z) + ", expected " +
+               std::to_string(picture.samples[i] - 128);
+      }
     }
   }
   return {};

@@ -34,6 +34,13 @@ std::uint64_t StaticsCopyByCellOutputBytes(const std::string& dataFolder);
 // -1 and Length 0 where the entry empties it); every other entry is as it was.
 std::string CheckMergedDiffs(const std::string& dataFolder);
 
+// Export of the whole source facet's two pictures: 8-bit grey altitudes (z + 128) and 16-bit grey
+// tile ids, one pixel per cell, each with the Region of the whole map in its text.
+std::string CheckExportedTerrain(const std::string& dataFolder);
+// Import of terrain/altitude.png into a copy of the pristine map: every cell's altitude is its
+// pixel - 128, every tile id and block header as it was.
+std::string CheckImportedAltitudes(const std::string& dataFolder);
+
 // Empty 7168x4096 facet: zero headers, every cell the given tile and altitude, an index of
 // 0xFF bytes and an empty statics file.
 std::string CheckCreated(const std::string& dataFolder, int tile, int z);

@@ -56,6 +56,8 @@ constexpr double DirectGoal = 1.25;
 // The cell-by-cell statics copy sorts every record into its new block.
 constexpr double ByCellWholeFileGoal = 2.0;
 constexpr double ByCellDirectGoal = 1.5;
+// Importing a picture decodes it besides reading and writing the map.
+constexpr double TerrainImportGoal = 3.0;
 constexpr const char* JobLogName = "job.log";  // what the job printed, for the checks that read it
 
 struct Options {
@@ -474,6 +476,46 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.check = [=] { return CheckRendered(data, scale); };
     // The overview reads a cell in 64 and writes a small picture; the full picture has no goal.
     job.ratioGoal = scale == 8 ? 3.0 : 0.0;
+    jobs.push_back(job);
+  }
+  {
+    // Both pictures of the whole facet; the compression may take both cores, so the time is
+    // reported without a goal.
+    const std::string exported = Join(o.data, ExportedFolder);
+    Job job;
+    job.name = "export terrain 7168x4096, both pictures";
+    job.subcommand = "export-terrain";
+    job.neededOptions = {"--altitude", "--tiles"};
+    job.args = {"export-terrain", Join(source, MapName),
+                "--region",       "0,0,7167,4095",
+                "--altitude",     Join(exported, AltitudePictureName),
+                "--tiles",        Join(exported, TilesPictureName),
+                "--quiet"};
+    job.reset = [=] { ResetFolder(exported); };
+    job.floorInputs = {Join(source, MapName)};
+    job.floorOutputAfterRun = [=] {
+      return FileSize(Join(exported, AltitudePictureName)) +
+             FileSize(Join(exported, TilesPictureName));
+    };
+    job.check = [=] { return CheckExportedTerrain(data); };
+    jobs.push_back(job);
+  }
+  for (const bool direct : {false, true}) {
+    // A painted altitude picture of the whole facet, put back where its Region says: the picture
+    // and the map are read, every cell's altitude changes, the map is written.
+    const std::string picture = Join(Join(o.data, TerrainFolder), AltitudePictureName);
+    Job job;
+    job.name = "import altitudes 7168x4096" + modeName(direct);
+    job.subcommand = "import-terrain";
+    job.neededOptions = withMode(direct, {"--altitude"});
+    job.args =
+        withMode(direct, {"import-terrain", Join(work, MapName), "--altitude", picture, "--quiet"});
+    job.reset = [=] { ResetFolder(work, pristine, {MapName, IndexName, StaticsName}); };
+    job.floorInputs = {picture, Join(work, MapName)};
+    job.floorOutputBytes = mapBytes;
+    job.check = [=] { return CheckImportedAltitudes(data); };
+    job.ratioGoal = TerrainImportGoal;
+    job.replacesFiles = !direct;
     jobs.push_back(job);
   }
   for (const bool direct : {false, true}) {

@@ -6,7 +6,7 @@
 #include "cli/runcli.hpp"
 #include "core/filelock.hpp"
 #include "support/fixtures.hpp"
-#include "tools/terrainpng.hpp"
+#include "support/terrainpng.hpp"
 
 namespace quorvane::test {
 namespace {

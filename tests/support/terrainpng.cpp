@@ -1,4 +1,4 @@
-#include "tools/terrainpng.hpp"
+#include "support/terrainpng.hpp"
 
 #include <png.h>
 

@@ -12,8 +12,8 @@
 #include "support/fixtures.hpp"
 #include "support/recordingprogress.hpp"
 #include "support/staticspair.hpp"
+#include "support/terrainpng.hpp"
 #include "support/uopfixtures.hpp"
-#include "tools/terrainpng.hpp"
 
 namespace quorvane::test {
 namespace {
