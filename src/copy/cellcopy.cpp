@@ -31,6 +31,16 @@ struct CellArea {
   bool InTarget(std::int64_t x, std::int64_t y) const {
     return x >= tx1 && x <= tx2 && y >= ty1 && y <= ty2;
   }
+  // Whether all 64 cells of block (bx, by) lie in the region, or in the target rectangle.
+  bool SourceHoldsBlock(std::int64_t bx, std::int64_t by) const {
+    return bx * 8 >= x1 && bx * 8 + 7 <= x2 && by * 8 >= y1 && by * 8 + 7 <= y2;
+  }
+  bool TargetHoldsBlock(std::int64_t bx, std::int64_t by) const {
+    return bx * 8 >= tx1 && bx * 8 + 7 <= tx2 && by * 8 >= ty1 && by * 8 + 7 <= ty2;
+  }
+  // A move by whole blocks takes every record of a block the region holds to one block, on the
+  // same cell of it.
+  bool MovesByBlocks() const { return (tx1 - x1) % 8 == 0 && (ty1 - y1) % 8 == 0; }
   // The blocks that hold the region's cells, and those the target rectangle touches.
   BlockRegion SourceBlocks() const { return {x1 / 8, y1 / 8, x2 / 8, y2 / 8, 0, 0}; }
   BlockRegion TargetBlocks() const { return {tx1 / 8, ty1 / 8, tx2 / 8, ty2 / 8, 0, 0}; }
@@ -89,6 +99,13 @@ void ForEachBlockOfColumn(StaticsReader& reader, std::span<const StaticIndexEntr
 // could be moved to no cell, and a record that names none is damage the copy would spread.
 void CheckRecordsOf(std::span<const std::byte> records, std::int64_t bx, std::int64_t by,
                     const char* role, const std::string& staticsPath) {
+  // Every record is looked at, so the common case of none off its block costs no branch each.
+  std::uint8_t cells = 0;
+  for (std::size_t at = 0; at < records.size(); at += StaticRecordSize) {
+    cells = static_cast<std::uint8_t>(cells | CellOf(&records[at], TStaticRecLayout::XOffset) |
+                                      CellOf(&records[at], TStaticRecLayout::YOffset));
+  }
+  if (cells < 8) return;
   for (std::size_t at = 0; at < records.size(); at += StaticRecordSize) {
     if (LandsInItsBlock(&records[at])) continue;
     throw InputRefused("Cannot copy statics: record " + std::to_string(at / StaticRecordSize) +
@@ -136,6 +153,10 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
     ForEachBlockOfColumn(sourceReader, column, sb.y1b, records,
                          [&](std::int64_t by, std::span<const std::byte> block) {
                            CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
+                           if (plan.land.Empty() && a.SourceHoldsBlock(bx, by)) {
+                             moved += block.size() / StaticRecordSize;
+                             return;
+                           }
                            ForEachRecord(block, bx, by,
                                          [&](const std::byte*, std::int64_t x, std::int64_t y) {
                                            if (!a.InSource(x, y)) return;
@@ -159,6 +180,10 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
     ForEachBlockOfColumn(destReader, column, tb.y1b, records,
                          [&](std::int64_t by, std::span<const std::byte> block) {
                            CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
+                           if (r.keepDestStatics || a.TargetHoldsBlock(bx, by)) {
+                             if (r.keepDestStatics) kept += block.size() / StaticRecordSize;
+                             return;
+                           }
                            ForEachRecord(block, bx, by,
                                          [&](const std::byte*, std::int64_t x, std::int64_t y) {
                                            if (r.keepDestStatics || !a.InTarget(x, y)) ++kept;
@@ -258,6 +283,10 @@ class CellMover {
   void GatherColumn(std::int64_t bx) {
     ForEachBlockOfColumn(source_, ColumnOf(sourceTable_, bx, sb_), sb_.y1b, records_,
                          [&](std::int64_t by, std::span<const std::byte> block) {
+                           if (a_.MovesByBlocks() && a_.SourceHoldsBlock(bx, by)) {
+                             MoveWholeBlock(bx, by, block);
+                             return;
+                           }
                            ForEachRecord(
                                block, bx, by,
                                [&](const std::byte* record, std::int64_t x, std::int64_t y) {
@@ -284,6 +313,26 @@ class CellMover {
                          });
   }
 
+  // The records of a block the region holds, moved by whole blocks: one run, on the same cells.
+  void MoveWholeBlock(std::int64_t bx, std::int64_t by, std::span<const std::byte> block) {
+    const std::int64_t tbx = bx + Dx() / 8, tby = by + Dy() / 8;
+    if (tbx != lastColumn_) {
+      lastColumn_ = tbx;
+      lastPending_ = &Pending(lastColumn_);
+    }
+    std::vector<std::byte>& into = (*lastPending_)[static_cast<std::size_t>(tby - tb_.y1b)];
+    const std::size_t start = into.size();
+    into.insert(into.end(), block.begin(), block.end());
+    if (land_.Empty()) return;
+    for (std::size_t at = start; at < into.size(); at += StaticRecordSize) {
+      std::byte* moved = into.data() + at;
+      const std::int64_t x = bx * 8 + CellOf(moved, TStaticRecLayout::XOffset);
+      const std::int64_t y = by * 8 + CellOf(moved, TStaticRecLayout::YOffset);
+      std::byte* z = moved + TStaticRecLayout::ZOffset;
+      WriteI8(z, SaturatedAltitude(ReadI8(z) + land_.At(x, y)));
+    }
+  }
+
   Column& Pending(std::int64_t bx) {
     const auto at = static_cast<std::size_t>(bx - nextColumn_);
     while (pending_.size() <= at) {
@@ -301,13 +350,21 @@ class CellMover {
   void WriteColumn() {
     const std::int64_t bx = nextColumn_;
     Column& moved = Pending(bx);
+    // The blocks whose own records may stay, read before any entry of the column changes; a
+    // block the target covers whole keeps none of its own unless they are all kept.
+    const auto keepsOwn = [&](std::int64_t by) {
+      return r_.keepDestStatics || !a_.TargetHoldsBlock(bx, by);
+    };
     const std::span<const StaticIndexEntry> old = ColumnOf(destTable_, bx, tb_);
-    // Read before any entry of the column changes.
-    destReader_.ReadAhead(old);
+    kept_.clear();
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (keepsOwn(tb_.y1b + static_cast<std::int64_t>(i))) kept_.push_back(old[i]);
+    }
+    destReader_.ReadAhead(kept_);
     for (std::int64_t by = tb_.y1b; by <= tb_.y2b; ++by) {
       StaticIndexEntry& e = destTable_.At(static_cast<int>(bx), static_cast<int>(by));
       block_.clear();
-      if (HasStatics(e)) {
+      if (HasStatics(e) && keepsOwn(by)) {
         std::span<const std::byte> held =
             destReader_.Peek(static_cast<std::uint64_t>(e.lookup), e.length);
         if (held.empty()) {
@@ -315,11 +372,15 @@ class CellMover {
           destReader_.Read(static_cast<std::uint64_t>(e.lookup), records_);
           held = records_;
         }
-        ForEachRecord(held, bx, by, [&](const std::byte* record, std::int64_t x, std::int64_t y) {
-          if (r_.keepDestStatics || !a_.InTarget(x, y)) {
-            block_.insert(block_.end(), record, record + StaticRecordSize);
-          }
-        });
+        if (r_.keepDestStatics) {
+          block_.assign(held.begin(), held.end());
+        } else {
+          ForEachRecord(held, bx, by, [&](const std::byte* record, std::int64_t x, std::int64_t y) {
+            if (!a_.InTarget(x, y)) {
+              block_.insert(block_.end(), record, record + StaticRecordSize);
+            }
+          });
+        }
       }
       const std::vector<std::byte>& in = moved[static_cast<std::size_t>(by - tb_.y1b)];
       const std::size_t bytes = block_.size() + in.size();
@@ -362,6 +423,7 @@ class CellMover {
   Column* lastPending_ = nullptr;
   std::int64_t nextColumn_;
   std::vector<std::byte> records_, block_;
+  std::vector<StaticIndexEntry> kept_;  // the entries of a column whose records are read
 };
 
 }  // namespace

@@ -193,6 +193,7 @@ const Region Regions[] = {
     {"aligned region at an unaligned target", 8, 8, 23, 23, 13, 19},
     {"the whole source, to the corner", 0, 0, 39, 31, 0, 0},
     {"the whole source, unaligned", 0, 0, 39, 31, 3, 9},
+    {"moved by whole blocks, the region cutting blocks", 3, 5, 36, 28, 11, 21},
 };
 
 // With the map copied and a fixed altitude, every static follows its cell's new land.
