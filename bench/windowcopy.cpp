@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/messagesink.hpp"
 #include "core/progress.hpp"
+#include "ui/messagesink.hpp"
 #include "ui/settings.hpp"
 #include "ui/tprubehform.hpp"
 #include "ui/tquorvaneform.hpp"
@@ -77,8 +77,8 @@ class TimedLingers final : public quorvane::ProgressWindows {
   TimedLingers(QWidget* centreOver, bool silent) : shown_(centreOver), silent_(silent) {}
 
   std::unique_ptr<quorvane::ProgressWindow> Open() override {
-    return std::make_unique<Window>(*this, silent_ ? quorvane::SilentProgress().Open()
-                                                   : shown_.Open());
+    return std::make_unique<Window>(*this,
+                                    silent_ ? quorvane::SilentProgress().Open() : shown_.Open());
   }
   double LingeredSeconds() const { return lingered_; }
 
