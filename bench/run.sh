@@ -25,4 +25,5 @@ fi
 
 "$programs/quorvane-bench-facets" "$data"
 "$programs/quorvane-bench" --cli "$cli" --floor "$programs/quorvane-bench-floor" --data "$data" \
-  --pairs "${QUORVANE_BENCH_PAIRS:-7}" --only "${QUORVANE_BENCH_ONLY:-}" $floor_sync
+  --pairs "${QUORVANE_BENCH_PAIRS:-7}" --only "${QUORVANE_BENCH_ONLY:-}" $floor_sync \
+  --window-copy "$programs/quorvane-bench-windowcopy"

@@ -1,7 +1,7 @@
 // Times every job of `make bench` against its raw I/O floor and prints one line per job.
 //
 //   quorvane-bench --cli PATH --floor PATH --data FOLDER [--pairs N] [--timeout SECONDS]
-//                  [--floor-no-sync] [--only TEXT]
+//                  [--floor-no-sync] [--only TEXT] [--window-copy PATH]
 //
 // For each job: the job's destination files are put back to their pristine state and flushed
 // outside the timed part; then the job and its floor run interleaved (job, floor, job, floor
@@ -12,6 +12,10 @@
 // durable save. --floor-no-sync times it without the flush, to show how much of a ratio the
 // flush is. For a job that replaces the files its reset put back, the floor replaces a flushed
 // file of its output's size as well, so that both pay for freeing the old file's blocks.
+//
+// The window's COPY (--window-copy, the offscreen driver of the main window) is timed against
+// the command line's copy of the same files instead of a floor: the command line is the goal
+// the window has to keep up with.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -53,6 +57,8 @@ constexpr int CreatedZ = 5;
 // direct mode changes them in place.
 constexpr double WholeFileGoal = 1.5;
 constexpr double DirectGoal = 1.25;
+// The window's COPY against the command line's copy of the same files.
+constexpr double WindowCopyGoal = 1.2;
 // The cell-by-cell statics copy sorts every record into its new block.
 constexpr double ByCellWholeFileGoal = 2.0;
 constexpr double ByCellDirectGoal = 1.5;
@@ -66,8 +72,9 @@ struct Options {
   std::string data;
   int pairs = 7;
   double timeoutSeconds = 60.0;
-  bool floorSync = true;  // the floor flushes its output to the disk, as the saves do
-  std::string only;       // when not empty, only the jobs whose name holds it run
+  bool floorSync = true;   // the floor flushes its output to the disk, as the saves do
+  std::string only;        // when not empty, only the jobs whose name holds it run
+  std::string windowCopy;  // the main window's offscreen COPY driver; empty when not built
 };
 
 struct RunResult {
@@ -239,6 +246,22 @@ void ResetFolder(const std::string& folder, const std::string& pristineFolder = 
   }
 }
 
+// The number after `prefix` on the last line of the log that starts with it.
+std::optional<double> OwnTime(const std::string& logPath, const std::string& prefix) {
+  const auto bytes = ReadFile(logPath);
+  std::istringstream in(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::optional<double> seconds;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    try {
+      seconds = std::stod(line.substr(prefix.size()));
+    } catch (const std::exception&) {
+      seconds.reset();
+    }
+  }
+  return seconds;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -264,6 +287,13 @@ struct Job {
   // replaces a flushed file of its output's size too, and pays what the file system charges for
   // freeing the old one (tens of milliseconds for a full map where it is mounted with `discard`).
   bool replacesFiles = false;
+  // A job run by another program than the command line, which must exist to be available.
+  std::string program;
+  // The job's time is what the program printed after this text on a line of its own, rather
+  // than the time of its whole process (a desktop program's start is no part of its command).
+  std::string ownTimePrefix;
+  // The command (after the command line's path) the job is timed against instead of the floor.
+  std::vector<std::string> against;
 };
 
 // The options that name a static index and its statics in a folder.
@@ -578,12 +608,46 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.floorInputs.push_back(tileData);
     jobs.push_back(job);
   }
+  {
+    // The main window's COPY of map and statics, as a user presses it, in memory and keeping
+    // backups (the window's defaults), against the command line's copy of the same files with
+    // backups.
+    const std::vector<std::string> files = {"--src-map",     Join(source, MapName),
+                                            "--dst-map",     Join(work, MapName),
+                                            "--region",      "0,0,7167,4095",
+                                            "--to",          "0,0",
+                                            "--map",         "--statics",
+                                            "--src-staidx",  Join(source, IndexName),
+                                            "--src-statics", Join(source, StaticsName),
+                                            "--dst-staidx",  Join(work, IndexName),
+                                            "--dst-statics", Join(work, StaticsName)};
+    Job job;
+    job.name = "window COPY 7168x4096 map+statics vs CLI";
+    job.subcommand = "copy";
+    job.neededOptions = {"--map", "--statics", "--backup"};
+    job.program = o.windowCopy;
+    job.args = files;
+    job.ownTimePrefix = "copy seconds: ";
+    job.against = Concat(Concat({"copy"}, files),
+                         {"--altitude", "keep", "--z", "0,0", "--backup", "--quiet"});
+    job.reset = [=] { ResetFolder(work, pristine, {MapName, IndexName, StaticsName}); };
+    job.check = [=] {
+      const std::string map = CheckMapCopy(data);
+      return map.empty() ? CheckStaticsCopy(data) : map;
+    };
+    job.ratioGoal = WindowCopyGoal;
+    jobs.push_back(job);
+  }
   return jobs;
 }
 
 // Empty when the command line program offers the job, otherwise why not.
 std::string Unavailable(const Options& o, const Job& job) {
   if (!Exists(o.cli)) return o.cli + " was not built";
+  if (job.program.empty() && !job.ownTimePrefix.empty()) {
+    return "the desktop program was not built (QUORVANE_BUILD_UI)";
+  }
+  if (!job.program.empty() && !Exists(job.program)) return job.program + " was not built";
   const std::string log = Join(o.data, "help.log");
   const RunResult help = RunTimed({o.cli, job.subcommand, "--help"}, log, 30);
   const auto bytes = ReadFile(log);
@@ -630,6 +694,8 @@ void PrintHeader(const Options& o) {
                     ? "The floor flushes its output to the disk (fdatasync), as the saves do.\n"
                     : "The floor does not flush its output: it is faster than a durable "
                       "save, so ratios against it run higher.\n");
+  std::cout << "The window's COPY is timed from its click and against the command line's copy of "
+               "the same files, whose time stands as its floor.\n";
   std::cout << Pad("job", NameWidth) << Pad("job", 10, true) << Pad("floor", 10, true)
             << Pad("ratio", 9, true) << "  " << Pad("goal", 18) << "peak memory\n";
 }
@@ -642,7 +708,7 @@ void RunJob(const Options& o, const Job& job) {
     Report(name + "not available: " + why);
     return;
   }
-  std::vector<std::string> jobArgs = {o.cli};
+  std::vector<std::string> jobArgs = {job.program.empty() ? o.cli : job.program};
   jobArgs.insert(jobArgs.end(), job.args.begin(), job.args.end());
   std::vector<std::string> floorArgs = {o.floor};
   if (o.floorSync) floorArgs.emplace_back("--sync");
@@ -657,6 +723,16 @@ void RunJob(const Options& o, const Job& job) {
 
   auto runFloor = [&] {
     job.reset();
+    if (!job.against.empty()) {
+      SyncFolder(o.data);
+      std::vector<std::string> againstArgs = {o.cli};
+      againstArgs.insert(againstArgs.end(), job.against.begin(), job.against.end());
+      const RunResult against = RunTimed(againstArgs, floorLog, o.timeoutSeconds);
+      if (against.exitCode != 0) {
+        throw std::runtime_error("the command line's run failed: " + LastLines(floorLog, 3));
+      }
+      return against.seconds;
+    }
     fs::remove(floorOutput);
     fs::remove(floorOutput + ".new");
     if (job.replacesFiles) {
@@ -699,7 +775,14 @@ void RunJob(const Options& o, const Job& job) {
         floorArgs[outputBytesArg] = std::to_string(job.floorOutputAfterRun());
       }
     }
-    jobTimes.push_back(run.seconds);
+    if (job.ownTimePrefix.empty()) {
+      jobTimes.push_back(run.seconds);
+    } else if (const auto own = OwnTime(jobLog, job.ownTimePrefix)) {
+      jobTimes.push_back(*own);
+    } else {
+      Report(name + "FAILED: no \"" + job.ownTimePrefix + "\" line: " + LastLines(jobLog, 3));
+      return;
+    }
     floorTimes.push_back(runFloor());
   }
   // A run that had to be stopped gives a lower bound only; the floor still gets its runs.
@@ -754,6 +837,8 @@ Options ParseOptions(int argc, char** argv) {
       o.timeoutSeconds = std::stod(value);
     else if (flag == "--only")
       o.only = value;
+    else if (flag == "--window-copy")
+      o.windowCopy = value;
     else
       throw std::invalid_argument("unknown option " + flag);
   }
@@ -774,7 +859,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << e.what()
               << "\nusage: quorvane-bench --cli PATH --floor PATH --data FOLDER"
-                 " [--pairs N] [--timeout SECONDS] [--floor-no-sync] [--only TEXT]\n";
+                 " [--pairs N] [--timeout SECONDS] [--floor-no-sync] [--only TEXT]"
+                 " [--window-copy PATH]\n";
     return 2;
   }
   try {

@@ -17,8 +17,8 @@ class TPrubehForm;
 namespace quorvane::ui {
 
 // The window a long operation shows while it works: a bar, the percentage, an information line
-// and a second line. It grows to fit a long line and cannot be closed by the user; it goes
-// when its operation releases it.
+// and a second line. It is as wide as its title and its longest line, shrinks not while it is
+// open, and cannot be closed by the user; it goes when its operation releases it.
 class TPrubehForm : public QWidget {
   Q_OBJECT
 
@@ -33,6 +33,11 @@ class TPrubehForm : public QWidget {
   void SetBar(int position, int maximum);
   void SetPercentText(const QString& text);
 
+  // What the window shows.
+  QString Info() const;
+  QString SecondLine() const;
+  QString PercentText() const;
+
   // Places the window's centre on the centre of the given window (or of the screen).
   void CentreOver(const QWidget* other);
 
@@ -43,6 +48,7 @@ class TPrubehForm : public QWidget {
   void FitToTexts();
 
   std::unique_ptr<Ui::TPrubehForm> ui_;
+  int titleRoom_ = 0;
 };
 
 // Hands the engine one TPrubehForm per stage step, centred over the given window.

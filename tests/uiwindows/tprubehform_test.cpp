@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <string>
 
 #include "support/controls.hpp"
 #include "support/uncut.hpp"
@@ -62,7 +64,7 @@ class TPrubehFormTest : public QObject {
     QCOMPARE(bar->value(), 0);
     QCOMPARE(Label(*form, "ProcentText"), QStringLiteral("100%"));
     QCOMPARE(Label(*form, "Label1"), QStringLiteral("Informace:"));
-    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skiped IDs:"));
+    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skipped IDs:"));
     QVERIFY(form->width() >= 210);
     QVERIFY(form->height() >= 53);
     QCOMPARE(CutTexts(form).join(", "), QString());
@@ -81,7 +83,7 @@ class TPrubehFormTest : public QObject {
     window->SetSecondLine("Skiped IDs: 12");
     window->SetPercent(37);
     QCOMPARE(Label(*form, "Label1"), QStringLiteral("Copying map ..."));
-    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skiped IDs: 12"));
+    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skipped IDs: 12"));
     QCOMPARE(Label(*form, "ProcentText"), QStringLiteral("37 %"));
     QCOMPARE(Child<QProgressBar>(*form, "ProgressBar")->value(), 37);
     window->SetPercent(100);
@@ -108,6 +110,108 @@ class TPrubehFormTest : public QObject {
     window->SetSecondLine("A second line that is longer still than the information line above it");
     QVERIFY(ShowsWhole(form, "Preskoceno"));
     QVERIFY(ShowsWhole(form, "Label1"));
+  }
+
+  void countersKeepTheWindowSteadyAndWhole_data() {
+    QTest::addColumn<bool>("secondLine");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("lastShown");
+    QTest::newRow("statics blocks") << false << "Copying statics (0/0)-(0/8)"
+                                    << "Copying statics (3672/4088)-(3672/4088)"
+                                    << "Copying statics (3672/4088)-(3672/4088)";
+    QTest::newRow("statics cell by cell") << false << "Copying statics cell by cell (8/0)"
+                                          << "Copying statics cell by cell (7160/4088)"
+                                          << "Copying statics cell by cell (7160/4088)";
+    // The engine's count is misspelt; the window spells it right.
+    QTest::newRow("skipped tiles") << true << "Skiped Tiles: 0"
+                                   << "Skiped Tiles: 4096"
+                                   << "Skipped Tiles: 4096";
+  }
+  void countersKeepTheWindowSteadyAndWhole() {
+    QFETCH(bool, secondLine);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, lastShown);
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    TPrubehForm* form = OpenForms().front();
+    const auto set = [&](const QString& text) {
+      if (secondLine) {
+        window->SetSecondLine(text.toStdString());
+      } else {
+        window->SetInfo(text.toStdString());
+      }
+    };
+    const char* label = secondLine ? "Preskoceno" : "Label1";
+    set(first);
+    const int width = form->width();
+    set(last);
+    // Shows what was set last, without the wait between two drawn steps.
+    window->Linger(std::chrono::milliseconds(0));
+    QCOMPARE(Label(*form, label), lastShown);
+    QVERIFY(ShowsWhole(form, label));
+    QCOMPARE(form->width(), width);
+    QCOMPARE(CutTexts(form).join(", "), QString());
+  }
+
+  void titleFitsBesideATitleBarsIconAndButtons() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    TPrubehForm* form = OpenForms().front();
+    QFont bold = form->font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    QVERIFY2(form->width() >= title.horizontalAdvance(form->windowTitle()) + 4 * title.height(),
+             qPrintable(QString::number(form->width())));
+  }
+
+  // A loop may report a step for every block it copies; the window draws what says something new
+  // at once, and the steps between at most every 50 ms, the last of them before it lingers.
+  void stepsAreDrawnAtMostEvery50Ms() {
+    PrubehProgress progress(main_.get());
+    auto window = progress.Open();
+    TPrubehForm* form = OpenForms().front();
+    window->SetInfo("Loading source map into memory ...");
+    QCOMPARE(form->Info(), QStringLiteral("Loading source map into memory ..."));
+
+    QElapsedTimer clock;
+    clock.start();
+    int steps = 0;
+    int drawn = 0;
+    QString shown = form->Info();
+    std::string step;
+    while (clock.elapsed() < 300) {
+      ++steps;
+      step = "Copying statics (" + std::to_string(steps) + "/0)-(" + std::to_string(steps) + "/8)";
+      window->SetInfo(step);
+      if (steps % 64 == 0) window->ProcessMessages();
+      if (form->Info() != shown) {
+        shown = form->Info();
+        ++drawn;
+      }
+    }
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(drawn >= 2, qPrintable(QStringLiteral("%1 of %2 steps drawn").arg(drawn).arg(steps)));
+    QVERIFY2(
+        drawn <= elapsed / 50 + 2,
+        qPrintable(
+            QStringLiteral("%1 of %2 steps drawn in %3 ms").arg(drawn).arg(steps).arg(elapsed)));
+
+    // A step left pending is drawn once its time has come, at the next chance events get.
+    window->SetInfo("Copying statics (1/1)-(1/9)");
+    window->SetInfo("Copying statics (2/1)-(2/9)");
+    QTest::qSleep(60);
+    window->ProcessMessages();
+    QCOMPARE(form->Info(), QStringLiteral("Copying statics (2/1)-(2/9)"));
+
+    window->SetInfo("Saving staidx file");
+    QCOMPARE(form->Info(), QStringLiteral("Saving staidx file"));
+    window->SetPercent(40);
+    window->SetPercent(41);
+    window->SetPercent(100);
+    QCOMPARE(form->PercentText(), QStringLiteral("100 %"));
+    QCOMPARE(Child<QProgressBar>(*form, "ProgressBar")->value(), 100);
   }
 
   void cannotBeClosedByTheUserAndGoesWithItsOperation() {
