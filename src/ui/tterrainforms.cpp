@@ -153,11 +153,11 @@ void TerrainWindow::Arrange() {
   auto* progress = new QHBoxLayout;
   progress->addWidget(bar_, 1);
   progress->addWidget(percent);
+  progress->addWidget(run_);
   BindProgress(information_, bar_, percent);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(rows_);
-  layout->addWidget(run_, 0, Qt::AlignRight);
   layout->addWidget(information_);
   layout->addLayout(progress);
   // Room for long paths where the screen has it; on a small screen no more than it has.
@@ -247,8 +247,7 @@ TImportTerrainForm::TImportTerrainForm(QWidget* owner, MessageSink& messages,
     : TerrainWindow(owner, messages, commands, QStringLiteral("&Import"), false),
       x_(Field(this, "X")),
       y_(Field(this, "Y")),
-      fromRegion_(Tick(this, "PlaceFromRegion",
-                       QStringLiteral("Put them back on the cells they were &exported from"))),
+      fromRegion_(Tick(this, "PlaceFromRegion", QStringLiteral("or where it was &exported from"))),
       staidx_(Field(this, "StaidxPath")),
       statics_(Field(this, "StaticsPath")),
       follow_(Tick(this, "StaticsFollow", QStringLiteral("Statics &follow the land's altitude"))),
@@ -264,15 +263,19 @@ TImportTerrainForm::TImportTerrainForm(QWidget* owner, MessageSink& messages,
   inMemory_->setChecked(true);
 
   AddPictureRows();
-  rows_->addRow(new QLabel(QStringLiteral("Top left cell:"), this),
-                NumbersRow(this, {{QStringLiteral("&X"), x_}, {QStringLiteral("&Y"), y_}}));
-  rows_->addRow(QString(), fromRegion_);
+  // The place and its alternative on one row, so that the window fits a small screen.
+  QHBoxLayout* place = NumbersRow(this, {{QStringLiteral("&X"), x_}, {QStringLiteral("&Y"), y_}});
+  place->insertWidget(place->count() - 1, fromRegion_);
+  rows_->addRow(new QLabel(QStringLiteral("Top left cell:"), this), place);
   rows_->addRow(LabelOf(this, QStringLiteral("Static i&ndex:"), staidx_),
                 PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)")));
   rows_->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
                 PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
-  rows_->addRow(QString(), follow_);
-  rows_->addRow(QString(), inMemory_);
+  auto* ticks = new QHBoxLayout;
+  ticks->addWidget(follow_);
+  ticks->addWidget(inMemory_);
+  ticks->addStretch(1);
+  rows_->addRow(QString(), ticks);
   Arrange();
 
   connect(fromRegion_, &QCheckBox::toggled, this, [this](bool fromRegion) {

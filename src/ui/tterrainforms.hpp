@@ -82,7 +82,7 @@ class TExportTerrainForm : public TerrainWindow {
 //   MapPath, MapBrowse, MapHeight
 //   AltitudePath, AltitudeBrowse, TilesPath, TilesBrowse   the pictures to read
 //   X, Y                  the cell of the pictures' top left pixel
-//   PlaceFromRegion       put them back on the cells they were exported from instead
+//   PlaceFromRegion       or put them back on the cells they were exported from
 //   StaidxPath, StaidxBrowse, StaticsPath, StaticsBrowse   empty: the statics are not touched
 //   StaticsFollow         the statics move with the land (unticked: they keep their altitude)
 //   InMemory              load the files into memory (unticked: work in the files themselves)
