@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,7 +216,7 @@ class TTerrainFormsTest : public QObject {
       QVERIFY2(ReadBytes(map) == expected, mode);
       const StaticsPair after = StaticsPair::Read(staidx, staticsPath, Across, PerColumn);
       QVERIFY2(after.Records(1, 1) == Record(1, 1, 50), mode);
-      QVERIFY2(ReadBytes(map + ".bak") == original, mode);
+      QVERIFY2(std::filesystem::exists(map + ".bak") && ReadBytes(map + ".bak") == original, mode);
 
       QVERIFY(commands.CanUndo());
       QVERIFY(commands.Undo(nullptr, sink));
