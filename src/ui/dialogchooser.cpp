@@ -24,16 +24,17 @@ class RealDialogs final : public DialogChooser {
     return FirstChosen(dialog);
   }
 
-  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter) override {
-    QFileDialog dialog(parent, QString(), QString(), filter);
+  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter,
+                                        const QString& title) override {
+    QFileDialog dialog(parent, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     return FirstChosen(dialog);
   }
 
   std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName,
-                                        const QString& filter) override {
-    QFileDialog dialog(parent, QString(), QString(), filter);
+                                        const QString& filter, const QString& title) override {
+    QFileDialog dialog(parent, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(fileName);

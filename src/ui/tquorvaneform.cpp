@@ -55,6 +55,7 @@
 #include "ui/tnovamapaform.hpp"
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
+#include "ui/tterrainforms.hpp"
 #include "ui/tverifyform.hpp"
 #include "ui/windowfit.hpp"
 #include "ui_tquorvaneform.h"
@@ -345,6 +346,31 @@ void TQuorvaneForm::ConnectHandlers() {
     Guarded([this] {
       TMergeDiffsForm window(this, messages_, commands_);
       window.SetPaths(ui_->CilCesta->text(), ui_->CCestaStaidx->text(), ui_->CCestaStatics->text());
+      window.exec();
+    });
+  });
+  // Terrain goes out of the source's region (a selection in the preview fills it) and back in
+  // at the destination's place, the destination's statics following when statics are copied.
+  QAction* exportTerrain = ui_->Nastroje->addAction(QStringLiteral("E&xport terrain…"));
+  exportTerrain->setObjectName(QStringLiteral("VyveztTeren"));
+  connect(exportTerrain, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      TExportTerrainForm window(this, messages_, commands_);
+      window.SetSource(ui_->ZdrojCesta->text(), ui_->SCMapY->text(), ui_->ZAX->text(),
+                       ui_->ZAY->text(), ui_->ZBX->text(), ui_->ZBY->text());
+      window.exec();
+    });
+  });
+  QAction* importTerrain = ui_->Nastroje->addAction(QStringLiteral("&Import terrain…"));
+  importTerrain->setObjectName(QStringLiteral("DoveztTeren"));
+  connect(importTerrain, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      TImportTerrainForm window(this, messages_, commands_);
+      const bool statics = ui_->CheckBox1->isChecked();
+      window.SetDestination(ui_->CilCesta->text(), ui_->DCMapY->text(), ui_->CAX->text(),
+                            ui_->CAY->text(), statics ? ui_->CCestaStaidx->text() : QString(),
+                            statics ? ui_->CCestaStatics->text() : QString(),
+                            ui_->CheckBox3->isChecked());
       window.exec();
     });
   });

@@ -22,13 +22,23 @@ std::optional<QString> ScriptedChooser::ChooseFolder(QWidget*, const QString& st
   return Next(QStringLiteral("folder ") + startFolder);
 }
 
-std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter) {
-  return Next(QStringLiteral("open ") + filter);
+namespace {
+
+QString Titled(const QString& title) {
+  return title.isEmpty() ? QString() : QStringLiteral(" titled ") + title;
+}
+
+}  // namespace
+
+std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter,
+                                                       const QString& title) {
+  return Next(QStringLiteral("open ") + filter + Titled(title));
 }
 
 std::optional<QString> ScriptedChooser::ChooseSaveFile(QWidget*, const QString& fileName,
-                                                       const QString& filter) {
-  return Next(QStringLiteral("save ") + fileName + QStringLiteral(" ") + filter);
+                                                       const QString& filter,
+                                                       const QString& title) {
+  return Next(QStringLiteral("save ") + fileName + QStringLiteral(" ") + filter + Titled(title));
 }
 
 }  // namespace quorvane::test

@@ -10,7 +10,8 @@
 namespace quorvane::test {
 
 // Answers the file and folder dialogs from a script while it lives and notes each question as
-// "folder <start>", "open <filter>" or "save <name> <filter>". An unscripted question fails the
+// "folder <start>", "open <filter>" or "save <name> <filter>", followed by " titled <title>"
+// for a dialog given a title. An unscripted question fails the
 // test by being answered with a cancel and noted as "unexpected ...".
 class ScriptedChooser final : public ui::DialogChooser {
  public:
@@ -24,9 +25,10 @@ class ScriptedChooser final : public ui::DialogChooser {
   void Cancel() { answers_.push_back({false, QString()}); }
 
   std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override;
-  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter) override;
+  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter,
+                                        const QString& title) override;
   std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName,
-                                        const QString& filter) override;
+                                        const QString& filter, const QString& title) override;
 
   const QStringList& Asked() const { return asked_; }
   bool AllAnswered() const { return answers_.empty(); }

@@ -27,6 +27,7 @@
 #include "ui/tpomocform.hpp"
 #include "ui/tprubehform.hpp"
 #include "ui/tquorvaneform.hpp"
+#include "ui/tterrainforms.hpp"
 #include "ui/tverifyform.hpp"
 
 using quorvane::test::Child;
@@ -127,8 +128,8 @@ class FitTest : public QObject {
 
   void toolAndHelpWindows_data() {
     QTest::addColumn<QString>("window");
-    for (const char* name :
-         {"empty map", "enlargement", "help", "about", "progress", "verify", "compact"}) {
+    for (const char* name : {"empty map", "enlargement", "help", "about", "progress", "verify",
+                             "compact", "export terrain", "import terrain"}) {
       QTest::newRow(name) << QString::fromLatin1(name);
     }
   }
@@ -149,6 +150,10 @@ class FitTest : public QObject {
       shown = std::make_unique<quorvane::ui::TVerifyForm>(&owner, sink);
     } else if (window == QLatin1String("compact")) {
       shown = std::make_unique<quorvane::ui::TCompactForm>(&owner, sink, commands);
+    } else if (window == QLatin1String("export terrain")) {
+      shown = std::make_unique<quorvane::ui::TExportTerrainForm>(&owner, sink, commands);
+    } else if (window == QLatin1String("import terrain")) {
+      shown = std::make_unique<quorvane::ui::TImportTerrainForm>(&owner, sink, commands);
     } else if (window == QLatin1String("help")) {
       shown = std::make_unique<quorvane::ui::TPomocForm>(&owner);
     } else if (window == QLatin1String("about")) {
