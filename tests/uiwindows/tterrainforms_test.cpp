@@ -22,7 +22,7 @@
 #include "support/recordingsink.hpp"
 #include "support/scriptedchooser.hpp"
 #include "support/staticspair.hpp"
-#include "tools/terrainpng.hpp"
+#include "support/terrainpng.hpp"
 #include "ui/commandhistory.hpp"
 #include "ui/tquorvaneform.hpp"
 
