@@ -15,8 +15,9 @@ std::optional<QString> FirstChosen(QFileDialog& dialog) {
 
 class RealDialogs final : public DialogChooser {
  public:
-  std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override {
-    QFileDialog dialog(parent, QString(), startFolder);
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder,
+                                      const QString& title) override {
+    QFileDialog dialog(parent, title, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     // Qt's own dialog, because only there a read-only model removes the new-folder button.
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly |
@@ -24,16 +25,17 @@ class RealDialogs final : public DialogChooser {
     return FirstChosen(dialog);
   }
 
-  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter) override {
-    QFileDialog dialog(parent, QString(), QString(), filter);
+  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter,
+                                        const QString& title) override {
+    QFileDialog dialog(parent, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     return FirstChosen(dialog);
   }
 
   std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName,
-                                        const QString& filter) override {
-    QFileDialog dialog(parent, QString(), QString(), filter);
+                                        const QString& filter, const QString& title) override {
+    QFileDialog dialog(parent, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(fileName);

@@ -32,7 +32,8 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
   input_ = Named(new QLineEdit(this), "InputMap");
   output_ = Named(new QLineEdit(this), "OutputMap");
   number_ = Named(new QLineEdit(this), "MapNumber");
-  number_->setMaxLength(2);
+  // Room for every form the integer rule reads of 0 to 9, "0x09" and " +9" among them.
+  number_->setMaxLength(6);
   number_->setPlaceholderText(QStringLiteral("from the UOP name"));
   auto* inputBrowse = Named(new QPushButton(QStringLiteral("..."), this), "InputBrowse");
   auto* outputBrowse = Named(new QPushButton(QStringLiteral("..."), this), "OutputBrowse");
@@ -66,7 +67,10 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
 TConvertForm::~TConvertForm() = default;
 
 void TConvertForm::InputBrowseClick() {
-  if (const auto chosen = Dialogs().ChooseOpenFile(this, MapFilter)) input_->setText(*chosen);
+  if (const auto chosen =
+          Dialogs().ChooseOpenFile(this, MapFilter, tr("Choose the map to convert"))) {
+    input_->setText(*chosen);
+  }
 }
 
 void TConvertForm::OutputBrowseClick() {
@@ -75,7 +79,8 @@ void TConvertForm::OutputBrowseClick() {
   const QString suggested = name.endsWith(QStringLiteral(".uop"), Qt::CaseInsensitive)
                                 ? QStringLiteral("map0.mul")
                                 : QStringLiteral("map0LegacyMUL.uop");
-  if (const auto chosen = Dialogs().ChooseSaveFile(this, suggested, MapFilter)) {
+  if (const auto chosen =
+          Dialogs().ChooseSaveFile(this, suggested, MapFilter, tr("Save the converted map as"))) {
     output_->setText(*chosen);
   }
 }

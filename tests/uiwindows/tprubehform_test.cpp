@@ -62,7 +62,7 @@ class TPrubehFormTest : public QObject {
     QCOMPARE(bar->value(), 0);
     QCOMPARE(Label(*form, "ProcentText"), QStringLiteral("100%"));
     QCOMPARE(Label(*form, "Label1"), QStringLiteral("Informace:"));
-    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skiped IDs:"));
+    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skipped IDs:"));
     QVERIFY(form->width() >= 210);
     QVERIFY(form->height() >= 53);
     QCOMPARE(CutTexts(form).join(", "), QString());
@@ -78,10 +78,10 @@ class TPrubehFormTest : public QObject {
     auto window = progress.Open();
     TPrubehForm* form = OpenForms().front();
     window->SetInfo("Copying map ...");
-    window->SetSecondLine("Skiped IDs: 12");
+    window->SetSecondLine("Skipped IDs: 12");
     window->SetPercent(37);
     QCOMPARE(Label(*form, "Label1"), QStringLiteral("Copying map ..."));
-    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skiped IDs: 12"));
+    QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skipped IDs: 12"));
     QCOMPARE(Label(*form, "ProcentText"), QStringLiteral("37 %"));
     QCOMPARE(Child<QProgressBar>(*form, "ProgressBar")->value(), 37);
     window->SetPercent(100);
