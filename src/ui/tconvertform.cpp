@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "core/intparse.hpp"
 #include "tools/convert.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
 namespace {
@@ -45,7 +47,9 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
   grid->addWidget(outputBrowse, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Map number :"), this), 2, 0);
   grid->addWidget(number_, 2, 1, Qt::AlignLeft);
-  input_->setMinimumWidth(input_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
+  // Room for a long path where the screen has it; a small screen gets a narrower field.
+  const int pathWidth = input_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48;
+  input_->setMinimumWidth(pathWidth / 2);
 
   convert_ = Named(new QPushButton(QStringLiteral("Convert"), this), "Convert");
   information_ = Named(new QLabel(this), "Information");
@@ -58,6 +62,9 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
   layout->addWidget(information_);
   layout->addWidget(bar_);
   BindProgress(information_, bar_, information_);
+  resize(QSize(sizeHint().width() + pathWidth / 2, sizeHint().height())
+             .boundedTo(RoomForClientArea(this))
+             .expandedTo(minimumSizeHint()));
 
   connect(inputBrowse, &QPushButton::clicked, this, &TConvertForm::InputBrowseClick);
   connect(outputBrowse, &QPushButton::clicked, this, &TConvertForm::OutputBrowseClick);
@@ -65,6 +72,11 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
 }
 
 TConvertForm::~TConvertForm() = default;
+
+void TConvertForm::showEvent(QShowEvent* event) {
+  ToolWindow::showEvent(event);
+  KeepOnScreen(this);
+}
 
 void TConvertForm::InputBrowseClick() {
   if (const auto chosen =
