@@ -144,7 +144,7 @@ bool FormPreviewHost::StaticsInBlocks() const {
 namespace {
 
 // Some styles make a push button a few pixels narrower than its text and margins, which cuts
-// the end of "Save picture...".
+// the end of "Radar colours...".
 void RoomForText(QPushButton* button) {
   const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
   const int text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
@@ -182,7 +182,9 @@ MapPreview::MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent
     auto* zoomOut = new QPushButton(QStringLiteral("−"), box);
     auto* zoomIn = new QPushButton(QStringLiteral("+"), box);
     auto* fit = new QPushButton(QStringLiteral("Fit"), box);
-    auto* save = new QPushButton(QStringLiteral("Save picture..."), box);
+    // Short, so that two panes stand side by side on an 800-pixel screen.
+    auto* save = new QPushButton(QStringLiteral("Save..."), box);
+    save->setToolTip(QStringLiteral("Save the picture of this pane as a PNG file"));
     zoomOut->setObjectName(prefix + QStringLiteral("ZoomOut"));
     zoomIn->setObjectName(prefix + QStringLiteral("ZoomIn"));
     fit->setObjectName(prefix + QStringLiteral("Fit"));
@@ -255,24 +257,25 @@ void MapPreview::PlaceBesideOwner() {
   const int paneWidth = std::max(source_->parentWidget()->minimumSizeHint().width(),
                                  destination_->parentWidget()->minimumSizeHint().width());
   const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
-  // Beside the main window, on the side with more room, where one pane fits there: the fields
-  // the preview fills stay in view. Over it only where the screen has no such room.
+  // Side by side the panes need twice the room; one above the other, once.
+  const int sideBySide = 2 * paneWidth + splitter_->handleWidth() + margins;
+  const int stacked = paneWidth + margins;
+  // Beside the main window, on the side with more room, where a pane fits there: the fields the
+  // preview fills stay in view. Over it only where the screen has no such room.
   QRect room = area;
   if (owner != nullptr && owner->isVisible()) {
     const QRect taken = owner->frameGeometry();
     const QRect right(QPoint(taken.right() + 1, area.top()), area.bottomRight());
     const QRect left(area.topLeft(), QPoint(taken.left() - 1, area.bottom()));
     const QRect& wider = right.width() >= left.width() ? right : left;
-    if (wider.width() - frame.width() >= paneWidth + margins) {
-      room = wider;
-    }
+    if (wider.width() - frame.width() >= stacked) room = wider;
   }
-  const QSize inside = (room.size() - frame).boundedTo(QSize(1000, 600));
   // Too narrow for the two panes side by side, they stand one above the other, so that the
-  // destination is on screen too.
-  splitter_->setOrientation(inside.width() < 2 * paneWidth + splitter_->handleWidth() + margins
-                                ? Qt::Vertical
-                                : Qt::Horizontal);
+  // destination is on screen too; the window is then a narrow column, up to twice as high.
+  const bool sideways = std::min(room.width() - frame.width(), 1000) >= sideBySide;
+  splitter_->setOrientation(sideways ? Qt::Horizontal : Qt::Vertical);
+  const QSize inside =
+      (room.size() - frame).boundedTo(sideways ? QSize(1000, 600) : QSize(640, 1200));
   resize(inside.expandedTo(minimumSizeHint()).boundedTo(area.size() - frame));
   move(room.topLeft());
 }

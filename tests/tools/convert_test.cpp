@@ -104,7 +104,7 @@ TEST(Convert, RefusalsWriteNothing) {
                  [](char c) { return static_cast<std::byte>(c); });
   WriteBytes(dir.File("map0.mul"), textBytes);
   WriteBytes(dir.File("cut.mul"), Bytes(mul.begin(), mul.end() - 1));
-  ContainerSpec cutLayout;
+  auto cutLayout = layout;
   cutLayout.entries = MapEntriesOf(2, Bytes(mul.begin(), mul.end() - 100));
   WriteBytes(dir.File("map2LegacyMUL.uop"), BuildContainer(cutLayout).bytes);
   Bytes damaged = container;
