@@ -28,6 +28,14 @@ ErrorReport DescribeCurrentError() {
   }
 }
 
+ErrorReport WithReason(ErrorReport report) {
+  if (!report.reason.empty()) {
+    report.text += "\r\n" + report.reason;
+    report.reason.clear();
+  }
+  return report;
+}
+
 std::optional<ErrorReport> Attempt(const std::function<void()>& work) {
   try {
     work();

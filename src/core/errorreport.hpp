@@ -40,6 +40,10 @@ struct ErrorReport {
 // that is no std::exception is none of ours: it is thrown on.
 ErrorReport DescribeCurrentError();
 
+// The report with the system's reason on a line of its own after the text, where the text
+// leaves it out: "Read map" and a path alone do not tell a missing file from a forbidden one.
+ErrorReport WithReason(ErrorReport report);
+
 // Runs the work; nothing when it returned, otherwise what stopped it.
 std::optional<ErrorReport> Attempt(const std::function<void()>& work);
 

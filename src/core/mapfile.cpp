@@ -77,6 +77,19 @@ MapFileSummary ExamineMapFile(const std::string& path, std::optional<int> facet)
   return summary;
 }
 
+void CheckWholeBlocks(const std::string& path, const MapFileSummary& summary) {
+  const std::uint64_t bytes = summary.mulBytes;
+  if (bytes != 0 && bytes % MapBlockLayout::Size == 0) return;
+  const std::string what = summary.kind == MapFileKind::Uop
+                               ? "the container " + Quoted(path) + " holds map " +
+                                     std::to_string(summary.facet) + " of " +
+                                     std::to_string(bytes) + " bytes"
+                               : Quoted(path) + " holds " + std::to_string(bytes) + " bytes";
+  if (bytes == 0) throw InputRefused("Not a map: " + what + ".");
+  throw InputRefused("Not a map: " + what + ", no whole number of " +
+                     std::to_string(MapBlockLayout::Size) + "-byte blocks.");
+}
+
 // ---------------------------------------------------------------------------------------------
 
 MapImage MapImage::Load(const std::string& path, std::optional<int> facet) {

@@ -36,6 +36,11 @@ struct MapFileSummary {
 // ".uop" name without the magic, is InputRefused.
 MapFileSummary ExamineMapFile(const std::string& path, std::optional<int> facet = std::nullopt);
 
+// A map is whole blocks of 196 bytes, whatever its name says: a text file or a cut-short copy
+// named map0.mul is refused (InputRefused) naming the file and what it holds, before any
+// command takes it for a map of some size. An empty map is no map either.
+void CheckWholeBlocks(const std::string& path, const MapFileSummary& summary);
+
 // Whole-file mode: the map's MUL image in memory, written back in the file's own form.
 class MapImage {
  public:

@@ -61,6 +61,8 @@ void CheckConversion(const ConvertRequest& request) {
   } else if (source.kind == MapFileKind::Mul) {
     throw InputRefused("The source map " + Quoted(request.sourcePath) + " is not a UOP file!");
   }
+  // Stored whole, anything would become a "map" that every other command then misreads.
+  CheckWholeBlocks(request.sourcePath, source);
 }
 
 void ConvertMapFile(const ConvertRequest& request, ProgressWindow& progress, Backups* backups) {

@@ -33,7 +33,8 @@ inline constexpr std::string_view ConvertedMapIsFolderMessage =
     "The new map must be a file name, not a folder!";
 
 // Refuses what cannot be converted (InputRefused): a map number out of range or unknown, a source
-// of the kind asked for already, a damaged container, a folder as the new file, a new file that
+// of the kind asked for already, a damaged container, a source that is no map (not whole
+// blocks), a folder as the new file, a new file that
 // is the source under another name (a link, a hard link). Reads only the source's header and
 // tables.
 void CheckConversion(const ConvertRequest& request);

@@ -15,8 +15,9 @@ std::optional<QString> FirstChosen(QFileDialog& dialog) {
 
 class RealDialogs final : public DialogChooser {
  public:
-  std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override {
-    QFileDialog dialog(parent, QString(), startFolder);
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder,
+                                      const QString& title) override {
+    QFileDialog dialog(parent, title, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     // Qt's own dialog, because only there a read-only model removes the new-folder button.
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly |

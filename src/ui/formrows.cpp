@@ -23,11 +23,13 @@ QLineEdit* Field(QWidget* owner, const char* name) {
 }
 
 QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
-                     const QString& filter) {
+                     const QString& filter, const QString& title) {
   auto* button = new QPushButton(QStringLiteral("..."), owner);
   button->setObjectName(QString::fromLatin1(buttonName));
-  QObject::connect(button, &QPushButton::clicked, owner, [owner, field, filter] {
-    if (const auto chosen = Dialogs().ChooseOpenFile(owner, filter)) field->setText(*chosen);
+  QObject::connect(button, &QPushButton::clicked, owner, [owner, field, filter, title] {
+    if (const auto chosen = Dialogs().ChooseOpenFile(owner, filter, title)) {
+      field->setText(*chosen);
+    }
   });
   auto* row = new QHBoxLayout;
   row->addWidget(field, 1);
@@ -35,9 +37,10 @@ QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
   return row;
 }
 
-void PickMapWithStatics(QWidget* owner, QLineEdit* map, QLineEdit* staidx, QLineEdit* statics) {
+void PickMapWithStatics(QWidget* owner, QLineEdit* map, QLineEdit* staidx, QLineEdit* statics,
+                        const QString& title) {
   const auto chosen =
-      Dialogs().ChooseOpenFile(owner, QStringLiteral("Ultima Online MAP (*.mul *.uop)"));
+      Dialogs().ChooseOpenFile(owner, QStringLiteral("Ultima Online MAP (*.mul *.uop)"), title);
   if (!chosen) return;
   map->setText(*chosen);
   const SiblingFiles siblings = FindSiblings(*chosen);

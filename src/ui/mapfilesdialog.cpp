@@ -32,16 +32,18 @@ QFormLayout* MapFilesDialog::FileRows() {
   auto* mapBrowse = new QPushButton(QStringLiteral("..."), this);
   mapBrowse->setObjectName(QStringLiteral("MapBrowse"));
   connect(mapBrowse, &QPushButton::clicked, this,
-          [this] { PickMapWithStatics(this, map_, staidx_, statics_); });
+          [this] { PickMapWithStatics(this, map_, staidx_, statics_, tr("Choose the map")); });
   auto* mapRow = new QHBoxLayout;
   mapRow->addWidget(map_, 1);
   mapRow->addWidget(mapBrowse);
   auto* rows = new QFormLayout;
   rows->addRow(LabelOf(this, QStringLiteral("&Map:"), map_), mapRow);
   rows->addRow(LabelOf(this, QStringLiteral("Static &index:"), staidx_),
-               PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)")));
+               PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)"),
+                       tr("Choose the static index file")));
   rows->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
-               PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
+               PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)"),
+                       tr("Choose the statics file")));
   rows->addRow(LabelOf(this, QStringLiteral("Map &height:"), height_), height_);
   return rows;
 }

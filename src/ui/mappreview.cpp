@@ -2,15 +2,19 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "copy/coordinatechecks.hpp"
@@ -24,6 +28,7 @@
 #include "ui/mappreviewpane.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/tquorvaneform.hpp"
+#include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
 namespace {
@@ -136,23 +141,38 @@ bool FormPreviewHost::StaticsInBlocks() const {
          form_.findChild<QRadioButton*>(QStringLiteral("ZpusobStatiky0"))->isChecked();
 }
 
+namespace {
+
+// Some styles make a push button a few pixels narrower than its text and margins, which cuts
+// the end of "Radar colours...".
+void RoomForText(QPushButton* button) {
+  const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+  const int text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
+  button->setMinimumWidth(std::max(button->minimumSizeHint().width(), text + 2 * margin));
+}
+
+}  // namespace
+
 // ---- The window -----------------------------------------------------------------------------
 
 MapPreview::MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), messages_(messages) {
   setObjectName(QStringLiteral("MapPreview"));
   setWindowTitle(QStringLiteral("Map preview"));
-  resize(1000, 600);
 
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  auto* colours = new QPushButton(QStringLiteral("Radar colours…"), this);
+  auto* colours = new QPushButton(QStringLiteral("Radar colours..."), this);
   colours->setObjectName(QStringLiteral("PreviewColours"));
+  RoomForText(colours);
   bar->addWidget(colours);
   bar->addStretch(1);
   layout->addLayout(bar);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("PreviewPanes"));
+  splitter->setChildrenCollapsible(false);
+  splitter_ = splitter;
   const auto addPane = [&](PreviewSide side, const QString& title, const QString& prefix) {
     auto* box = new QWidget(splitter);
     auto* column = new QVBoxLayout(box);
@@ -162,13 +182,16 @@ MapPreview::MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent
     auto* zoomOut = new QPushButton(QStringLiteral("−"), box);
     auto* zoomIn = new QPushButton(QStringLiteral("+"), box);
     auto* fit = new QPushButton(QStringLiteral("Fit"), box);
-    auto* save = new QPushButton(QStringLiteral("Save picture…"), box);
+    // Short, so that two panes stand side by side on an 800-pixel screen.
+    auto* save = new QPushButton(QStringLiteral("Save..."), box);
+    save->setToolTip(QStringLiteral("Save the picture of this pane as a PNG file"));
     zoomOut->setObjectName(prefix + QStringLiteral("ZoomOut"));
     zoomIn->setObjectName(prefix + QStringLiteral("ZoomIn"));
     fit->setObjectName(prefix + QStringLiteral("Fit"));
     save->setObjectName(prefix + QStringLiteral("Save"));
     for (QPushButton* button : {zoomOut, zoomIn, fit, save}) {
       button->setAutoDefault(false);
+      RoomForText(button);
       header->addWidget(button);
     }
     column->addLayout(header);
@@ -183,14 +206,14 @@ MapPreview::MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent
     splitter->addWidget(box);
     return pane;
   };
-  source_ = addPane(PreviewSide::Source, QStringLiteral("Source: drag to pick the region"),
+  source_ = addPane(PreviewSide::Source, QStringLiteral("Source: drag a region"),
                     QStringLiteral("Source"));
-  destination_ =
-      addPane(PreviewSide::Destination, QStringLiteral("Destination: click where it lands"),
-              QStringLiteral("Destination"));
+  destination_ = addPane(PreviewSide::Destination, QStringLiteral("Destination: click to place"),
+                         QStringLiteral("Destination"));
   layout->addWidget(splitter, 1);
 
-  status_ = new QLabel(this);
+  // A long cell line is cut rather than widening the window past the screen.
+  status_ = new ElidedLabel(this);
   status_->setObjectName(QStringLiteral("PreviewStatus"));
   layout->addWidget(status_);
 
@@ -213,6 +236,48 @@ MapPane& MapPreview::Pane(PreviewSide side) const {
 void MapPreview::SetChosenColours(const QString& path) {
   chosenColours_ = path;
   Reload();
+}
+
+void MapPreview::setVisible(bool visible) {
+  if (visible && !placed_) PlaceBesideOwner();
+  QWidget::setVisible(visible);
+}
+
+void MapPreview::PlaceBesideOwner() {
+  placed_ = true;
+  const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  const QScreen* shownOn = owner != nullptr ? owner->screen() : screen();
+  if (shownOn == nullptr) shownOn = QGuiApplication::primaryScreen();
+  if (shownOn == nullptr) return;
+  const QRect area = shownOn->availableGeometry();
+  // The frame is not known before the first show: the owner's stands in for it.
+  const QSize frame = owner != nullptr && owner->isVisible()
+                          ? owner->frameGeometry().size() - owner->geometry().size()
+                          : QSize(0, 0);
+  const int paneWidth = std::max(source_->parentWidget()->minimumSizeHint().width(),
+                                 destination_->parentWidget()->minimumSizeHint().width());
+  const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  // Side by side the panes need twice the room; one above the other, once.
+  const int sideBySide = 2 * paneWidth + splitter_->handleWidth() + margins;
+  const int stacked = paneWidth + margins;
+  // Beside the main window, on the side with more room, where a pane fits there: the fields the
+  // preview fills stay in view. Over it only where the screen has no such room.
+  QRect room = area;
+  if (owner != nullptr && owner->isVisible()) {
+    const QRect taken = owner->frameGeometry();
+    const QRect right(QPoint(taken.right() + 1, area.top()), area.bottomRight());
+    const QRect left(area.topLeft(), QPoint(taken.left() - 1, area.bottom()));
+    const QRect& wider = right.width() >= left.width() ? right : left;
+    if (wider.width() - frame.width() >= stacked) room = wider;
+  }
+  // Too narrow for the two panes side by side, they stand one above the other, so that the
+  // destination is on screen too; the window is then a narrow column, up to twice as high.
+  const bool sideways = std::min(room.width() - frame.width(), 1000) >= sideBySide;
+  splitter_->setOrientation(sideways ? Qt::Horizontal : Qt::Vertical);
+  const QSize inside =
+      (room.size() - frame).boundedTo(sideways ? QSize(1000, 600) : QSize(640, 1200));
+  resize(inside.expandedTo(minimumSizeHint()).boundedTo(area.size() - frame));
+  move(room.topLeft());
 }
 
 void MapPreview::showEvent(QShowEvent* event) {
@@ -311,15 +376,15 @@ void MapPreview::DestinationClicked(QPoint cell) {
 
 void MapPreview::ShowCell(const std::optional<PaneCell>& cell) {
   if (!cell) {
-    status_->clear();
+    status_->SetWholeText(QString());
     return;
   }
-  status_->setText(QStringLiteral("X %1   Y %2   Tile 0x%3   Z %4   Statics %5")
-                       .arg(cell->x)
-                       .arg(cell->y)
-                       .arg(cell->tile, 4, 16, QLatin1Char('0'))
-                       .arg(cell->z)
-                       .arg(cell->statics));
+  status_->SetWholeText(QStringLiteral("X %1   Y %2   Tile 0x%3   Z %4   Statics %5")
+                            .arg(cell->x)
+                            .arg(cell->y)
+                            .arg(cell->tile, 4, 16, QLatin1Char('0'))
+                            .arg(cell->z)
+                            .arg(cell->statics));
 }
 
 void MapPreview::SavePicture(PreviewSide side) {

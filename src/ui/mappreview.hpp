@@ -8,6 +8,7 @@
 #include "render/radarrenderer.hpp"
 
 class QLabel;
+class QSplitter;
 class QLineEdit;
 class QCheckBox;
 
@@ -17,6 +18,7 @@ enum class CoordinateField;
 
 namespace quorvane::ui {
 
+class ElidedLabel;
 class MapPane;
 class MessageSink;
 struct PaneCell;
@@ -90,10 +92,14 @@ class MapPreview : public QWidget {
   // Opens the maps again: after a path changed, or a COPY changed the files.
   void Reload();
 
+  // Placed beside the main window the first time it shows.
+  void setVisible(bool visible) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void PlaceBesideOwner();
   void Load(PreviewSide side);
   void UpdateOutlines();
   void SourceDragged(const CellRegion& cells, bool finished);
@@ -108,7 +114,9 @@ class MapPreview : public QWidget {
   MessageSink& messages_;
   MapPane* source_ = nullptr;
   MapPane* destination_ = nullptr;
-  QLabel* status_ = nullptr;
+  ElidedLabel* status_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  bool placed_ = false;
   QString chosenColours_;
   // Files changed while the window was hidden: they are opened when it shows.
   bool stale_ = true;

@@ -104,12 +104,13 @@ void MapPane::SetOutline(std::optional<PaneOutline> outline) {
   viewport()->update();
 }
 
-double MapPane::Zoom() const { return std::ldexp(1.0, zoomLevel_); }
+double MapPane::Zoom() const { return std::ldexp(1.0, zoomLevel_) * stretch_; }
 
 QSize MapPane::ContentSize() const {
   if (!map_) return {0, 0};
   const auto along = [this](int cells) {
-    return zoomLevel_ < 0 ? (cells + Scale() - 1) / Scale() : cells << zoomLevel_;
+    return zoomLevel_ < 0 ? (cells + Scale() - 1) / Scale()
+                          : static_cast<int>(std::ceil(cells * Zoom() - 1e-9));
   };
   return {along(map_->shape.Width()), along(map_->shape.Height())};
 }
@@ -130,11 +131,12 @@ void MapPane::SetZoomLevel(int level) { SetZoomLevel(level, viewport()->rect().c
 void MapPane::SetZoomLevel(int level, QPoint anchor) {
   level = std::clamp(level, MinZoomLevel, MaxZoomLevel);
   fitted_ = false;
-  if (level == zoomLevel_) return;
+  if (level == zoomLevel_ && stretch_ == 1.0) return;
   const double oldZoom = Zoom();
   const double cellX = (anchor.x() + horizontalScrollBar()->value()) / oldZoom;
   const double cellY = (anchor.y() + verticalScrollBar()->value()) / oldZoom;
   zoomLevel_ = level;
+  stretch_ = 1.0;
   UpdateScrollBars();
   horizontalScrollBar()->setValue(static_cast<int>(std::lround(cellX * Zoom())) - anchor.x());
   verticalScrollBar()->setValue(static_cast<int>(std::lround(cellY * Zoom())) - anchor.y());
@@ -155,6 +157,14 @@ void MapPane::Fit() {
     --level;
   }
   zoomLevel_ = level;
+  // A map smaller than the pane fills it: between two levels, the one that fits is stretched
+  // until the map meets the pane's edge instead of leaving up to three quarters of it dark.
+  stretch_ = 1.0;
+  if (level >= 0) {
+    const double zoom = std::ldexp(1.0, level);
+    stretch_ = std::max(1.0, std::min(port.width() / (map_->shape.Width() * zoom),
+                                      port.height() / (map_->shape.Height() * zoom)));
+  }
   fitted_ = true;
   UpdateScrollBars();
   horizontalScrollBar()->setValue(0);
@@ -240,10 +250,12 @@ std::optional<MapPane::View> MapPane::VisibleView() const {
     view.region.x2 = (scrollX + port.width()) * view.scale - 1;
     view.region.y2 = (scrollY + port.height()) * view.scale - 1;
   } else {
-    view.region.x1 = scrollX >> zoomLevel_;
-    view.region.y1 = scrollY >> zoomLevel_;
-    view.region.x2 = (scrollX + port.width() - 1) >> zoomLevel_;
-    view.region.y2 = (scrollY + port.height() - 1) >> zoomLevel_;
+    const double zoom = Zoom();
+    const auto cell = [zoom](int pixel) { return static_cast<int>(std::floor(pixel / zoom)); };
+    view.region.x1 = cell(scrollX);
+    view.region.y1 = cell(scrollY);
+    view.region.x2 = cell(scrollX + port.width() - 1);
+    view.region.y2 = cell(scrollY + port.height() - 1);
   }
   view.region.x2 = std::min(view.region.x2, map_->shape.Width() - 1);
   view.region.y2 = std::min(view.region.y2, map_->shape.Height() - 1);

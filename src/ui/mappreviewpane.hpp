@@ -73,8 +73,11 @@ class MapPane : public QAbstractScrollArea {
   void SetZoomLevel(int level);
   void ZoomIn() { SetZoomLevel(zoomLevel_ + 1); }
   void ZoomOut() { SetZoomLevel(zoomLevel_ - 1); }
-  // The largest zoom that shows the whole map.
+  // The largest zoom that shows the whole map; a map smaller than the pane is enlarged past the
+  // zoom levels until it meets the pane's edge.
   void Fit();
+  // Screen pixels per cell.
+  double Zoom() const;
 
   // The cell under a viewport point; nothing off the map.
   std::optional<QPoint> CellAt(QPoint viewportPoint) const;
@@ -110,7 +113,6 @@ class MapPane : public QAbstractScrollArea {
     int scale = 1;
   };
 
-  double Zoom() const;
   int Scale() const { return zoomLevel_ < 0 ? 1 << -zoomLevel_ : 1; }
   QSize ContentSize() const;
   void UpdateScrollBars();
@@ -127,6 +129,8 @@ class MapPane : public QAbstractScrollArea {
   std::optional<PaneOutline> outline_;
   std::optional<CellRegion> dragOutline_;
   int zoomLevel_ = 0;
+  // Above 1 only after Fit, for a map smaller than the pane at zoomLevel_.
+  double stretch_ = 1.0;
   // Fitted and not moved since: a new size of the pane fits the map again.
   bool fitted_ = false;
   bool renderPending_ = false;

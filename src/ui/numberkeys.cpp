@@ -10,7 +10,10 @@ bool PassesKey(const QKeyEvent& key, bool hexadecimal) {
   if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return true;
   for (const QChar c : key.text()) {
     if (!c.isPrint()) continue;
-    if (c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) continue;
+    if (c == QLatin1Char('-') || c == QLatin1Char('+') ||
+        (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+      continue;
+    }
     const QChar lower = c.toLower();
     const bool hexLetter = lower >= QLatin1Char('a') && lower <= QLatin1Char('f');
     if (hexadecimal && (hexLetter || c == QLatin1Char('$') || lower == QLatin1Char('x'))) continue;

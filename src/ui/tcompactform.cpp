@@ -56,7 +56,7 @@ void TCompactForm::CompactClick() {
                           .arg(result.entries));
   });
   compact_->setEnabled(true);
-  if (failure) ShowReport(this, Sink(), *failure);
+  if (failure) ShowReport(this, Sink(), WithReason(*failure));
 }
 
 }  // namespace quorvane::ui

@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "core/intparse.hpp"
 #include "tools/convert.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
 namespace {
@@ -32,7 +34,8 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
   input_ = Named(new QLineEdit(this), "InputMap");
   output_ = Named(new QLineEdit(this), "OutputMap");
   number_ = Named(new QLineEdit(this), "MapNumber");
-  number_->setMaxLength(2);
+  // Room for every form the integer rule reads of 0 to 9, "0x09" and " +9" among them.
+  number_->setMaxLength(6);
   number_->setPlaceholderText(QStringLiteral("from the UOP name"));
   auto* inputBrowse = Named(new QPushButton(QStringLiteral("..."), this), "InputBrowse");
   auto* outputBrowse = Named(new QPushButton(QStringLiteral("..."), this), "OutputBrowse");
@@ -44,7 +47,9 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
   grid->addWidget(outputBrowse, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Map number :"), this), 2, 0);
   grid->addWidget(number_, 2, 1, Qt::AlignLeft);
-  input_->setMinimumWidth(input_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
+  // Room for a long path where the screen has it; a small screen gets a narrower field.
+  const int pathWidth = input_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48;
+  input_->setMinimumWidth(pathWidth / 2);
 
   convert_ = Named(new QPushButton(QStringLiteral("Convert"), this), "Convert");
   information_ = Named(new QLabel(this), "Information");
@@ -57,6 +62,9 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
   layout->addWidget(information_);
   layout->addWidget(bar_);
   BindProgress(information_, bar_, information_);
+  resize(QSize(sizeHint().width() + pathWidth / 2, sizeHint().height())
+             .boundedTo(RoomForClientArea(this))
+             .expandedTo(minimumSizeHint()));
 
   connect(inputBrowse, &QPushButton::clicked, this, &TConvertForm::InputBrowseClick);
   connect(outputBrowse, &QPushButton::clicked, this, &TConvertForm::OutputBrowseClick);
@@ -65,8 +73,16 @@ TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory
 
 TConvertForm::~TConvertForm() = default;
 
+void TConvertForm::showEvent(QShowEvent* event) {
+  ToolWindow::showEvent(event);
+  KeepOnScreen(this);
+}
+
 void TConvertForm::InputBrowseClick() {
-  if (const auto chosen = Dialogs().ChooseOpenFile(this, MapFilter)) input_->setText(*chosen);
+  if (const auto chosen =
+          Dialogs().ChooseOpenFile(this, MapFilter, tr("Choose the map to convert"))) {
+    input_->setText(*chosen);
+  }
 }
 
 void TConvertForm::OutputBrowseClick() {
@@ -75,7 +91,8 @@ void TConvertForm::OutputBrowseClick() {
   const QString suggested = name.endsWith(QStringLiteral(".uop"), Qt::CaseInsensitive)
                                 ? QStringLiteral("map0.mul")
                                 : QStringLiteral("map0LegacyMUL.uop");
-  if (const auto chosen = Dialogs().ChooseSaveFile(this, suggested, MapFilter)) {
+  if (const auto chosen =
+          Dialogs().ChooseSaveFile(this, suggested, MapFilter, tr("Save the converted map as"))) {
     output_->setText(*chosen);
   }
 }

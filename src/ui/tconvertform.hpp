@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QShowEvent;
 
 namespace quorvane {
 struct ConvertRequest;
@@ -27,6 +28,10 @@ class TConvertForm : public ToolWindow {
  public:
   TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory& commands);
   ~TConvertForm() override;
+
+ protected:
+  // Its frame known, the window is kept inside the screen.
+  void showEvent(QShowEvent* event) override;
 
  private slots:
   void InputBrowseClick();

@@ -47,10 +47,13 @@ void TMapExtendForm::FormCreate() {
 }
 
 void TMapExtendForm::TLMapLoadClick() {
-  const std::optional<QString> chosen = Dialogs().ChooseOpenFile(this, MapFilter);
+  const std::optional<QString> chosen =
+      Dialogs().ChooseOpenFile(this, MapFilter, tr("Choose the map to enlarge"));
   if (!chosen) return;
   if (*chosen == ui_->SourceMap->text()) {
     // The same name again: the file may have changed since it was recognised.
+    ui_->ProgressInfo->clear();
+    ui_->ProgressBar->setValue(0);
     NazevMapy();
   } else {
     ui_->SourceMap->setText(*chosen);
@@ -60,6 +63,9 @@ void TMapExtendForm::TLMapLoadClick() {
 void TMapExtendForm::SourceMapChange() {
   // The field is narrower than most paths; the whole one is a hover away.
   ui_->SourceMap->setToolTip(ui_->SourceMap->text());
+  // What was said of the previous map is not said of this one.
+  ui_->ProgressInfo->clear();
+  ui_->ProgressBar->setValue(0);
   NazevMapy();
 }
 
@@ -80,9 +86,13 @@ void TMapExtendForm::TLMapSaveClick() {
     ui_->TLMapSave->setEnabled(true);
     return;
   }
+  // The enlarged map usually takes the place of its source: the dialog starts in its folder
+  // with its name, map5.mul for Ter Mur as map0.mul for Felucca.
   const std::optional<QString> newPath =
-      Dialogs().ChooseSaveFile(this, QStringLiteral("map0.mul"), MapFilter);
+      Dialogs().ChooseSaveFile(this, QFileInfo(ui_->SourceMap->text()).absoluteFilePath(),
+                               MapFilter, tr("Save the enlarged map as"));
   if (!newPath) {
+    ui_->ProgressInfo->setText(QStringLiteral("Cancelled: no map was written."));
     ui_->TLMapSave->setEnabled(true);
     return;
   }

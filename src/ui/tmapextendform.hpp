@@ -4,7 +4,7 @@
 //   SourceMap   path of the map to enlarge     TLMapLoad  the open-file button (TL = button)
 //   TLMapSave   enlarge, after asking where to save
 //   CheckBox    create map in memory (unticked: write directly into the new file)
-//   Label1      "Path to destination map :"    Label2     the note that statics stay as they are
+//   Label1      "Map to enlarge :"              Label2     the note that statics stay as they are
 
 #include <memory>
 #include <string>

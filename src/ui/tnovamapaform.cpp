@@ -1,6 +1,8 @@
 #include "ui/tnovamapaform.hpp"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStringList>
 #include <algorithm>
@@ -50,14 +52,18 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner, MessageSink& messages, CommandHisto
       ui_->Dokonceno->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
   // Nothing is done yet: the percentage starts where the bar does.
   ui_->Dokonceno->setText(QStringLiteral("0 %"));
-  // Tiles are named in hexadecimal elsewhere (the preview shows "Tile 0x0003"): the field takes
-  // every form the integer rule reads, up to "0xFFFF", and has room to show it.
+  // Tiles are named in hexadecimal elsewhere (the preview shows "Tile 0x0003"): both fields
+  // take every form the integer rule reads, up to "0xFFFF" and "-0x80", and have room to show it.
   ui_->Podklad->setMaxLength(6);
-  const int tileWidth = ui_->Podklad->fontMetrics().horizontalAdvance(QStringLiteral("0xFFFF")) +
-                        ui_->Podklad->minimumSizeHint().width() -
-                        ui_->Podklad->fontMetrics().horizontalAdvance(QLatin1Char('x'));
-  ui_->Podklad->setMinimumWidth(tileWidth);
-  ui_->Podklad->setMaximumWidth(std::max(tileWidth, ui_->Podklad->maximumWidth()));
+  const auto roomFor = [](QLineEdit* field, const QString& widest) {
+    const int width = field->fontMetrics().horizontalAdvance(widest) +
+                      field->minimumSizeHint().width() -
+                      field->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+    field->setMinimumWidth(std::max(width, field->minimumWidth()));
+    field->setMaximumWidth(std::max(width, field->maximumWidth()));
+  };
+  roomFor(ui_->Podklad, QStringLiteral("0xFFFF"));
+  roomFor(ui_->Vyska, QStringLiteral("-0x80"));
   ui_->Vyska->installEventFilter(this);
   ui_->Podklad->installEventFilter(this);
   connect(ui_->Vytvorit, &QPushButton::clicked, this, &TNovaMapaForm::VytvoritClick);
@@ -67,7 +73,7 @@ TNovaMapaForm::~TNovaMapaForm() = default;
 
 QString TNovaMapaForm::RememberedFolder() { return Remembered(); }
 
-bool TNovaMapaForm::VyskaKeyPress(const QKeyEvent& key) { return PassesNumberKey(key); }
+bool TNovaMapaForm::VyskaKeyPress(const QKeyEvent& key) { return PassesHexNumberKey(key); }
 
 bool TNovaMapaForm::PodkladKeyPress(const QKeyEvent& key) { return PassesHexNumberKey(key); }
 
@@ -104,11 +110,17 @@ void TNovaMapaForm::VytvoritClick() {
     ShowReport(this, Sink(), *refused);
     return;
   }
-  const std::optional<QString> chosen = Dialogs().ChooseFolder(this, Remembered());
+  const std::optional<QString> chosen =
+      Dialogs().ChooseFolder(this, Remembered(), tr("Choose the folder for the new files"));
   if (!chosen) return;
   Remembered() = *chosen;
   const QString folder = *chosen;
   const EmptyMapItem& item = EmptyMapItems()[static_cast<std::size_t>(Request(folder).item)];
+  if (!ReplacingAgreed(folder, item)) {
+    ui_->Information->setText(QStringLiteral("Cancelled: the files in %1 were kept.")
+                                  .arg(QDir::toNativeSeparators(folder)));
+    return;
+  }
 
   BeginWork();
   ui_->Vytvorit->setEnabled(false);
@@ -136,6 +148,28 @@ void TNovaMapaForm::VytvoritClick() {
   // Create is enabled again after an error too: the fields can be corrected and tried again.
   ui_->Vytvorit->setEnabled(true);
   EndWork(closeNow);
+}
+
+bool TNovaMapaForm::ReplacingAgreed(const QString& folder, const EmptyMapItem& item) {
+  QStringList names;
+  if (ui_->CheckBox1->isChecked()) {
+    names << QString::fromStdString(EmptyMapFileName(item, uop_->isChecked()));
+  }
+  if (ui_->CheckBox2->isChecked()) {
+    names << QStringLiteral("staidx%1.mul").arg(item.number)
+          << QStringLiteral("statics%1.mul").arg(item.number);
+  }
+  QStringList existing;
+  for (const QString& name : names) {
+    if (QFileInfo::exists(QDir(folder).filePath(name))) existing << name;
+  }
+  if (existing.isEmpty()) return true;
+  // An empty map over a finished one is hours of work gone: the user says so first.
+  const QString last = existing.takeLast();
+  const QString list =
+      existing.isEmpty() ? last : existing.join(QStringLiteral(", ")) + " and " + last;
+  return Sink().Ask(this, QStringLiteral("%1 already holds %2. Replace with empty files?")
+                              .arg(QDir::toNativeSeparators(folder), list));
 }
 
 QString TNovaMapaForm::DoneText(const QStringList& created, std::chrono::nanoseconds worked) {

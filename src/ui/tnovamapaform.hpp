@@ -23,8 +23,9 @@ class TNovaMapaForm;
 }
 
 namespace quorvane {
+struct EmptyMapItem;
 struct EmptyMapRequest;
-}
+}  // namespace quorvane
 
 namespace quorvane::ui {
 
@@ -50,6 +51,10 @@ class TNovaMapaForm : public ToolWindow {
   // Key filters of the two number fields: true when the key may reach the field.
   static bool VyskaKeyPress(const QKeyEvent& key);
   static bool PodkladKeyPress(const QKeyEvent& key);
+
+  // True when none of the files the ticked boxes make is in the folder yet, or the user agrees
+  // to replace those that are.
+  bool ReplacingAgreed(const QString& folder, const EmptyMapItem& item);
 
   // What the fields say now; each writer takes it when it starts.
   EmptyMapRequest Request(const QString& folder) const;

@@ -29,12 +29,13 @@ void ToolWindow::EndWork(bool closeNow) {
 
 bool ToolWindow::ShowingFailures(const std::function<void(Backups*)>& work) {
   // Every command of a tool window keeps the backups the user asked for, and can be undone.
-  const auto failure = Attempt([&] { commands_.Run(work); });
-  if (!failure) return false;
+  const auto attempt = Attempt([&] { commands_.Run(work); });
+  if (!attempt) return false;
+  const ErrorReport failure = WithReason(*attempt);
   // The information line keeps what stopped the work after its message has gone.
-  if (info_ != nullptr) info_->setText(FailureLine(*failure));
-  ShowReport(this, messages_, *failure);
-  return failure->kind == ErrorKind::FileOpen;
+  if (info_ != nullptr) info_->setText(FailureLine(failure));
+  ShowReport(this, messages_, failure);
+  return failure.kind == ErrorKind::FileOpen;
 }
 
 void ToolWindow::reject() {

@@ -43,7 +43,8 @@ TVerifyForm::TVerifyForm(QWidget* owner, MessageSink& messages)
   QFormLayout* rows = FileRows();
   tileData_->setPlaceholderText(QStringLiteral("tiledata.mul beside the map when empty"));
   rows->addRow(LabelOf(this, QStringLiteral("&Tile data:"), tileData_),
-               PathRow(this, tileData_, "TileDataBrowse", QStringLiteral("Tile data (*.mul)")));
+               PathRow(this, tileData_, "TileDataBrowse", QStringLiteral("Tile data (*.mul)"),
+                       tr("Choose the tile data file")));
   layout->addLayout(rows);
   layout->addWidget(verify_);
   layout->addWidget(findings_, 1);
@@ -82,7 +83,7 @@ void TVerifyForm::VerifyClick() {
         Count(list.CountOf(Severity::Note), "note", "notes") + QLatin1Char('.'));
   });
   verify_->setEnabled(true);
-  if (failure) ShowReport(this, Sink(), *failure);
+  if (failure) ShowReport(this, Sink(), WithReason(*failure));
 }
 
 }  // namespace quorvane::ui

@@ -77,7 +77,9 @@ TEST(CliUop, ConvertBothWays) {
 
 TEST(CliUop, ConvertExitCodes) {
   TempDir dir;
-  WriteBytes(dir.File("map3.mul"), RandomBytes(1000, 3));
+  WriteBytes(dir.File("map3.mul"), RandomBytes(5 * 196, 3));
+  // A text file named as a map becomes no container.
+  WriteBytes(dir.File("map0.mul"), RandomBytes(24, 4));
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -93,6 +95,10 @@ TEST(CliUop, ConvertExitCodes) {
       {{"convert", dir.File("missing.mul"), dir.File("map3LegacyMUL.uop")},
        3,
        "Cannot open file \"" + dir.File("missing.mul") + "\""},
+      {{"convert", dir.File("map0.mul"), dir.File("map0LegacyMUL.uop")},
+       1,
+       "Not a map: \"" + dir.File("map0.mul") +
+           "\" holds 24 bytes, no whole number of 196-byte blocks."},
       {{"convert", dir.File("map3.mul")}, 2, ""},
       {{"convert", dir.File("map3.mul"), dir.File("new.uop"), "--number", "three"}, 2, ""},
   };
@@ -102,7 +108,7 @@ TEST(CliUop, ConvertExitCodes) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
   }
-  EXPECT_EQ(FolderEntries(dir.Path().string()), std::vector<std::string>{"map3.mul"});
+  EXPECT_EQ(FolderEntries(dir.Path().string()), (std::vector<std::string>{"map0.mul", "map3.mul"}));
 }
 
 TEST(CliUop, CreateWritesTheMapAsAContainerBesideMulStatics) {

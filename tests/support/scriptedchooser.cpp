@@ -6,7 +6,8 @@ ScriptedChooser::ScriptedChooser() : previous_(ui::SetDialogChooser(this)) {}
 
 ScriptedChooser::~ScriptedChooser() { ui::SetDialogChooser(previous_); }
 
-std::optional<QString> ScriptedChooser::Next(const QString& question) {
+std::optional<QString> ScriptedChooser::Next(const QString& question, const QString& title) {
+  titles_ << title;
   if (answers_.empty()) {
     asked_ << QStringLiteral("unexpected ") + question;
     return std::nullopt;
@@ -18,27 +19,20 @@ std::optional<QString> ScriptedChooser::Next(const QString& question) {
   return reply.path;
 }
 
-std::optional<QString> ScriptedChooser::ChooseFolder(QWidget*, const QString& startFolder) {
-  return Next(QStringLiteral("folder ") + startFolder);
+std::optional<QString> ScriptedChooser::ChooseFolder(QWidget*, const QString& startFolder,
+                                                     const QString& title) {
+  return Next(QStringLiteral("folder ") + startFolder, title);
 }
-
-namespace {
-
-QString Titled(const QString& title) {
-  return title.isEmpty() ? QString() : QStringLiteral(" titled ") + title;
-}
-
-}  // namespace
 
 std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter,
                                                        const QString& title) {
-  return Next(QStringLiteral("open ") + filter + Titled(title));
+  return Next(QStringLiteral("open ") + filter, title);
 }
 
 std::optional<QString> ScriptedChooser::ChooseSaveFile(QWidget*, const QString& fileName,
                                                        const QString& filter,
                                                        const QString& title) {
-  return Next(QStringLiteral("save ") + fileName + QStringLiteral(" ") + filter + Titled(title));
+  return Next(QStringLiteral("save ") + fileName + QStringLiteral(" ") + filter, title);
 }
 
 }  // namespace quorvane::test

@@ -10,9 +10,8 @@
 namespace quorvane::test {
 
 // Answers the file and folder dialogs from a script while it lives and notes each question as
-// "folder <start>", "open <filter>" or "save <name> <filter>", followed by " titled <title>"
-// for a dialog given a title. An unscripted question fails the
-// test by being answered with a cancel and noted as "unexpected ...".
+// "folder <start>", "open <filter>" or "save <name> <filter>", and its title apart. An unscripted
+// question fails the test by being answered with a cancel and noted as "unexpected ...".
 class ScriptedChooser final : public ui::DialogChooser {
  public:
   ScriptedChooser();
@@ -24,17 +23,20 @@ class ScriptedChooser final : public ui::DialogChooser {
   void Answer(const QString& path) { answers_.push_back({true, path}); }
   void Cancel() { answers_.push_back({false, QString()}); }
 
-  std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override;
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder,
+                                      const QString& title) override;
   std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter,
                                         const QString& title) override;
   std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& fileName,
                                         const QString& filter, const QString& title) override;
 
   const QStringList& Asked() const { return asked_; }
+  // The title of each question, in the same order ("" for a dialog given none).
+  const QStringList& Titles() const { return titles_; }
   bool AllAnswered() const { return answers_.empty(); }
 
  private:
-  std::optional<QString> Next(const QString& question);
+  std::optional<QString> Next(const QString& question, const QString& title);
 
   struct Reply {
     bool chosen;
@@ -42,6 +44,7 @@ class ScriptedChooser final : public ui::DialogChooser {
   };
   std::deque<Reply> answers_;
   QStringList asked_;
+  QStringList titles_;
   ui::DialogChooser* previous_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ TEST(Convert, MulToUopAndBackKeepsEveryByte) {
 
 TEST(Convert, MapNumberFromTheRequestThenTheName) {
   TempDir dir;
-  const Bytes mul = RandomBytes(MapEntryBytes + 10, 7);
+  // One whole entry and one block into the next.
+  const Bytes mul = RandomBytes(MapEntryBytes + 196, 7);
   WriteBytes(dir.File("terrain.mul"), mul);
   Convert({dir.File("terrain.mul"), dir.File("map2LegacyMUL.uop"), std::nullopt});
   EXPECT_EQ(MulOf(ReadContainerStrictly(ReadBytes(dir.File("map2LegacyMUL.uop"))), 2), mul);
@@ -67,7 +69,7 @@ TEST(Convert, MapNumberFromTheRequestThenTheName) {
 
 TEST(Convert, UopToMulTakesTheMapAskedFor) {
   TempDir dir;
-  const Bytes one = RandomBytes(300, 8), three = RandomBytes(400, 9);
+  const Bytes one = RandomBytes(196, 8), three = RandomBytes(2 * 196, 9);
   ContainerSpec layout;
   layout.entries = {MapEntryOf(3, 0, three), MapEntryOf(1, 0, one)};
   WriteBytes(dir.File("both.uop"), BuildContainer(layout).bytes);
@@ -87,13 +89,24 @@ TEST(Convert, UopToMulTakesTheMapAskedFor) {
 
 TEST(Convert, RefusalsWriteNothing) {
   TempDir dir;
-  const Bytes mul = RandomBytes(1000, 10);
+  const Bytes mul = RandomBytes(5 * 196, 10);
   WriteBytes(dir.File("map1.mul"), mul);
   WriteBytes(dir.File("empty.mul"), Bytes());
   ContainerSpec layout;
   layout.entries = MapEntriesOf(1, mul);
   const auto container = BuildContainer(layout).bytes;
   WriteBytes(dir.File("map1LegacyMUL.uop"), container);
+  // What is no map, whatever its name: a text file, a map cut short inside a block, and a
+  // container whose map ends inside one.
+  const std::string text = "not a map, only 24 bytes";
+  Bytes textBytes(text.size());
+  std::transform(text.begin(), text.end(), textBytes.begin(),
+                 [](char c) { return static_cast<std::byte>(c); });
+  WriteBytes(dir.File("map0.mul"), textBytes);
+  WriteBytes(dir.File("cut.mul"), Bytes(mul.begin(), mul.end() - 1));
+  auto cutLayout = layout;
+  cutLayout.entries = MapEntriesOf(2, Bytes(mul.begin(), mul.end() - 100));
+  WriteBytes(dir.File("map2LegacyMUL.uop"), BuildContainer(cutLayout).bytes);
   Bytes damaged = container;
   damaged[24] = std::byte{9};  // file count
   WriteBytes(dir.File("damaged.uop"), damaged);
@@ -124,6 +137,13 @@ TEST(Convert, RefusalsWriteNothing) {
            " is not a usable UOP map container: its header counts 9 files but its tables "
            "list 1."},
       {"map1.mul", "folder.uop", 1, std::string(ConvertedMapIsFolderMessage)},
+      {"map0.mul", "map0LegacyMUL.uop", std::nullopt,
+       "Not a map: " + quoted("map0.mul") + " holds 24 bytes, no whole number of 196-byte blocks."},
+      {"cut.mul", "map1LegacyMUL.uop", std::nullopt,
+       "Not a map: " + quoted("cut.mul") + " holds 979 bytes, no whole number of 196-byte blocks."},
+      {"map2LegacyMUL.uop", "x.mul", std::nullopt,
+       "Not a map: the container " + quoted("map2LegacyMUL.uop") +
+           " holds map 2 of 880 bytes, no whole number of 196-byte blocks."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " -> " + c.target);

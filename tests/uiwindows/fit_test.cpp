@@ -12,15 +12,22 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "copy/coordinatechecks.hpp"
 #include "support/controls.hpp"
 #include "support/fixtures.hpp"
 #include "support/recordingsink.hpp"
 #include "support/uncut.hpp"
 #include "ui/commandhistory.hpp"
+#include "ui/mappreview.hpp"
+#include "ui/mappreviewpane.hpp"
 #include "ui/tcompactform.hpp"
+#include "ui/tconvertform.hpp"
 #include "ui/tinfoform.hpp"
 #include "ui/tmapextendform.hpp"
 #include "ui/tnovamapaform.hpp"
@@ -67,6 +74,41 @@ void CheckFits(QWidget& window, const QString& name) {
   quorvane::test::SaveGrab(
       &window, QStringLiteral("fit-%1-%2-%3.png")
                    .arg(name, Scale(), QString::number(QApplication::font().pointSize())));
+}
+
+// The preview's files without a main window: one custom map 64 cells square on both sides.
+class FixedHost final : public quorvane::ui::PreviewHost {
+ public:
+  explicit FixedHost(QString map) : map_(std::move(map)) {}
+  quorvane::ui::PreviewFiles Files(quorvane::ui::PreviewSide) const override {
+    quorvane::ui::PreviewFiles files;
+    files.map = map_;
+    files.customHeight = QStringLiteral("64");
+    files.mapGreen = true;
+    return files;
+  }
+  QString Coordinate(quorvane::CoordinateField) const override { return QStringLiteral("0"); }
+  bool CoordinateRed(quorvane::CoordinateField) const override { return false; }
+  void SetCoordinate(quorvane::CoordinateField, const QString&) override {}
+  bool StaticsInBlocks() const override { return false; }
+
+ private:
+  QString map_;
+};
+
+// On the screen and at least a few cells across, so that a click can land there.
+QString Unreachable(const QWidget& widget, const QRect& area, int least) {
+  const QRect shown(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+  if (!widget.isVisible() || !area.contains(shown) || shown.width() < least ||
+      shown.height() < least) {
+    return QStringLiteral("%1 at %2,%3 %4x%5")
+        .arg(widget.objectName())
+        .arg(shown.x())
+        .arg(shown.y())
+        .arg(shown.width())
+        .arg(shown.height());
+  }
+  return {};
 }
 
 }  // namespace
@@ -129,7 +171,7 @@ class FitTest : public QObject {
   void toolAndHelpWindows_data() {
     QTest::addColumn<QString>("window");
     for (const char* name : {"empty map", "enlargement", "help", "about", "progress", "verify",
-                             "compact", "export terrain", "import terrain"}) {
+                             "compact", "convert", "export terrain", "import terrain"}) {
       QTest::newRow(name) << QString::fromLatin1(name);
     }
   }
@@ -148,6 +190,8 @@ class FitTest : public QObject {
       shown = std::make_unique<quorvane::ui::TMapExtendForm>(&owner, sink, commands);
     } else if (window == QLatin1String("verify")) {
       shown = std::make_unique<quorvane::ui::TVerifyForm>(&owner, sink);
+    } else if (window == QLatin1String("convert")) {
+      shown = std::make_unique<quorvane::ui::TConvertForm>(&owner, sink, commands);
     } else if (window == QLatin1String("compact")) {
       shown = std::make_unique<quorvane::ui::TCompactForm>(&owner, sink, commands);
     } else if (window == QLatin1String("export terrain")) {
@@ -164,6 +208,62 @@ class FitTest : public QObject {
       shown = std::move(progress);
     }
     CheckFits(*shown, window);
+  }
+
+  // The preview opens beside the main window where the screen has room for it, and inside the
+  // screen with both panes, their buttons and the cell line in view where it has not; Fit makes
+  // a map smaller than the pane fill it.
+  void mapPreview() {
+    TempDir dir;
+    const std::string map = dir.File("custom.mul");
+    quorvane::test::WriteBytes(map, std::vector<std::byte>(8 * 8 * 196));
+    FixedHost host(QString::fromStdString(map));
+    quorvane::test::RecordingSink sink;
+    QWidget owner;
+    const QRect area = owner.screen()->availableGeometry();
+    // Where the main window opens on a small screen, about as large.
+    owner.resize(QSize(480, 700).boundedTo(area.size()));
+    owner.move(area.topLeft());
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    quorvane::ui::MapPreview preview(host, sink, &owner);
+    CheckFits(preview, QStringLiteral("preview"));
+
+    if (area.right() - owner.frameGeometry().right() >= preview.minimumSizeHint().width()) {
+      QVERIFY2(!preview.frameGeometry().intersects(owner.frameGeometry()),
+               qPrintable(QStringLiteral("the preview at %1,%2 covers the main window")
+                              .arg(preview.frameGeometry().x())
+                              .arg(preview.frameGeometry().y())));
+    }
+    for (const char* name : {"SourcePane", "DestinationPane"}) {
+      const QString off = Unreachable(*Child<QWidget>(preview, name), area, 48);
+      QVERIFY2(off.isEmpty(), qPrintable(off));
+    }
+    for (const char* name :
+         {"SourceFit", "SourceSave", "DestinationZoomOut", "DestinationZoomIn", "DestinationFit",
+          "DestinationSave", "PreviewColours", "PreviewStatus"}) {
+      const QString off = Unreachable(*Child<QWidget>(preview, name), area, 1);
+      QVERIFY2(off.isEmpty(), qPrintable(off));
+    }
+
+    // 64 cells meet the pane's nearer edge, on both sides, after opening and after Fit.
+    for (const auto side :
+         {quorvane::ui::PreviewSide::Source, quorvane::ui::PreviewSide::Destination}) {
+      quorvane::ui::MapPane& pane = preview.Pane(side);
+      QVERIFY(pane.Map() != nullptr);
+      pane.ZoomOut();
+      Child<QPushButton>(preview,
+                         side == quorvane::ui::PreviewSide::Source ? "SourceFit" : "DestinationFit")
+          ->click();
+      const QSize port = pane.viewport()->size();
+      const double shown = 64 * pane.Zoom();
+      const double filled = std::max(shown / port.width(), shown / port.height());
+      QVERIFY2(filled > 0.99 && filled < 1.0001,
+               qPrintable(QStringLiteral("64 cells at %1 px each in %2x%3")
+                              .arg(pane.Zoom())
+                              .arg(port.width())
+                              .arg(port.height())));
+    }
   }
 
  private:

@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "support/controls.hpp"
@@ -111,6 +114,8 @@ class TCompactFormTest : public QObject {
     QCOMPARE(Child<QLineEdit>(form, "StaidxPath")->text(), QStringLiteral("b/staidx1.mul"));
     QCOMPARE(Child<QLineEdit>(form, "StaticsPath")->text(), QStringLiteral("a/statics0.mul"));
     QCOMPARE(chooser.Asked(), (QStringList{"open Staidx MUL (*.mul)", "open Statics MUL (*.mul)"}));
+    QCOMPARE(chooser.Titles(),
+             (QStringList{"Choose the static index file", "Choose the statics file"}));
   }
 
   // A map picked brings the statics files beside it along: those of another map would be
@@ -170,6 +175,52 @@ class TCompactFormTest : public QObject {
     QCOMPARE(sink.Shown(), QStringList());
     QCOMPARE(Child<QLabel>(form, "Summary")->text(),
              QStringLiteral("Statics: 7 bytes before, 14 after; 2 of 2 blocks have statics."));
+  }
+  // A file that cannot be opened is named with the system's reason: a missing file and a path
+  // through a file that is no folder read alike otherwise ("Read map", then the path).
+  void aFileThatCannotBeOpenedIsNamedWithTheReason_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    for (const char* field : {"MapPath", "StaidxPath", "StaticsPath"}) {
+      QTest::addRow("%s missing", field) << field << "none.mul" << ENOENT;
+      QTest::addRow("%s under a file", field) << field << "map.mul/x.mul" << ENOTDIR;
+    }
+  }
+
+  void aFileThatCannotBeOpenedIsNamedWithTheReason() {
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    TempDir dir;
+    WriteBytes(dir.File("map.mul"), std::vector<std::byte>(12 * 196));
+    WriteBytes(dir.File("staidx.mul"), std::vector<std::byte>(12 * 12, std::byte{0xFF}));
+    WriteBytes(dir.File("statics.mul"), {});
+    RecordingSink sink;
+    ui::CommandHistory commands;
+    ui::TCompactForm form(nullptr, sink, commands);
+    form.SetPaths(QString::fromStdString(dir.File("map.mul")),
+                  QString::fromStdString(dir.File("staidx.mul")),
+                  QString::fromStdString(dir.File("statics.mul")));
+    Child<QLineEdit>(form, "MapHeight")->setText(QStringLiteral("32"));
+    const QString broken = QString::fromStdString(dir.File(name.toStdString()));
+    Child<QLineEdit>(form, qPrintable(field))->setText(broken);
+    const auto entries = [&] {
+      QStringList names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names << QString::fromStdString(entry.path().filename().string());
+      }
+      names.sort();
+      return names;
+    };
+    const QStringList before = entries();
+    QTest::mouseClick(Child<QPushButton>(form, "CompactButton"), Qt::LeftButton);
+    QCOMPARE(sink.Shown().size(), 1);
+    const QString shown = sink.Shown()[0];
+    QVERIFY2(shown.contains(broken), qPrintable(shown));
+    const QString reason = QString::fromStdString(std::system_category().message(error));
+    QVERIFY2(shown.contains(reason), qPrintable(shown + " lacks " + reason));
+    QCOMPARE(entries(), before);
   }
 };
 

@@ -63,6 +63,8 @@ class TConvertFormTest : public QObject {
     QCOMPARE(s.chooser.Asked(),
              (QStringList{"open " + MapFilter, "save map0LegacyMUL.uop " + MapFilter}));
     QCOMPARE(Child<QLineEdit>(s.form, "OutputMap")->text(), s.File("map2LegacyMUL.uop"));
+    QCOMPARE(s.chooser.Titles(),
+             (QStringList{"Choose the map to convert", "Save the converted map as"}));
     QTest::mouseClick(Child<QPushButton>(s.form, "Convert"), Qt::LeftButton);
     QVERIFY(s.sink.Shown().isEmpty());
     QCOMPARE(Label(s.form, "Information"), QStringLiteral("Done."));
@@ -77,16 +79,34 @@ class TConvertFormTest : public QObject {
     QVERIFY(Child<QPushButton>(s.form, "Convert")->isEnabled());
   }
 
+  // The map number is read as every number field is: each form of 3 makes map 3's container.
+  void theMapNumberTakesEveryFormOfTheIntegerRule() {
+    for (const char* typed : {"3", "$3", "x3", "0x3", "0X03", "+3", " 3"}) {
+      Scene s;
+      const QString target = s.File("number.uop");
+      s.Convert(s.File("map2.mul"), target, QString::fromLatin1(typed));
+      QCOMPARE(Child<QLineEdit>(s.form, "MapNumber")->text(), QString::fromLatin1(typed));
+      QVERIFY2(s.sink.Shown().isEmpty(), typed);
+      QVERIFY2(MulOf(ReadContainerStrictly(ReadBytes(target.toStdString())), 3) == s.mul, typed);
+    }
+  }
+
   void refusalsAreShownAndWriteNothing() {
     Scene s;
     s.Convert(s.File("map2.mul"), s.File("new.uop"));
     s.Convert(s.File("map2.mul"), s.File("new.uop"), QStringLiteral("x"));
     s.Convert(s.File("map2.mul"), s.File("back.mul"));
-    QCOMPARE(s.sink.Shown().size(), 3);
+    // A text file named as a map is no map, and becomes no container.
+    WriteBytes(s.dir.File("map0.mul"), RandomBytes(24, 1));
+    s.Convert(s.File("map0.mul"), s.File("map0LegacyMUL.uop"));
+    QCOMPARE(s.sink.Shown().size(), 4);
+    QCOMPARE(s.sink.Shown()[3], "message: Not a map: \"" + s.File("map0.mul") +
+                                    "\" holds 24 bytes, no whole number of 196-byte blocks.");
+    QCOMPARE(Label(s.form, "Information"), s.sink.Shown()[3].mid(9));
     QVERIFY(s.sink.Shown()[0].contains(Q(quorvane::UnknownMapNumberMessage)));
     QVERIFY(s.sink.Shown()[1].contains(QStringLiteral("'x' is not a valid integer value")));
     QVERIFY(s.sink.Shown()[2].contains(QStringLiteral("is not a UOP file!")));
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(s.dir.Path()), {}), 1);
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(s.dir.Path()), {}), 2);
     QVERIFY(Child<QPushButton>(s.form, "Convert")->isEnabled());
   }
 };

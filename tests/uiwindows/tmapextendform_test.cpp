@@ -57,13 +57,14 @@ class TMapExtendFormTest : public QObject {
     RecordingSink sink;
     ui::CommandHistory commands;
     TMapExtendForm form(&owner, sink, commands);
-    QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane -  Extend map"));
-    QCOMPARE(Label(form, "Label1"), QStringLiteral("Path to destination map :"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane - Enlarge map"));
+    QCOMPARE(Label(form, "Label1"), QStringLiteral("Map to enlarge :"));
     auto* source = Child<QLineEdit>(form, "SourceMap");
     QVERIFY(!source->isEnabled());
     QVERIFY(source->text().isEmpty());
     QCOMPARE(Child<QPushButton>(form, "TLMapLoad")->text(), QStringLiteral("..."));
-    QCOMPARE(Label(form, "Label2"), QStringLiteral("Program extend map only (not statics)"));
+    QCOMPARE(Label(form, "Label2"),
+             QStringLiteral("Only the map is enlarged; its statics stay as they are."));
     QCOMPARE(Child<QGroupBox>(form, "MapInfoPanel")->title(),
              QStringLiteral(" Source map information : "));
     QCOMPARE(Label(form, "MapInfo"), QStringLiteral("Unknown"));
@@ -161,10 +162,74 @@ class TMapExtendFormTest : public QObject {
     ChooseSource(s.form, s.chooser, s.File("map4.mul"));
     s.chooser.Cancel();
     QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
-    QCOMPARE(s.chooser.Asked().last(), "save map0.mul " + MapFilter);
+    QCOMPARE(s.chooser.Asked().last(), "save " + s.File("map4.mul") + " " + MapFilter);
     QVERIFY(s.sink.Shown().isEmpty());
+    // Said, so that a click that made nothing is not taken for one that failed unseen.
+    QCOMPARE(Label(s.form, "ProgressInfo"), QStringLiteral("Cancelled: no map was written."));
+    QCOMPARE(s.chooser.Titles(),
+             (QStringList{"Choose the map to enlarge", "Save the enlarged map as"}));
     QVERIFY(Child<QPushButton>(s.form, "TLMapSave")->isEnabled());
     QCOMPARE(std::distance(std::filesystem::directory_iterator(s.dir.Path()), {}), 1);
+  }
+
+  // The save dialog starts beside the map being enlarged, with its own name: the enlarged map
+  // usually takes its place, whatever its number or kind.
+  void theSaveDialogProposesTheMapsOwnPlaceAndName_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint64>("size");
+    QTest::addRow("Tokuno") << "map4.mul" << qint64{6'421'156};
+    QTest::addRow("Ter Mur") << "map5.mul" << qint64{16'056'320};
+    QTest::addRow("Ilshenar") << "MAP2.MUL" << qint64{11'289'600};
+  }
+
+  void theSaveDialogProposesTheMapsOwnPlaceAndName() {
+    QFETCH(QString, fileName);
+    QFETCH(qint64, size);
+    Scene s;
+    std::filesystem::create_directory(s.dir.Path() / "maps");
+    const std::string path = "maps/" + fileName.toStdString();
+    MakeSparseFile(s.dir.File(path), static_cast<std::uint64_t>(size));
+    ChooseSource(s.form, s.chooser, s.File(path));
+    QVERIFY(Label(s.form, "MapInfo") != QStringLiteral("Unknown"));
+    s.chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
+    QCOMPARE(s.chooser.Asked().last(), "save " + s.File(path) + " " + MapFilter);
+    QVERIFY(s.sink.Shown().isEmpty());
+  }
+
+  // A line about one map never stands beside another: a refusal, a finished enlargement and a
+  // cancel all go when another map is chosen.
+  void statusTextsBelongToTheMapShown() {
+    Scene s;
+    MakeSparseFile(s.dir.File("map4.mul"), 6'421'156);
+    MakeSparseFile(s.dir.File("notes.mul"), 1000);
+    auto* bar = Child<QProgressBar>(s.form, "ProgressBar");
+
+    ChooseSource(s.form, s.chooser, s.File("notes.mul"));
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
+    QVERIFY(
+        Label(s.form, "ProgressInfo").startsWith(QStringLiteral("Source map is not recognised")));
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Tokuno"));
+    QCOMPARE(Label(s.form, "ProgressInfo"), QString());
+
+    s.chooser.Answer(s.File("big.mul"));
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
+    QVERIFY(Label(s.form, "ProgressInfo").startsWith(QStringLiteral("Done. Enlarged map4.mul")));
+    ChooseSource(s.form, s.chooser, s.File("notes.mul"));
+    QCOMPARE(Label(s.form, "MapInfo"), QStringLiteral("Unknown"));
+    QCOMPARE(Label(s.form, "ProgressInfo"), QString());
+    QCOMPARE(bar->value(), 0);
+
+    // The same map chosen again is looked at anew, and so is what is said of it.
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    s.chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(s.form, "TLMapSave"), Qt::LeftButton);
+    QCOMPARE(Label(s.form, "ProgressInfo"), QStringLiteral("Cancelled: no map was written."));
+    ChooseSource(s.form, s.chooser, s.File("map4.mul"));
+    QCOMPARE(Label(s.form, "ProgressInfo"), QString());
+    QVERIFY(s.sink.Shown().size() == 1);
+    QVERIFY(s.chooser.AllAnswered());
   }
 
   void theRealDialogsAskAsTheyShould() {
@@ -189,7 +254,7 @@ class TMapExtendFormTest : public QObject {
                   .arg(dialog->testOption(QFileDialog::DontConfirmOverwrite) ? "no prompt"
                                                                              : "prompt");
       if (dialog->acceptMode() == QFileDialog::AcceptSave) {
-        seen << dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1);
+        seen << dialog->selectedFiles().value(0);
         dialog->reject();
       } else {
         dialog->selectFile(QString::fromStdString(dir.File("map4.mul")));
@@ -202,7 +267,8 @@ class TMapExtendFormTest : public QObject {
     QTimer::singleShot(0, &form, look);
     QTest::mouseClick(Child<QPushButton>(form, "TLMapSave"), Qt::LeftButton);
     QCOMPARE(seen, (QStringList{"open any name " + MapFilter + " prompt",
-                                "save any name " + MapFilter + " prompt", "map0.mul"}));
+                                "save any name " + MapFilter + " prompt",
+                                QString::fromStdString(dir.File("map4.mul"))}));
     QVERIFY(sink.Shown().isEmpty());
     QVERIFY(Child<QPushButton>(form, "TLMapSave")->isEnabled());
   }

@@ -11,7 +11,9 @@
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "support/controls.hpp"
@@ -103,8 +105,8 @@ class TNovaMapaFormTest : public QObject {
     QVERIFY(!Child<QCheckBox>(form, "CheckBoxUop")->isChecked());
     QCOMPARE(sizes->currentIndex(), -1);
     QVERIFY(sizes->isEditable());
-    // The tile takes "0xFFFF" whole, the altitude "-128".
-    const std::pair<const char*, int> numbers[] = {{"Vyska", 4}, {"Podklad", 6}};
+    // The tile takes "0xFFFF" whole, the altitude "-0x80".
+    const std::pair<const char*, int> numbers[] = {{"Vyska", 5}, {"Podklad", 6}};
     for (const auto& [name, length] : numbers) {
       QCOMPARE(Child<QLineEdit>(form, name)->text(), QStringLiteral("0"));
       QCOMPARE(Child<QLineEdit>(form, name)->maxLength(), length);
@@ -150,39 +152,41 @@ class TNovaMapaFormTest : public QObject {
                                  "CheckBox3", "CheckBoxUop", "Vytvorit"}));
   }
 
-  // The altitude takes digits and minus; the tile also every hexadecimal form the integer rule
-  // reads, as the preview names tiles in hexadecimal.
+  // Both fields take every form the integer rule reads, hexadecimal too: a tile is named in
+  // hexadecimal by the preview, and an altitude typed as "$7F" was once cut to "7F" by the key
+  // filter and then refused. Characters the rule never reads are dropped as they are typed.
   void keyFiltersLetThroughWhatTheFieldReads_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
+    struct Row {
+      const char* what;
+      const char* typed;
+      const char* shown;
+    };
+    const Row rows[] = {
+        {"digits", "0127", "0127"},
+        {"minus anywhere", "1-2-", "1-2-"},
+        {"plus", "+12", "+12"},
+        {"dollar", "$7F", "$7F"},
+        {"0x", "0x10", "0x10"},
+        {"x alone", "x3a", "x3a"},
+        {"letters past f, blanks and dots", "g1 h.2z", "12"},
+    };
     for (const char* field : {"Vyska", "Podklad"}) {
-      QTest::addRow("%s digits", field) << QString(field) << "0127"
-                                        << "0127";
-      QTest::addRow("%s minus anywhere", field) << QString(field) << "1-2-"
-                                                << "1-2-";
+      for (const Row& row : rows) {
+        QTest::addRow("%s %s", field, row.what) << QString(field) << row.typed << row.shown;
+      }
     }
-    QTest::newRow("Vyska letters and signs") << "Vyska"
-                                             << "a1+b 2.x"
-                                             << "12";
-    QTest::newRow("Vyska hexadecimal prefix") << "Vyska"
-                                              << "$x1F"
-                                              << "1";
-    QTest::newRow("Podklad letters past f and signs") << "Podklad"
-                                                      << "g1+h 2.z"
-                                                      << "12";
-    QTest::newRow("Podklad 0x") << "Podklad"
-                                << "0x10"
-                                << "0x10";
+    QTest::newRow("Vyska the lowest altitude in hexadecimal, five characters") << "Vyska"
+                                                                               << "-0x801"
+                                                                               << "-0x80";
     QTest::newRow("Podklad dollar, the highest tile") << "Podklad"
                                                       << "$FFFF"
                                                       << "$FFFF";
     QTest::newRow("Podklad 0X, six characters") << "Podklad"
                                                 << "0XffFF1"
                                                 << "0XffFF";
-    QTest::newRow("Podklad x alone") << "Podklad"
-                                     << "x3a"
-                                     << "x3a";
   }
 
   void keyFiltersLetThroughWhatTheFieldReads() {
@@ -303,6 +307,7 @@ class TNovaMapaFormTest : public QObject {
     Fill(form, setup);
     PressCreate(form);
     QCOMPARE(chooser.Asked(), QStringList{"folder " + remembered});
+    QCOMPARE(chooser.Titles(), QStringList{"Choose the folder for the new files"});
     QCOMPARE(TNovaMapaForm::RememberedFolder(), remembered);
     QVERIFY(sink.Shown().isEmpty());
     QCOMPARE(Child<QLabel>(form, "Information")->text(), QStringLiteral("Information :"));
@@ -364,6 +369,77 @@ class TNovaMapaFormTest : public QObject {
     QCOMPARE(chooser.Asked().last(), "folder " + Folder(dir));
   }
 
+  // Files already in the folder are replaced only when the user says so; No keeps every one of
+  // them and writes nothing else either. Only the files the ticked boxes make count.
+  void asksBeforeReplacingExistingFiles_data() {
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<bool>("map");
+    QTest::addColumn<bool>("statics");
+    QTest::addColumn<bool>("uop");
+    QTest::addColumn<QString>("named");  // what the question names; empty when none is asked
+    QTest::addRow("the map") << QStringList{"map4.mul"} << true << false << false << "map4.mul";
+    QTest::addRow("the statics beside a new map")
+        << QStringList{"statics4.mul"} << true << true << false << "statics4.mul";
+    QTest::addRow("all three") << QStringList{"map4.mul", "staidx4.mul", "statics4.mul"} << true
+                               << true << false << "map4.mul, staidx4.mul and statics4.mul";
+    QTest::addRow("the container") << QStringList{"map4LegacyMUL.uop", "map4.mul"} << true << false
+                                   << true << "map4LegacyMUL.uop";
+    QTest::addRow("a map the statics leave alone")
+        << QStringList{"map4.mul"} << false << true << false << "";
+    QTest::addRow("another map's files")
+        << QStringList{"map5.mul", "staidx5.mul"} << true << true << false << "";
+  }
+
+  void asksBeforeReplacingExistingFiles() {
+    QFETCH(QStringList, existing);
+    QFETCH(bool, map);
+    QFETCH(bool, statics);
+    QFETCH(bool, uop);
+    QFETCH(QString, named);
+    for (const bool yes : {false, true}) {
+      Scene s;
+      for (const QString& name : existing) {
+        WriteBytes(s.dir.File(name.toStdString()), RandomBytes(196, 3));
+      }
+      s.chooser.Answer(Folder(s.dir));
+      s.sink.SetAnswer(yes);
+      Setup setup;
+      setup.map = map;
+      setup.statics = statics;
+      Fill(s.form, setup);
+      Child<QCheckBox>(s.form, "CheckBoxUop")->setChecked(uop);
+      PressCreate(s.form);
+      const QString info = Child<QLabel>(s.form, "Information")->text();
+      if (named.isEmpty()) {
+        QCOMPARE(s.sink.Shown(), QStringList());
+        QVERIFY2(info.startsWith(QStringLiteral("Done. Created")), qPrintable(info));
+        continue;
+      }
+      QCOMPARE(s.sink.Shown(), QStringList{"question: " + Folder(s.dir) + " already holds " +
+                                           named + ". Replace with empty files?"});
+      if (yes) {
+        QVERIFY2(info.startsWith(QStringLiteral("Done. Created")), qPrintable(info));
+        for (const QString& name : existing) {
+          if (named.contains(name)) {
+            QVERIFY(ReadBytes(s.dir.File(name.toStdString())) != RandomBytes(196, 3));
+          }
+        }
+      } else {
+        QCOMPARE(info, "Cancelled: the files in " + Folder(s.dir) + " were kept.");
+        QCOMPARE(FilesIn(s.dir), [&] {
+          QStringList sorted = existing;
+          sorted.sort();
+          return sorted;
+        }());
+        for (const QString& name : existing) {
+          QVERIFY(ReadBytes(s.dir.File(name.toStdString())) == RandomBytes(196, 3));
+        }
+        QCOMPARE(Child<QProgressBar>(s.form, "ProgressBar")->value(), 0);
+      }
+      QVERIFY(Child<QPushButton>(s.form, "Vytvorit")->isEnabled());
+    }
+  }
+
   // Ticked, the map is written as the container of its map number, in either mode; the
   // statics stay MUL files.
   void createsTerMurAsUop() {
@@ -410,9 +486,11 @@ class TNovaMapaFormTest : public QObject {
     setup.inMemory = false;
     Fill(s.form, setup);
     PressCreate(s.form);
-    QCOMPARE(
-        s.sink.Shown(),
-        QStringList{"message: Error detected :\r\nWrite map\r\nFile : " + missing + "/map4.mul"});
+    // The system's reason follows, so that a missing folder is told from a forbidden one.
+    QCOMPARE(s.sink.Shown(),
+             QStringList{"message: Error detected :\r\nWrite map\r\nFile : " + missing +
+                         "/map4.mul\r\n" +
+                         QString::fromStdString(std::system_category().message(ENOENT))});
     QVERIFY(!s.form.isVisible());
     QCOMPARE(s.form.result(), int(QDialog::Rejected));
     QVERIFY(FilesIn(s.dir).isEmpty());

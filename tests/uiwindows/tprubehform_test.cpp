@@ -80,7 +80,7 @@ class TPrubehFormTest : public QObject {
     auto window = progress.Open();
     TPrubehForm* form = OpenForms().front();
     window->SetInfo("Copying map ...");
-    window->SetSecondLine("Skiped IDs: 12");
+    window->SetSecondLine("Skipped IDs: 12");
     window->SetPercent(37);
     QCOMPARE(Label(*form, "Label1"), QStringLiteral("Copying map ..."));
     QCOMPARE(Label(*form, "Preskoceno"), QStringLiteral("Skipped IDs: 12"));

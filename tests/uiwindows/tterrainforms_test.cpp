@@ -408,13 +408,14 @@ class TTerrainFormsTest : public QObject {
       const QString answer = QStringLiteral("chosen/") + QString::fromLatin1(c.field) + ".png";
       chooser.Answer(answer);
       Click(*c.form, c.button);
-      QCOMPARE(chooser.Asked().last(), c.asked);
+      QCOMPARE(chooser.Asked().last() + QStringLiteral(" titled ") + chooser.Titles().last(),
+               c.asked);
       QCOMPARE(Child<QLineEdit>(*c.form, c.field)->text(), answer);
     }
     // A name already given is the one proposed again.
     chooser.Cancel();
     Click(exporting, "AltitudeBrowse");
-    QCOMPARE(chooser.Asked().last(),
+    QCOMPARE(chooser.Asked().last() + QStringLiteral(" titled ") + chooser.Titles().last(),
              QStringLiteral("save chosen/AltitudePath.png PNG picture (*.png) titled Choose the "
                             "altitude picture to write"));
     QCOMPARE(Child<QLineEdit>(exporting, "AltitudePath")->text(),

@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "support/controls.hpp"
@@ -175,6 +178,57 @@ class TVerifyFormTest : public QObject {
     QCOMPARE(chooser.Asked(),
              (QStringList{"open Ultima Online MAP (*.mul *.uop)", "open Statics MUL (*.mul)",
                           "open Staidx MUL (*.mul)", "open Ultima Online MAP (*.mul *.uop)"}));
+    // Each dialog says what it picks: the static index and the statics are no maps.
+    QCOMPARE(chooser.Titles(), (QStringList{"Choose the map", "Choose the statics file",
+                                            "Choose the static index file", "Choose the map"}));
+    chooser.Cancel();
+    QTest::mouseClick(Child<QPushButton>(form, "TileDataBrowse"), Qt::LeftButton);
+    QCOMPARE(chooser.Titles().last(), QStringLiteral("Choose the tile data file"));
+  }
+  // A file that cannot be opened is named with the system's reason: a missing file and a path
+  // through a file that is no folder read alike otherwise ("Read map", then the path).
+  void aFileThatCannotBeOpenedIsNamedWithTheReason_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    for (const char* field : {"MapPath", "StaidxPath", "StaticsPath"}) {
+      QTest::addRow("%s missing", field) << field << "none.mul" << ENOENT;
+      QTest::addRow("%s under a file", field) << field << "map.mul/x.mul" << ENOTDIR;
+    }
+  }
+
+  void aFileThatCannotBeOpenedIsNamedWithTheReason() {
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    TempDir dir;
+    WriteBytes(dir.File("map.mul"), std::vector<std::byte>(12 * 196));
+    WriteBytes(dir.File("staidx.mul"), std::vector<std::byte>(12 * 12, std::byte{0xFF}));
+    WriteBytes(dir.File("statics.mul"), {});
+    RecordingSink sink;
+    ui::TVerifyForm form(nullptr, sink);
+    form.SetPaths(QString::fromStdString(dir.File("map.mul")),
+                  QString::fromStdString(dir.File("staidx.mul")),
+                  QString::fromStdString(dir.File("statics.mul")));
+    Child<QLineEdit>(form, "MapHeight")->setText(QStringLiteral("32"));
+    const QString broken = QString::fromStdString(dir.File(name.toStdString()));
+    Child<QLineEdit>(form, qPrintable(field))->setText(broken);
+    const auto entries = [&] {
+      QStringList names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names << QString::fromStdString(entry.path().filename().string());
+      }
+      names.sort();
+      return names;
+    };
+    const QStringList before = entries();
+    QTest::mouseClick(Child<QPushButton>(form, "VerifyButton"), Qt::LeftButton);
+    QCOMPARE(sink.Shown().size(), 1);
+    const QString shown = sink.Shown()[0];
+    QVERIFY2(shown.contains(broken), qPrintable(shown));
+    const QString reason = QString::fromStdString(std::system_category().message(error));
+    QVERIFY2(shown.contains(reason), qPrintable(shown + " lacks " + reason));
+    QCOMPARE(entries(), before);
   }
 };
 
