@@ -52,8 +52,12 @@ QStringList Modes(const QWidget& form) {
   QStringList modes;
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
     const auto* item = Child<QRadioButton>(form, name);
-    if (item->isHidden()) qFatal("copy mode %s hidden instead of greyed", name);
-    if (item->isEnabled()) modes << item->text().remove(QLatin1Char('&'));
+    // A hidden item would leave a gap: it shows in the list as one, so that no list compares equal.
+    if (item->isHidden()) {
+      modes << QStringLiteral("<gap>");
+    } else if (item->isEnabled()) {
+      modes << item->text().remove(QLatin1Char('&'));
+    }
   }
   return modes;
 }
