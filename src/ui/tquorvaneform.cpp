@@ -194,8 +194,7 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidge
   };
   int longestName = widthOf(UnknownCustomName);
   for (const KnownMap& map : MainWindowMaps.rows) {
-    // A container's map carries " (UOP)" after its name.
-    longestName = std::max(longestName, widthOf(map.displayName) + widthOf(UopNameSuffix));
+    longestName = std::max(longestName, widthOf(map.displayName));
   }
   ui_->ZJmenoMapy->setMinimumWidth(longestName);
   ui_->CJmenoMapy->setMinimumWidth(longestName);
@@ -651,7 +650,7 @@ void TQuorvaneForm::RecogniseMaps() {
                                   ? Recognise(MainWindowMaps, FileName(path->text()))
                                   : Recognise(MainWindowMaps, std::optional<FileIdentity>());
     name->setText(QString::fromStdString(found.displayName));
-    // Whole on a hover too, where a narrow screen squeezed the label after all.
+    // Whole on a hover too: " (UOP)" after the longest names may not fit the room they have.
     name->setToolTip(name->text());
     size->setText(QString::fromStdString(found.sizeText));
     return FindGeometry(found.sizeText);

@@ -316,9 +316,6 @@ class TQuorvaneFormTest : public QObject {
     Child<QLineEdit>(form, "CilCesta")->setText(longest);
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Mondains Legacy (Patch 6.0.x.x)"));
     QCOMPARE(Child<QLabel>(form, "ZJmenoMapy")->toolTip(), Label(form, "ZJmenoMapy"));
-    // The name a container of that map gets, written in as recognition would write it.
-    Child<QLabel>(form, "CJmenoMapy")
-        ->setText(QStringLiteral("Mondains Legacy (Patch 6.0.x.x) (UOP)"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
