@@ -22,6 +22,8 @@ int main(int argc, char* argv[]) {
   quorvane::SetJournalNoticeHandler([&form, &messages](const std::string& text) {
     messages.ShowMessage(&form, QString::fromStdString(text));
   });
+  // A logout or a polite kill closes the window as the user would, keeping what was typed.
+  form.CloseOnQuitSignals();
   form.show();
   return QApplication::exec();
 }

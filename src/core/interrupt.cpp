@@ -42,6 +42,10 @@ void InstallStopSignalHandlers() {
   platform::InstallStopHandler(RemoveRegisteredFiles);
 }
 
+int RouteQuitSignalsToPipe() { return platform::RouteQuitSignalsToPipe(); }
+
+void DrainQuitPipe(int fd) { platform::DrainQuitPipe(fd); }
+
 TemporaryFileRegistration::TemporaryFileRegistration(const char* path) {
   const std::size_t length = std::strlen(path);
   for (Slot* slot = slots.load(); slot != nullptr; slot = slot->next) {

@@ -29,6 +29,15 @@ class TemporaryFileRegistration {
   void* slot_ = nullptr;
 };
 
+// For the desktop program: SIGTERM and SIGHUP write into a pipe instead of ending the process, so
+// that the window closes as if the user closed it and keeps what a close keeps. Returns the
+// pipe's reading end to watch, or -1 where the system has no such signals. Call after
+// InstallStopSignalHandlers: a second signal then removes the temporary files and ends the
+// process as before.
+int RouteQuitSignalsToPipe();
+// Empties the pipe after it woke its watcher.
+void DrainQuitPipe(int fd);
+
 // Holds back the stop signals while it lives, so that work begun (putting a command's outputs
 // in place) finishes; a signal that came meanwhile is delivered when it goes.
 class StopSignalsHeld {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/batchwriter.hpp"
 #include "core/errors.hpp"
@@ -250,6 +252,29 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   result.written = true;
   window->SetPercent(100);
   return result;
+}
+
+std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index,
+                                       std::uint64_t staticsSize) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // [begin, end)
+  for (std::size_t at = 0; at + StaticIndexEntryLayout::Size <= index.size();
+       at += StaticIndexEntryLayout::Size) {
+    const std::int32_t lookup = ReadI32LE(&index[at + StaticIndexEntryLayout::LookupOffset]);
+    const std::uint32_t length = ReadU32LE(&index[at + StaticIndexEntryLayout::LengthOffset]);
+    if (lookup < 0 || length == 0) continue;
+    const auto begin = static_cast<std::uint64_t>(lookup);
+    const std::uint64_t end = std::min<std::uint64_t>(begin + length, staticsSize);
+    if (begin < end) spans.emplace_back(begin, end);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::uint64_t covered = 0;
+  std::uint64_t reached = 0;
+  for (const auto& [begin, end] : spans) {
+    const std::uint64_t from = std::max(begin, reached);
+    if (end > from) covered += end - from;
+    reached = std::max(reached, end);
+  }
+  return staticsSize - covered;
 }
 
 }  // namespace quorvane

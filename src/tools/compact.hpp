@@ -4,6 +4,7 @@
 // copy only ever appends, and leaves the old records of every block it replaced behind.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,11 @@ struct CompactResult {
 // holds.
 CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& progress,
                              Backups* backups = nullptr);
+
+// The bytes of a statics file of `staticsSize` bytes that no whole entry of the index points at,
+// counted once however many entries share them: what a compact would give back, near enough to
+// tell when one is worth it. An entry reaching past the file's end counts for its part inside.
+std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index, std::uint64_t staticsSize);
 
 // The refusal when no map was given and none is found beside the index; `howToGive` ends it,
 // as each front end asks for the map.

@@ -12,9 +12,15 @@ void CommandHistory::Run(const std::function<void(Backups*)>& command) {
     command(keepBackups_ ? &backups : nullptr);
   } catch (...) {
     if (!backups.Made().empty()) last_ = RecordForUndo(backups.Made());
+    Changed();
     throw;
   }
   if (!backups.Made().empty()) last_ = RecordForUndo(backups.Made());
+  Changed();
+}
+
+void CommandHistory::Changed() const {
+  if (afterChange_) afterChange_();
 }
 
 bool CommandHistory::Undo(QWidget* parent, MessageSink& messages) {
@@ -32,7 +38,13 @@ bool CommandHistory::Undo(QWidget* parent, MessageSink& messages) {
   }
   const std::vector<UndoEntry> entries = std::move(last_);
   last_.clear();
-  UndoFromBackups(entries);
+  try {
+    UndoFromBackups(entries);
+  } catch (...) {
+    Changed();
+    throw;
+  }
+  Changed();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/backups.hpp"
@@ -29,6 +30,10 @@ class CommandHistory {
 
   bool CanUndo() const { return !last_.empty(); }
 
+  // Called after every command and every undo that went ahead, however they ended, so that
+  // what shows the files (the map preview) reads them again.
+  void SetAfterChange(std::function<void()> afterChange) { afterChange_ = std::move(afterChange); }
+
   // Asks the user (through the given message sink), then puts the last command's backups back;
   // false when the user said no. Throws what UndoFromBackups throws (a file changed since: nothing
   // is put back). Once tried, the record goes: after a refusal the files have moved on from the
@@ -36,8 +41,11 @@ class CommandHistory {
   bool Undo(QWidget* parent, MessageSink& messages);
 
  private:
+  void Changed() const;
+
   bool keepBackups_ = true;
   std::vector<UndoEntry> last_;
+  std::function<void()> afterChange_;
 };
 
 }  // namespace quorvane::ui

@@ -30,21 +30,59 @@ QString StoredName(const QStringList& names, const QString& wanted) {
 
 }  // namespace
 
+namespace {
+
+// A map typed without a folder keeps its siblings without one too.
+QString BesideMap(const QFileInfo& map, const QString& name) {
+  if (name.isEmpty()) return {};
+  return map.path() == QLatin1String(".") ? name : map.dir().filePath(name);
+}
+
+}  // namespace
+
 SiblingFiles FindSiblings(const QString& mapPath) {
   const QFileInfo map(mapPath);
   const QString number = FacetNumber(map.fileName());
   if (number.isEmpty()) return {};
-  const QDir folder = map.dir();
-  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-  // A map typed without a folder keeps its siblings without one too.
-  const auto path = [&](const QString& name) -> QString {
-    if (name.isEmpty()) return {};
-    return map.path() == QLatin1String(".") ? name : folder.filePath(name);
-  };
+  const QStringList names = map.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
   SiblingFiles siblings;
-  siblings.staidx = path(StoredName(names, QStringLiteral("staidx") + number + ".mul"));
-  siblings.statics = path(StoredName(names, QStringLiteral("statics") + number + ".mul"));
+  siblings.staidx = BesideMap(map, StoredName(names, QStringLiteral("staidx") + number + ".mul"));
+  siblings.statics = BesideMap(map, StoredName(names, QStringLiteral("statics") + number + ".mul"));
   return siblings;
+}
+
+SiblingFiles SiblingPlaces(const QString& mapPath) {
+  const QFileInfo map(mapPath);
+  const QString number = FacetNumber(map.fileName());
+  if (number.isEmpty()) return {};
+  SiblingFiles places = FindSiblings(mapPath);
+  if (places.staidx.isEmpty()) places.staidx = BesideMap(map, "staidx" + number + ".mul");
+  if (places.statics.isEmpty()) places.statics = BesideMap(map, "statics" + number + ".mul");
+  return places;
+}
+
+QString SplitFolders(const QString& map, const QString& staidx, const QString& statics) {
+  // Folders in the order their first file comes, each with its files.
+  QStringList folders;
+  QList<QStringList> files;
+  for (const QString& path : {map, staidx, statics}) {
+    if (path.isEmpty()) continue;
+    const QFileInfo file(path);
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(file.absolutePath()));
+    qsizetype at = folders.indexOf(folder);
+    if (at < 0) {
+      folders << folder;
+      files << QStringList();
+      at = folders.size() - 1;
+    }
+    files[at] << file.fileName();
+  }
+  if (folders.size() < 2) return {};
+  QStringList parts;
+  for (qsizetype i = 0; i < folders.size(); ++i) {
+    parts << files[i].join(QStringLiteral(" and ")) + QStringLiteral(" in ") + folders[i];
+  }
+  return parts.join(QStringLiteral("; "));
 }
 
 }  // namespace quorvane::ui

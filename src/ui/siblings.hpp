@@ -15,4 +15,13 @@ struct SiblingFiles {
 
 SiblingFiles FindSiblings(const QString& mapPath);
 
+// Where the map's static index and statics files belong: the stored names FindSiblings finds,
+// else the lower-case names in the map's folder. Empty where the map's name has no number.
+SiblingFiles SiblingPlaces(const QString& mapPath);
+
+// The files of one side of a copy ("destination", its map, staidx and statics paths) when they
+// are not all in one folder: "map0.mul in /maps/new; staidx0.mul and statics0.mul in /maps/old".
+// Empty when they share a folder. An empty path takes no part.
+QString SplitFolders(const QString& map, const QString& staidx, const QString& statics);
+
 }  // namespace quorvane::ui

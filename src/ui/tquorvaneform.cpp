@@ -22,8 +22,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -38,10 +40,13 @@
 #include "copy/copycommand.hpp"
 #include "copy/skiplist.hpp"
 #include "core/errorreport.hpp"
+#include "core/errors.hpp"
 #include "core/fileio.hpp"
 #include "core/geometry.hpp"
+#include "core/interrupt.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
+#include "tools/compact.hpp"
 #include "ui/commandhistory.hpp"
 #include "ui/mappreview.hpp"
 #include "ui/messagesink.hpp"
@@ -92,8 +97,6 @@ QString DefaultPicker(QWidget* parent, const TQuorvaneForm::FileDialogRequest& r
                                       request.filters.join(QStringLiteral(";;")), &selected);
 }
 
-const QString SourceTitle = QStringLiteral("Vyberte zdrojovou mapu ...");
-const QString DestinationTitle = QStringLiteral("Vyberte cílovou mapu...");
 const QString MapFilter = QStringLiteral("Map MUL (*.mul)");
 const QString StaidxFilter = QStringLiteral("Staidx MUL (*.mul)");
 const QString StaticsFilter = QStringLiteral("Statics MUL (*.mul)");
@@ -197,10 +200,23 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidge
   ui_->ZJmenoMapy->setMinimumWidth(longestName);
   ui_->CJmenoMapy->setMinimumWidth(longestName);
 
+  // The draw never reaches the upper bound; said where the bounds are typed, since "from 10 to
+  // 20" reads as 20 included.
+  const QString altitudeHint = QStringLiteral(
+      "The altitude the copy sets or adds: Z1 when Z2 equals it, otherwise a random altitude from "
+      "Z1 up to Z2 - 1 for each cell");
+  for (QWidget* altitude :
+       {static_cast<QWidget*>(ui_->CAZ1), static_cast<QWidget*>(ui_->CAZ2),
+        static_cast<QWidget*>(ui_->CAZ1Text), static_cast<QWidget*>(ui_->CAZ2Text)}) {
+    altitude->setToolTip(altitudeHint);
+  }
+
   BuildFrame();
   AddMapPreviewControls();
   ConnectHandlers();
   Guarded([this] { FormCreate(); });
+  ConnectSettingsSaves();
+  commands_.SetAfterChange([this] { AfterCommand(); });
 
   FitToScreen();
   if (const QScreen* shownOn = screen()) {
@@ -229,8 +245,51 @@ void TQuorvaneForm::BuildFrame() {
   outcome_ = outcome;
   ui_->StavovyRadek->addPermanentWidget(ui_->Kopirovat);
   ui_->StavovyRadek->setContentsMargins(fields.left(), 0, fields.right(), fields.bottom());
-  // Moving COPY took it out of the tab order; it comes last, where it stands.
-  setTabOrder(ui_->CheckBox3, ui_->Kopirovat);
+  // Tab reads the window as its user does, one side's column after the other: the source's
+  // paths (each with its "..." button, so that every dialog opens from the keyboard), the
+  // destination's, then the source region before where it lands, then the choices. COPY,
+  // moved out of the fields, comes last, where it stands.
+  for (QToolButton* button : {ui_->NajitZdrojTL, ui_->ZdrojStaidx, ui_->ZdrojStatics,
+                              ui_->NajitCilTL, ui_->CilStaidx, ui_->CilStatics}) {
+    button->setFocusPolicy(Qt::StrongFocus);
+  }
+  QWidget* const order[] = {ui_->ZdrojCesta,
+                            ui_->NajitZdrojTL,
+                            ui_->ZCestaStaidx,
+                            ui_->ZdrojStaidx,
+                            ui_->ZCestaStatics,
+                            ui_->ZdrojStatics,
+                            ui_->CilCesta,
+                            ui_->NajitCilTL,
+                            ui_->CCestaStaidx,
+                            ui_->CilStaidx,
+                            ui_->CCestaStatics,
+                            ui_->CilStatics,
+                            ui_->SCMapY,
+                            ui_->DCMapY,
+                            ui_->ZAX,
+                            ui_->ZAY,
+                            ui_->ZBX,
+                            ui_->ZBY,
+                            ui_->CAX,
+                            ui_->CAY,
+                            ui_->CAZ1,
+                            ui_->CAZ2,
+                            ui_->TypKopirovani0,
+                            ui_->TypKopirovani1,
+                            ui_->TypKopirovani2,
+                            ui_->PreskocitID,
+                            ui_->CheckBox2,
+                            ui_->CheckBox1,
+                            ui_->ZpusobStatiky0,
+                            ui_->ZpusobStatiky1,
+                            ui_->PonechatStatiku,
+                            ui_->StatikaSTerenem,
+                            ui_->CheckBox3,
+                            ui_->Kopirovat};
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    setTabOrder(order[i - 1], order[i]);
+  }
   // Reached by the wheel and the scroll bar; the keyboard goes from field to field, starting at
   // the first.
   scroll_->setFocusPolicy(Qt::NoFocus);
@@ -301,6 +360,12 @@ void TQuorvaneForm::ConnectHandlers() {
           guarded(&TQuorvaneForm::CCestaStaidxChange));
   connect(ui_->CCestaStatics, &QLineEdit::textChanged, this,
           guarded(&TQuorvaneForm::CCestaStaticsChange));
+
+  // A static index or statics path the user typed is the user's, whatever the map does later.
+  for (QLineEdit* field :
+       {ui_->ZCestaStaidx, ui_->ZCestaStatics, ui_->CCestaStaidx, ui_->CCestaStatics}) {
+    connect(field, &QLineEdit::textEdited, this, [this, field] { followed_.remove(field); });
+  }
 
   connect(ui_->NajitZdrojTL, &QToolButton::clicked, this,
           guarded(&TQuorvaneForm::NajitZdrojTLClick));
@@ -442,12 +507,13 @@ void TQuorvaneForm::RestoreWork(const WorkSettings& work) {
   for (const auto& [tick, value] : WorkTicks) (ui_.get()->*tick)->setChecked(work.*value);
   (work.staticsByCell ? ui_->ZpusobStatiky1 : ui_->ZpusobStatiky0)->setChecked(true);
   CheckBox1Click();
-  if (work.copyMode >= 0) {
-    // A mode no longer offered gives way to the fixed altitude, as when the boxes are ticked.
-    const int mode = work.copyMode < CopyModeCount() ? work.copyMode : 1;
-    copyMode_->button(mode)->setChecked(true);
-    TypKopirovaniClick(mode);
-  }
+  // Without a saved mode (a first start, an older settings file) the altitudes are kept, the
+  // mode that changes least, so that no COPY is refused for want of one. A mode no longer
+  // offered gives way to the fixed altitude, as when the boxes are ticked.
+  const int saved = std::max(work.copyMode, 0);
+  const int mode = saved < CopyModeCount() ? saved : 1;
+  copyMode_->button(mode)->setChecked(true);
+  TypKopirovaniClick(mode);
 
   const int listed = ui_->PreskocitID->findText(work.skipList);
   if (listed >= 0) ui_->PreskocitID->setCurrentIndex(listed);
@@ -472,13 +538,62 @@ WorkSettings TQuorvaneForm::ReadWork() const {
   return work;
 }
 
-bool TQuorvaneForm::FormClose() {
+bool TQuorvaneForm::SaveSettings() const {
   PathSettings paths;
   for (const auto& [field, value] : PathFields) paths.*value = (ui_.get()->*field)->text();
   const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
-  if (file.Save(paths, ReadWork())) return true;
-  messages_.ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
+  return file.Save(paths, ReadWork());
+}
+
+bool TQuorvaneForm::FormClose() {
+  saveSoon_->stop();
+  if (SaveSettings()) return true;
+  messages_.ShowError(
+      this, QStringLiteral("Unable to write to %1")
+                .arg(SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig)
+                         .BesideProgram()));
   return false;
+}
+
+void TQuorvaneForm::ConnectSettingsSaves() {
+  saveSoon_ = new QTimer(this);
+  saveSoon_->setSingleShot(true);
+  // Long enough to write once for a path typed or a field edited, short enough that little is
+  // lost.
+  saveSoon_->setInterval(std::chrono::milliseconds(500));
+  connect(saveSoon_, &QTimer::timeout, this, [this] { SaveSettings(); });
+  const auto soon = [this] {
+    if (!restoring_) saveSoon_->start();
+  };
+  for (const auto& [field, value] : PathFields) {
+    connect(ui_.get()->*field, &QLineEdit::textChanged, this, soon);
+  }
+  for (const auto& [field, value] : WorkFields) {
+    connect(ui_.get()->*field, &QLineEdit::textChanged, this, soon);
+  }
+  for (const auto& [tick, value] : WorkTicks) {
+    connect(ui_.get()->*tick, &QCheckBox::toggled, this, soon);
+  }
+  connect(copyMode_, &QButtonGroup::idToggled, this, soon);
+  connect(staticsWay_, &QButtonGroup::idToggled, this, soon);
+  connect(ui_->PreskocitID, &QComboBox::currentTextChanged, this, soon);
+}
+
+void TQuorvaneForm::CloseOnQuitSignals() {
+  const int pipe = RouteQuitSignalsToPipe();
+  if (pipe < 0) return;
+  auto* watch = new QSocketNotifier(pipe, QSocketNotifier::Read, this);
+  connect(watch, &QSocketNotifier::activated, this, [this, pipe] {
+    DrainQuitPipe(pipe);
+    close();
+  });
+}
+
+void TQuorvaneForm::AfterCommand() {
+  saveSoon_->stop();
+  SaveSettings();
+  // A COPY redraws the preview when it ends, refused or not.
+  if (preview_ != nullptr && !copying_) preview_->Reload();
 }
 
 void TQuorvaneForm::closeEvent(QCloseEvent* event) {
@@ -518,14 +633,35 @@ void TQuorvaneForm::CilCestaChange() {
 }
 
 void TQuorvaneForm::FillSiblings(const QLineEdit* map, QLineEdit* staidx, QLineEdit* statics) {
-  if (restoring_) return;
+  const SiblingFiles places = SiblingPlaces(map->text());
+  if (restoring_) {
+    // Saved beside their map, the files go on following it: that they were filled in is not
+    // kept, and where they are shows it.
+    for (QLineEdit* field : {staidx, statics}) {
+      const QString& place = field == staidx ? places.staidx : places.statics;
+      if (!place.isEmpty() && field->text() == place) followed_.insert(field, place);
+    }
+    return;
+  }
   const SiblingFiles found = FindSiblings(map->text());
-  // A path the user set and that names a file stays as it is.
-  const auto fill = [](QLineEdit* field, const QString& path) {
-    if (!path.isEmpty() && (field->text().isEmpty() || IsRed(field))) field->setText(path);
+  const auto fill = [this](QLineEdit* field, const QString& existing, const QString& place) {
+    // A field filled from the map goes where the map goes, also to a file not there yet (shown
+    // red), so that a copy never pairs a map with the statics of the folder it came from.
+    const auto followedText = followed_.constFind(field);
+    const bool follows = followedText != followed_.cend() && *followedText == field->text();
+    QString path;
+    if (follows) {
+      path = place;
+    } else if (!existing.isEmpty() && (field->text().isEmpty() || IsRed(field))) {
+      // A path the user set and that names a file stays as it is.
+      path = existing;
+    }
+    if (path.isEmpty() || path == field->text()) return;
+    field->setText(path);
+    followed_.insert(field, path);
   };
-  fill(staidx, found.staidx);
-  fill(statics, found.statics);
+  fill(staidx, found.staidx, places.staidx);
+  fill(statics, found.statics, places.statics);
 }
 
 void TQuorvaneForm::ZCestaStaidxChange() { ColourPath(ui_->ZCestaStaidx); }
@@ -540,6 +676,8 @@ void TQuorvaneForm::RecogniseMaps() {
                                   ? Recognise(MainWindowMaps, FileName(path->text()))
                                   : Recognise(MainWindowMaps, std::optional<FileIdentity>());
     name->setText(QString::fromStdString(found.displayName));
+    // Whole on a hover too: " (UOP)" after the longest names may not fit the room they have.
+    name->setToolTip(name->text());
     size->setText(QString::fromStdString(found.sizeText));
     return FindGeometry(found.sizeText);
   };
@@ -567,20 +705,29 @@ void TQuorvaneForm::PickInto(QLineEdit* field, const QString& title, const QStri
   const QString chosen = picker_(this, request);
   if (chosen.isEmpty()) return;
   lastFolder_ = QFileInfo(chosen).absolutePath();
+  followed_.remove(field);
   field->setText(chosen);
 }
 
-void TQuorvaneForm::NajitZdrojTLClick() { PickInto(ui_->ZdrojCesta, SourceTitle, MapFilter); }
-void TQuorvaneForm::ZdrojStaidxClick() { PickInto(ui_->ZCestaStaidx, SourceTitle, StaidxFilter); }
-void TQuorvaneForm::ZdrojStaticsClick() {
-  PickInto(ui_->ZCestaStatics, SourceTitle, StaticsFilter);
+// Each dialog's title names the one file it picks.
+void TQuorvaneForm::NajitZdrojTLClick() {
+  PickInto(ui_->ZdrojCesta, QStringLiteral("Choose the source map"), MapFilter);
 }
-void TQuorvaneForm::NajitCilTLClick() { PickInto(ui_->CilCesta, DestinationTitle, MapFilter); }
+void TQuorvaneForm::ZdrojStaidxClick() {
+  PickInto(ui_->ZCestaStaidx, QStringLiteral("Choose the source staidx file"), StaidxFilter);
+}
+void TQuorvaneForm::ZdrojStaticsClick() {
+  PickInto(ui_->ZCestaStatics, QStringLiteral("Choose the source statics file"), StaticsFilter);
+}
+void TQuorvaneForm::NajitCilTLClick() {
+  PickInto(ui_->CilCesta, QStringLiteral("Choose the destination map"), MapFilter);
+}
 void TQuorvaneForm::CilStaidxClick() {
-  PickInto(ui_->CCestaStaidx, DestinationTitle, StaidxFilter);
+  PickInto(ui_->CCestaStaidx, QStringLiteral("Choose the destination staidx file"), StaidxFilter);
 }
 void TQuorvaneForm::CilStaticsClick() {
-  PickInto(ui_->CCestaStatics, DestinationTitle, StaticsFilter);
+  PickInto(ui_->CCestaStatics, QStringLiteral("Choose the destination statics file"),
+           StaticsFilter);
 }
 
 // ---- Coordinate checks --------------------------------------------------------------------
@@ -665,6 +812,7 @@ bool TQuorvaneForm::DropOntoPath(QLineEdit* field, QEvent* event) {
       // The whole field takes the file's path, not the spot where the drop landed.
       Guarded([&] {
         lastFolder_ = QFileInfo(file).absolutePath();
+        followed_.remove(field);
         field->setText(file);
       });
       return true;
@@ -703,7 +851,7 @@ bool TQuorvaneForm::CAZ1KeyPress(QChar key) const {
 
 // ---- Copy mode ------------------------------------------------------------------------------
 
-int TQuorvaneForm::CopyModeCount() const { return ui_->TypKopirovani2->isHidden() ? 2 : 3; }
+int TQuorvaneForm::CopyModeCount() const { return ui_->TypKopirovani2->isEnabled() ? 3 : 2; }
 
 int TQuorvaneForm::SelectedCopyMode() const { return copyMode_->checkedId(); }
 
@@ -724,13 +872,17 @@ void TQuorvaneForm::CheckBox1Click() {
   ui_->StatikaSTerenem->setEnabled(statics && StaticsByCell());
   // A block's statics keep their altitudes while an added altitude would move the land under
   // them, so adding is offered with both copies only where the statics follow each cell.
+  // The item greys where it stands, so that nothing below it moves.
   if (statics && ui_->CheckBox2->isChecked() && !StaticsByCell()) {
     if (CopyModeCount() == 3) {
-      if (ui_->TypKopirovani2->isChecked()) ui_->TypKopirovani1->setChecked(true);
-      ui_->TypKopirovani2->setHidden(true);
+      if (ui_->TypKopirovani2->isChecked()) {
+        ui_->TypKopirovani1->setChecked(true);
+        TypKopirovaniClick(1);
+      }
+      ui_->TypKopirovani2->setEnabled(false);
     }
   } else if (CopyModeCount() == 2) {
-    ui_->TypKopirovani2->setHidden(false);
+    ui_->TypKopirovani2->setEnabled(true);
   }
 }
 
@@ -789,41 +941,90 @@ CopyInput TQuorvaneForm::ReadCopyInput() const {
   return in;
 }
 
+namespace {
+
+// The sides of a copy whose files lie in more than one folder, each with where its files are:
+// "destination: map0.mul in /maps/new; staidx0.mul and statics0.mul in /maps/old". Only a
+// statics copy pairs a map with other files.
+QString SplitSides(const CopyRequest& request) {
+  if (!request.copyStatics) return {};
+  const auto path = [](const std::string& name) { return QFile::decodeName(name.c_str()); };
+  QStringList sides;
+  const QString source = SplitFolders(path(request.sourceMapPath), path(request.sourceStaidxPath),
+                                      path(request.sourceStaticsPath));
+  if (!source.isEmpty()) sides << QStringLiteral("source: ") + source;
+  const QString dest = SplitFolders(path(request.destMapPath), path(request.destStaidxPath),
+                                    path(request.destStaticsPath));
+  if (!dest.isEmpty()) sides << QStringLiteral("destination: ") + dest;
+  return sides.join(QStringLiteral(", "));
+}
+
+// A statics copy appends the blocks it writes and leaves the ones they replace behind: after a
+// few, most of the file is old records that only a compact gives back.
+bool MostlyUnreferenced(const std::string& staidx, const std::string& statics) {
+  try {
+    const std::optional<std::uint64_t> size = RegularFileSize(statics);
+    if (!size || *size == 0) return false;
+    return UnreferencedStaticsBytes(LoadWholeFile(staidx), *size) * 2 > *size;
+  } catch (const QuorvaneError&) {
+    // Only a hint: a file that cannot be read now gives none.
+    return false;
+  }
+}
+
+}  // namespace
+
 void TQuorvaneForm::KopirovatClick() {
   ui_->Kopirovat->setEnabled(false);
+  // What undo would put back is what the copy is changing.
+  ui_->VratitPrikaz->setEnabled(false);
   copying_ = true;
   const auto failure = Attempt([this] {
     // The request is taken now; edits made while the stages run do not reach it.
     const CopyRequest request = SettleCopyRequest(ReadCopyInput());
+    // A map and statics from different folders are most likely a path that was changed on one
+    // field only; the user says whether it is meant before anything is written.
+    const QString split = SplitSides(request);
+    if (!split.isEmpty() &&
+        !messages_.Ask(this, QStringLiteral("The files of one side are not in one folder: %1.\n"
+                                            "Copy anyway?")
+                                 .arg(split))) {
+      ShowOutcome(QStringLiteral("Nothing was copied: the files of one side are not in one "
+                                 "folder (%1)")
+                      .arg(split));
+      return;
+    }
     PrubehProgress windows(this);
     OutcomeProgress progress(progress_ != nullptr ? *progress_ : windows);
     const auto start = std::chrono::steady_clock::now();
     // Through the history, so that Edit -> "Undo last command" can take the copy back.
     commands_.Run([&](Backups* backups) { runCopy_(request, progress, backups); });
     const auto worked = std::chrono::steady_clock::now() - start - progress.Lingered();
-    ShowOutcome(CopyOutcome(request, progress.SkippedTiles(), worked));
+    QString outcome = CopyOutcome(request, progress.SkippedTiles(), worked);
+    if (!split.isEmpty()) outcome += QStringLiteral(" (%1)").arg(split);
+    if (request.copyStatics &&
+        MostlyUnreferenced(request.destStaidxPath, request.destStaticsPath)) {
+      outcome += QStringLiteral(
+                     "; more than half of %1 is records no block uses any more: Tools → Compact "
+                     "statics gives the room back")
+                     .arg(QFileInfo(QFile::decodeName(request.destStaticsPath.c_str())).fileName());
+    }
+    ShowOutcome(outcome);
   });
   // The outcome line keeps what stopped the copy after its message has gone.
   if (failure) ShowOutcome(FailureLine(*failure));
   Report(failure);
   copying_ = false;
   ui_->Kopirovat->setEnabled(true);
+  ui_->VratitPrikaz->setEnabled(true);
   emit CopyFinished();
   if (endAfterCopy_) QCoreApplication::quit();
 }
 
 void TQuorvaneForm::ShowOutcome(const QString& text) {
+  // The window keeps its size: a line longer than the room it has ends in an ellipsis and shows
+  // whole as the tooltip.
   static_cast<ElidedLabel*>(outcome_)->SetWholeText(text);
-  // A line longer than the room it has widens the window, as far as the screen allows; what
-  // still does not fit ends in an ellipsis and shows whole as the tooltip.
-  if (!isVisible()) return;
-  const int missing =
-      outcome_->fontMetrics().horizontalAdvance(text) - outcome_->contentsRect().width();
-  if (missing <= 0) return;
-  const int wider = std::min(RoomForClientArea(this).width(), width() + missing);
-  if (wider <= width()) return;
-  resize(wider, height());
-  KeepOnScreen(this);
 }
 
 // ---- Menu -----------------------------------------------------------------------------------

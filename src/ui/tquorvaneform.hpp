@@ -39,6 +39,7 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QTimer;
 
 namespace Ui {
 class TQuorvaneForm;
@@ -101,6 +102,10 @@ class TQuorvaneForm : public QMainWindow {
   // The commands run from this window and from the windows it opens, the last of them to undo.
   CommandHistory& History() { return commands_; }
 
+  // From now on a polite kill or a closed session (SIGTERM, SIGHUP) closes this window as the
+  // user would, saving the settings on the way; a second one ends the program at once.
+  void CloseOnQuitSignals();
+
   // The map preview window, made at its first showing.
   MapPreview* ShowMapPreview();
 
@@ -127,6 +132,13 @@ class TQuorvaneForm : public QMainWindow {
   // Writes the six paths and the work; false (after saying so) when the settings file could not
   // be written.
   bool FormClose();
+  // Writes the six paths and the work without a word: the close says it when it cannot.
+  bool SaveSettings() const;
+  // Every change of what the settings keep is written shortly after, so that a window the
+  // system ends forgets nothing but the last moment.
+  void ConnectSettingsSaves();
+  // After every command and undo: the settings are written and the preview reads the files again.
+  void AfterCommand();
   // Puts back the copy being set up when the program last closed, then runs the coordinate
   // checks once so that the colours are right.
   void RestoreWork(const WorkSettings& work);
@@ -190,7 +202,7 @@ class TQuorvaneForm : public QMainWindow {
   // The folder of the path the field holds, else the folder a file was last picked from.
   QString StartFolder(const QLineEdit* field) const;
   // A map named by its facet brings that facet's static index and statics files into the
-  // fields of its side that hold nothing usable yet.
+  // fields of its side that hold nothing usable yet, and takes along those it filled before.
   void FillSiblings(const QLineEdit* map, QLineEdit* staidx, QLineEdit* statics);
   bool IsPathField(const QObject* object) const;
   bool DropOntoPath(QLineEdit* field, QEvent* event);
@@ -209,6 +221,7 @@ class TQuorvaneForm : public QMainWindow {
   MessageSink& messages_;
   CommandHistory commands_;
   QScrollArea* scroll_ = nullptr;
+  QTimer* saveSoon_ = nullptr;
   QLabel* outcome_ = nullptr;
   // The hint of each path field, which its tooltip shows above the full path.
   QHash<const QObject*, QString> pathHints_;
@@ -227,6 +240,9 @@ class TQuorvaneForm : public QMainWindow {
   // The window was closed while a COPY ran: the program ends once it returns.
   bool endAfterCopy_ = false;
   MapPreview* preview_ = nullptr;
+  // The text each static index or statics field was filled with from its map; while the field
+  // still holds it, the field follows the map.
+  QHash<const QLineEdit*, QString> followed_;
   // The sizes the map recognition showed; nullptr for a map of unknown size.
   const MapGeometry* sourceGeometry_ = nullptr;
   const MapGeometry* destGeometry_ = nullptr;

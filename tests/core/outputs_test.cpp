@@ -18,6 +18,7 @@
 
 #include "core/errors.hpp"
 #include "core/filelock.hpp"
+#include "core/interrupt.hpp"
 #include "core/undo.hpp"
 #include "support/fileguards.hpp"
 #include "support/fixtures.hpp"
@@ -348,6 +349,43 @@ TEST(StopSignals, AreHeldBackWhileHeld) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(Names(dir), std::vector<std::string>{"done.mul"});
+}
+
+// Routed to a pipe (the desktop program), SIGTERM and SIGHUP no longer end the process: each
+// writes into the pipe and the program closes by itself. A second one finds the stop handlers
+// again: the temporary files go and the process ends as the signal would. An ignored signal
+// stays ignored.
+TEST(StopSignals, RoutedToAPipeTheFirstOneOnlyAsks) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    const int status = InChild([&] {
+      InstallStopSignalHandlers();
+      const int pipe = RouteQuitSignalsToPipe();
+      if (pipe < 0) ::_exit(2);
+      CommandOutputs outputs;
+      outputs.Add(dir.File("map0.mul"), "Write map", OutputMode::ToFile).WriteAt(0, Bytes(9, 2));
+      ::raise(signal);
+      char byte = 0;
+      if (::read(pipe, &byte, 1) != 1 || byte == 0) ::_exit(3);
+      DrainQuitPipe(pipe);
+      if (::read(pipe, &byte, 1) != -1) ::_exit(4);  // empty, and it does not block
+      ::raise(signal);
+      ::_exit(5);  // not reached when the second signal ends the process
+    });
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "2 no pipe, 3 nothing in it, 4 not emptied, 5 lived on: " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(Names(dir).empty()) << "the second signal removed the temporary file";
+  }
+  const int ignored = InChild([] {
+    std::signal(SIGTERM, SIG_IGN);
+    if (RouteQuitSignalsToPipe() < 0) ::_exit(2);
+    ::raise(SIGTERM);
+    ::_exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(ignored)) << ignored;
+  EXPECT_EQ(WEXITSTATUS(ignored), 0);
 }
 
 // Under nohup or in a background job a signal is ignored; installing must not change that.

@@ -526,3 +526,49 @@ TEST_F(Compact, AnInputCutShortByAnotherProgramDoesNotEndIt) {
 
 }  // namespace
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+struct UnreferencedCase {
+  const char* name;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> entries;  // lookup, length
+  std::uint64_t staticsSize;
+  std::uint64_t unreferenced;
+};
+
+std::vector<std::byte> IndexOf(const std::vector<std::pair<std::int32_t, std::uint32_t>>& entries) {
+  std::vector<std::byte> index(entries.size() * StaticIndexEntryLayout::Size);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::byte* entry = &index[i * StaticIndexEntryLayout::Size];
+    WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, entries[i].first);
+    WriteU32LE(entry + StaticIndexEntryLayout::LengthOffset, entries[i].second);
+    WriteU32LE(entry + StaticIndexEntryLayout::ExtraOffset, 0xFFFFFFFFu);
+  }
+  return index;
+}
+
+TEST(UnreferencedStaticsBytes, CountsWhatNoEntryPointsAtOnce) {
+  const UnreferencedCase cases[] = {
+      {"empty file", {}, 0, 0},
+      {"no entries", {}, 70, 70},
+      {"every byte used", {{0, 7}, {7, 14}}, 21, 0},
+      {"old records left behind by copies", {{14, 7}, {28, 7}}, 35, 21},
+      {"shared records count once", {{0, 14}, {0, 14}, {7, 14}}, 28, 7},
+      {"an entry inside another", {{0, 21}, {7, 7}}, 28, 7},
+      {"empty entries point at nothing", {{-1, 0}, {0, 0}, {-1, 7}, {7, 7}}, 14, 7},
+      {"an entry past the end counts its part inside", {{7, 14}, {100, 7}}, 14, 7},
+      {"a length near the top does not wrap", {{7, 0xFFFFFFFFu}}, 14, 7},
+  };
+  for (const UnreferencedCase& c : cases) {
+    EXPECT_EQ(UnreferencedStaticsBytes(IndexOf(c.entries), c.staticsSize), c.unreferenced)
+        << c.name;
+  }
+  // A part entry at the index's end is no entry.
+  std::vector<std::byte> index = IndexOf({{0, 7}});
+  index.resize(index.size() + 5, std::byte{0});
+  EXPECT_EQ(UnreferencedStaticsBytes(index, 14), 7u);
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "copy/copyrequest.hpp"
+#include "core/errors.hpp"
 #include "core/filelock.hpp"
 #include "core/layout.hpp"
 #include "support/controls.hpp"
@@ -176,7 +178,6 @@ class CopyWindowTest : public QObject {
     };
     row("red map path", {"CilCesta=missing.mul"}, "Some coordinates are wrong!");
     row("red source path", {"ZdrojCesta="}, "Some coordinates are wrong!");
-    row("no copy mode", {"no mode"}, "You must select Copy mode!");
     row("Z1 below -128", {"CAZ1=-129"}, "Z altitude must be between -128 and 127!");
     row("Z2 above 127", {"CAZ2=128"}, "Z altitude must be between -128 and 127!");
     row("Z bounds in keep mode too", {"mode=0", "CAZ1=200"},
@@ -199,7 +200,7 @@ class CopyWindowTest : public QObject {
     QFETCH(QString, message);
     QFETCH(bool, errorBox);
     CopySetup s;
-    if (!edits.contains(QStringLiteral("no mode"))) s.Mode(1);
+    s.Mode(1);
     s.Region(0, 0, 15, 15, 1, 1);
     for (const QString& edit : edits) {
       const QStringList parts = edit.split('=');
@@ -217,6 +218,16 @@ class CopyWindowTest : public QObject {
     QVERIFY(!s.form->IsCopying());
     QCOMPARE(s.progress.WindowsOpened(), 0);
     QCOMPARE(ReadBytes(s.Path("dst.mul")), s.destination);
+  }
+
+  // A window that never had a mode picked keeps the altitudes: nothing asks for a mode.
+  void aFirstCopyKeepsTheAltitudes() {
+    CopySetup s;
+    s.Region(0, 0, 15, 15, 1, 1);
+    s.PressCopy();
+    QCOMPARE(s.sink.Shown(), QStringList());
+    QVERIFY(ReadBytes(s.Path("dst.mul")) ==
+            Expected(s, 0, 0, 15, 15, 1, 1, [](Cell c) { return c; }));
   }
 
   void nothingTickedDoesNothing() {
@@ -340,6 +351,126 @@ class CopyWindowTest : public QObject {
     // 16 x 24 cells; block columns 1 and 2, rows 0 to 2.
     QCOMPARE(Outcome(*s.form),
              QStringLiteral("Copied 384 cells and 6 statics blocks into dst.mul in # s"));
+  }
+
+  // A statics copy whose map and statics files lie in different folders asks first; No writes
+  // nothing, Yes copies, and the outcome line names the folders either way.
+  void filesOfOneSideInTwoFolders_data() {
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("statics");
+    QTest::addColumn<QString>("split");
+    QTest::newRow("source map") << "src.mul"
+                                << "ZdrojCesta" << true
+                                << "source: src.mul in @/other; srcidx.mul and srcstatics.mul in @";
+    QTest::newRow("destination map")
+        << "dst.mul"
+        << "CilCesta" << true
+        << "destination: dst.mul in @/other; dstidx.mul and dststatics.mul in @";
+    QTest::newRow("destination statics")
+        << "dststatics.mul"
+        << "CCestaStatics" << true
+        << "destination: dst.mul and dstidx.mul in @; dststatics.mul in @/other";
+    // A map copy alone takes nothing from the statics fields.
+    QTest::newRow("map alone") << "dst.mul"
+                               << "CilCesta" << false << "";
+  }
+
+  void filesOfOneSideInTwoFolders() {
+    QFETCH(QString, moved);
+    QFETCH(QString, field);
+    QFETCH(bool, statics);
+    QFETCH(QString, split);
+    CopySetup s;
+    s.WithStatics(BlockStatics(0x100), BlockStatics(0x800, 5), true);
+    if (!statics) s.Tick("CheckBox1");
+    QDir().mkpath(s.folder.File("other"));
+    QVERIFY(QFile::rename(s.folder.File(moved), s.folder.File("other/" + moved)));
+    s.Edit(field.toLatin1().constData(), s.folder.File("other/" + moved));
+    split.replace(QLatin1Char('@'),
+                  QDir::toNativeSeparators(QFileInfo(s.folder.File("src.mul")).absolutePath()));
+    const auto path = [&](const QString& name) {
+      return s.folder.File(name == moved ? "other/" + name : name).toStdString();
+    };
+    const std::string written[] = {path("dst.mul"), path("dstidx.mul"), path("dststatics.mul")};
+    std::vector<std::vector<std::byte>> before;
+    for (const std::string& file : written) before.push_back(ReadBytes(file));
+    const QString question = QStringLiteral(
+                                 "question: The files of one side are not in one folder: %1.\n"
+                                 "Copy anyway?")
+                                 .arg(split);
+
+    s.sink.SetAnswer(false);
+    s.PressCopy();
+    if (split.isEmpty()) {
+      QCOMPARE(s.sink.Shown(), QStringList());
+      QCOMPARE(Outcome(*s.form), QStringLiteral("Copied 384 cells into dst.mul in # s"));
+      QVERIFY(ReadBytes(written[0]) != before[0]);
+      return;
+    }
+    QCOMPARE(s.sink.Shown(), QStringList(question));
+    for (std::size_t i = 0; i < std::size(written); ++i) {
+      QVERIFY2(ReadBytes(written[i]) == before[i], written[i].c_str());
+    }
+    QCOMPARE(Outcome(*s.form),
+             "Nothing was copied: the files of one side are not in one folder (" + split + ")");
+
+    s.sink.Clear();
+    s.sink.SetAnswer(true);
+    s.PressCopy();
+    QCOMPARE(s.sink.Shown(), QStringList(question));
+    QVERIFY(ReadBytes(written[0]) != before[0]);
+    QVERIFY(ReadBytes(written[2]) != before[2]);
+    QCOMPARE(Outcome(*s.form),
+             "Copied 384 cells and 6 statics blocks into dst.mul in # s (" + split + ")");
+  }
+
+  // Statics copies leave the records they replace behind; once those are more than half of the
+  // destination's statics file, the outcome line says where to get the room back.
+  void compactIsSuggested_data() {
+    QTest::addColumn<int>("leftBehind");
+    QTest::addColumn<bool>("suggested");
+    // The destination holds 105 bytes of records after the bytes no entry uses; the copy appends
+    // 42 and leaves the 42 it replaced behind: with 63 unused bytes before, half is unused after.
+    QTest::newRow("a few old records") << 0 << false;
+    QTest::newRow("exactly half") << 63 << false;
+    QTest::newRow("more than half") << 64 << true;
+  }
+
+  void compactIsSuggested() {
+    QFETCH(int, leftBehind);
+    QFETCH(bool, suggested);
+    CopySetup s;
+    s.WithStatics(BlockStatics(0x100), BlockStatics(0x800, static_cast<std::size_t>(leftBehind)),
+                  true);
+    s.PressCopy();
+    QCOMPARE(s.sink.Shown(), QStringList());
+    QString expected = QStringLiteral("Copied 384 cells and 6 statics blocks into dst.mul in # s");
+    if (suggested) {
+      expected += QStringLiteral(
+          "; more than half of dststatics.mul is records no block uses any more: Tools → Compact "
+          "statics gives the room back");
+    }
+    QCOMPARE(Outcome(*s.form), expected);
+  }
+
+  // Undo would take back files the copy is still writing: it is off until the copy ends.
+  void undoIsOffWhileACopyRuns() {
+    CopySetup s;
+    s.Region(0, 0, 7, 7, 0, 0);
+    auto* undo = Child<QAction>(*s.form, "VratitPrikaz");
+    std::optional<bool> during;
+    s.form->SetCopyRunner(
+        [&](const CopyRequest&, ProgressWindows&, Backups*) { during = undo->isEnabled(); });
+    QVERIFY(undo->isEnabled());
+    s.PressCopy();
+    QCOMPARE(during, std::optional<bool>(false));
+    QVERIFY(undo->isEnabled());
+    // A copy that ends by an error gives it back too.
+    s.form->SetCopyRunner(
+        [&](const CopyRequest&, ProgressWindows&, Backups*) { throw IoError("disk gone"); });
+    s.PressCopy();
+    QVERIFY(undo->isEnabled());
   }
 
   // The engine gets the way statics move and the cell way's two ticks only where they apply; a
@@ -499,16 +630,17 @@ class CopyWindowTest : public QObject {
     QVERIFY2(outcome.section(' ', -2, -2).toDouble() < 1.5, qPrintable(outcome));
   }
 
-  // A long outcome widens the window as far as the screen lets it; beyond that it ends in an
-  // ellipsis and its tooltip holds it whole.
-  void longOutcomeWidensTheWindow_data() {
+  // A long outcome leaves the window as wide as it was: the line ends in an ellipsis and its
+  // tooltip holds it whole; a line that fits has no tooltip.
+  void longOutcomeKeepsTheWindow_data() {
     QTest::addColumn<int>("nameLength");
     QTest::addColumn<bool>("fits");
-    QTest::newRow("a little too long") << 50 << true;
+    QTest::newRow("short") << 8 << true;
+    QTest::newRow("a little too long") << 50 << false;
     QTest::newRow("longer than the screen is wide") << 200 << false;
   }
 
-  void longOutcomeWidensTheWindow() {
+  void longOutcomeKeepsTheWindow() {
     QFETCH(int, nameLength);
     QFETCH(bool, fits);
     CopySetup s;
@@ -517,16 +649,14 @@ class CopyWindowTest : public QObject {
     s.Edit("CilCesta", s.folder.File(name));
     s.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
-    const int before = s.form->width();
+    const QSize before = s.form->size();
     s.Mode(0);
     s.Region(0, 0, 7, 7, 0, 0);
     s.PressCopy();
     QApplication::processEvents();
     auto* outcome = Child<QLabel>(*s.form, "Vysledek");
     QCOMPARE(Outcome(*s.form), QStringLiteral("Copied 64 cells into %1 in # s").arg(name));
-    QVERIFY(s.form->width() > before);
-    const QRect screen = s.form->screen()->availableGeometry();
-    QVERIFY(screen.contains(s.form->frameGeometry()));
+    QCOMPARE(s.form->size(), before);
     const bool whole = outcome->contentsRect().width() >=
                        outcome->fontMetrics().horizontalAdvance(outcome->text());
     QCOMPARE(whole, fits);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -146,6 +147,81 @@ class FilesFoundTest : public QObject {
     QCOMPARE(TextColour(Child<QLineEdit>(form, "CCestaStatics")), Green);
     // The source side is not touched.
     QCOMPARE(Child<QLineEdit>(form, "ZCestaStaidx")->text(), QStringLiteral("staidx"));
+  }
+
+  // After a map filled its side's fields, the map's path changes; each row runs for both sides.
+  // A field still holding what the map put there goes with the map, also to a file not there yet;
+  // one the user set stays.
+  void filledFieldsFollowTheirMap_data() {
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("userStaidx");
+    QTest::addColumn<QString>("staidx");
+    QTest::addColumn<QString>("statics");
+    const auto row = [](const char* name, const char* then, const char* userStaidx,
+                        const char* staidx, const char* statics) {
+      QTest::newRow(name) << QString::fromLatin1(then) << QString::fromLatin1(userStaidx)
+                          << QString::fromLatin1(staidx) << QString::fromLatin1(statics);
+    };
+    // Every folder holds map0, and a/ and b/ hold their staidx0 and statics0; a/ holds facet 1
+    // too, with STATICS1.MUL in capitals. c/ holds only map0.mul.
+    row("another folder", "b/map0.mul", "", "b/staidx0.mul", "b/statics0.mul");
+    row("another number", "a/map1.mul", "", "a/staidx1.mul", "a/STATICS1.MUL");
+    row("a folder without them", "c/map0.mul", "", "c/staidx0.mul", "c/statics0.mul");
+    row("typed into afterwards", "b/map0.mul", "a/staidx1.mul", "a/staidx1.mul", "b/statics0.mul");
+    row("picked from the same folder", "b/map0.mul", "a/staidx0.mul", "a/staidx0.mul",
+        "b/statics0.mul");
+    row("no facet number", "b/map.mul", "", "a/staidx0.mul", "a/statics0.mul");
+  }
+
+  void filledFieldsFollowTheirMap() {
+    QFETCH(QString, then);
+    QFETCH(QString, userStaidx);
+    QFETCH(QString, staidx);
+    QFETCH(QString, statics);
+    for (const Side& side : Sides) {
+      ProgramFolder folder;
+      for (const char* name : {"a/map0.mul", "a/staidx0.mul", "a/statics0.mul", "a/map1.mul",
+                               "a/staidx1.mul", "a/STATICS1.MUL", "b/map0.mul", "b/staidx0.mul",
+                               "b/statics0.mul", "b/map.mul", "c/map0.mul"}) {
+        folder.Write(name, "");
+      }
+      RecordingSink sink;
+      TQuorvaneForm form(folder.Places(), sink);
+      auto* map = Child<QLineEdit>(form, side.map);
+      auto* staidxField = Child<QLineEdit>(form, side.staidx);
+      auto* staticsField = Child<QLineEdit>(form, side.statics);
+      map->setText(folder.File("a/map0.mul"));
+      QCOMPARE(staidxField->text(), folder.File("a/staidx0.mul"));
+      // Set again by the user, even to the same text: from then on it is the user's.
+      if (!userStaidx.isEmpty()) {
+        staidxField->clear();
+        QTest::keyClicks(staidxField, folder.File(userStaidx));
+      }
+
+      map->setText(folder.File(then));
+      QCOMPARE(staidxField->text(), folder.File(staidx));
+      QCOMPARE(staticsField->text(), folder.File(statics));
+      QCOMPARE(TextColour(staticsField), QFileInfo::exists(folder.File(statics)) ? Green : Red);
+      QVERIFY(sink.Shown().isEmpty());
+    }
+  }
+
+  // Saved beside their map, the fields follow it after a start too; saved elsewhere, they stay.
+  void savedFieldsBesideTheirMapFollowIt() {
+    ProgramFolder folder;
+    for (const char* name : {"a/map2.mul", "a/staidx2.mul", "a/statics2.mul", "b/map2.mul",
+                             "b/staidx2.mul", "b/statics2.mul", "c/statics2.mul"}) {
+      folder.Write(name, "");
+    }
+    folder.Write("quorvane.ini", "[Cesty]\nCilMapa=" + folder.File("a/map2.mul").toUtf8() +
+                                     "\nCilStaidx=" + folder.File("a/staidx2.mul").toUtf8() +
+                                     "\nCilStatics=" + folder.File("c/statics2.mul").toUtf8() +
+                                     "\n");
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
+    Child<QLineEdit>(form, "CilCesta")->setText(folder.File("b/map2.mul"));
+    QCOMPARE(Child<QLineEdit>(form, "CCestaStaidx")->text(), folder.File("b/staidx2.mul"));
+    QCOMPARE(Child<QLineEdit>(form, "CCestaStatics")->text(), folder.File("c/statics2.mul"));
   }
 
   // Saved paths come back as they were saved, red ones too.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "copy/coordinatechecks.hpp"
+#include "core/errors.hpp"
 #include "core/layout.hpp"
 #include "render/bytesource.hpp"
 #include "render/radarpalette.hpp"
@@ -413,6 +414,43 @@ class MapPreviewTest : public QObject {
     const RadarPalette palette(RadarColours());
     QCOMPARE(before, RendererPicture(s.destination, nullptr, &palette, 1));
     QCOMPARE(pane.RenderView().image, RendererPicture(copied, nullptr, &palette, 1));
+  }
+
+  // Undo, and every command a Tools window runs through the history, change the files the
+  // panes show: the panes read them again.
+  void undoAndToolCommandsRedrawTheFiles() {
+    PreviewSetup s;
+    Child<QCheckBox>(*s.form, "CheckBox2")->click();
+    Child<QRadioButton>(*s.form, "TypKopirovani0")->click();
+    const char* names[] = {"ZAX", "ZAY", "ZBX", "ZBY", "CAX", "CAY"};
+    const QStringList values{"0", "0", "15", "15", "8", "8"};
+    for (int i = 0; i < 6; ++i) s.Edit(names[i], values[i]);
+    MapPane& pane = s.Pane(PreviewSide::Destination);
+    const RadarPalette palette(RadarColours());
+    Child<QPushButton>(*s.form, "Kopirovat")->click();
+    QVERIFY(ReadBytes(s.Path("dst.mul")) != s.destination);
+
+    Child<QAction>(*s.form, "VratitPrikaz")->trigger();
+    QCOMPARE(s.sink.Shown().size(), 2);  // the question, then that the files are back
+    QVERIFY(ReadBytes(s.Path("dst.mul")) == s.destination);
+    QCOMPARE(pane.RenderView().image, RendererPicture(s.destination, nullptr, &palette, 1));
+
+    const std::vector<std::byte> rewritten = PatternMap(Blocks, Blocks, 33);
+    s.form->History().Run([&](Backups*) { WriteBytes(s.Path("dst.mul"), rewritten); });
+    QCOMPARE(pane.RenderView().image, RendererPicture(rewritten, nullptr, &palette, 1));
+    // A command that fails part way may have changed files too.
+    const std::vector<std::byte> partly = PatternMap(Blocks, Blocks, 44);
+    bool thrown = false;
+    try {
+      s.form->History().Run([&](Backups*) {
+        WriteBytes(s.Path("dst.mul"), partly);
+        throw IoError("stopped");
+      });
+    } catch (const IoError&) {
+      thrown = true;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(pane.RenderView().image, RendererPicture(partly, nullptr, &palette, 1));
   }
 
   void zoomAndPan() {

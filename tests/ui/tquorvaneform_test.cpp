@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "core/version.hpp"
 #include "support/controls.hpp"
@@ -45,12 +47,17 @@ QStringList Items(const QComboBox* box) {
   return items;
 }
 
-// The copy modes the list offers, as the user sees them.
+// The copy modes the list offers, as the user sees them: one not offered greys where it stands.
 QStringList Modes(const QWidget& form) {
   QStringList modes;
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
     const auto* item = Child<QRadioButton>(form, name);
-    if (!item->isHidden()) modes << item->text().remove(QLatin1Char('&'));
+    // A hidden item would leave a gap: it shows in the list as one, so that no list compares equal.
+    if (item->isHidden()) {
+      modes << QStringLiteral("<gap>");
+    } else if (item->isEnabled()) {
+      modes << item->text().remove(QLatin1Char('&'));
+    }
   }
   return modes;
 }
@@ -58,7 +65,7 @@ QStringList Modes(const QWidget& form) {
 QString SelectedMode(const QWidget& form) {
   for (const char* name : {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2"}) {
     const auto* item = Child<QRadioButton>(form, name);
-    if (!item->isHidden() && item->isChecked()) return item->text().remove(QLatin1Char('&'));
+    if (item->isEnabled() && item->isChecked()) return item->text().remove(QLatin1Char('&'));
   }
   return {};
 }
@@ -122,13 +129,15 @@ class TQuorvaneFormTest : public QObject {
       QCOMPARE(field->text(), QStringLiteral("0"));
       QCOMPARE(field->maxLength(), 4);
       QCOMPARE(TextColour(field), NormalColour());
-      QVERIFY(field->isEnabled());
+      // The altitudes are kept: Z1 and Z2 have nothing to say.
+      QCOMPARE(field->isEnabled(), QByteArray(name).startsWith("CAZ") ? false : true);
     }
     QCOMPARE(Child<QLineEdit>(form, "SCMapY")->text(), QStringLiteral("0"));
     QCOMPARE(Child<QLineEdit>(form, "DCMapY")->text(), QStringLiteral("0"));
     QCOMPARE(Modes(form), QStringList({"Don't change any altitude", "Set fixed altitude",
                                        "Add/Subtract to original altitude"}));
-    QCOMPARE(SelectedMode(form), QString());
+    // The mode that changes least is chosen, so that a first COPY is not refused for want of one.
+    QCOMPARE(SelectedMode(form), QStringLiteral("Don't change any altitude"));
     QVERIFY(!Child<QCheckBox>(form, "CheckBox1")->isChecked());
     QVERIFY(!Child<QCheckBox>(form, "CheckBox2")->isChecked());
     QVERIFY(Child<QCheckBox>(form, "CheckBox3")->isChecked());
@@ -150,6 +159,19 @@ class TQuorvaneFormTest : public QObject {
     // Nothing is written at start.
     QVERIFY(!QFileInfo::exists(folder.Places().settingsBesideProgram));
     QVERIFY(!QFileInfo::exists(folder.Places().settingsInUserConfig));
+  }
+
+  // Where Z1 and Z2 are typed, the window says that a random draw never reaches Z2.
+  void altitudeFieldsTellTheDraw() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
+    for (const char* name : {"CAZ1", "CAZ2", "CAZ1Text", "CAZ2Text"}) {
+      QVERIFY2(Child<QWidget>(form, name)
+                   ->toolTip()
+                   .contains(QStringLiteral("a random altitude from Z1 up to Z2 - 1")),
+               name);
+    }
   }
 
   void skipListNames() {
@@ -199,42 +221,28 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(form.size(), form.sizeHint());
   }
 
-  // Tab reaches every field in reading order, row by row and left to right, COPY last.
+  // Tab reads the window column by column: the source's paths, each with its "..." button, then
+  // the destination's, the source region before where it lands, then the choices, COPY last.
   void tabOrder() {
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places(), sink);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QStringList expected = {"ZdrojCesta",
-                                  "CilCesta",
-                                  "ZCestaStaidx",
-                                  "CCestaStaidx",
-                                  "ZCestaStatics",
-                                  "CCestaStatics",
-                                  "SCMapY",
-                                  "DCMapY",
-                                  "ZAX",
-                                  "ZAY",
-                                  "CAX",
-                                  "CAY",
-                                  "ZBX",
-                                  "ZBY",
-                                  "CAZ1",
-                                  "CAZ2",
-                                  "TypKopirovani0",
-                                  "TypKopirovani1",
-                                  "TypKopirovani2",
-                                  "PreskocitID",
-                                  "CheckBox2",
-                                  "CheckBox1",
-                                  "ZpusobStatiky0",
-                                  "ZpusobStatiky1",
-                                  "PonechatStatiku",
-                                  "StatikaSTerenem",
-                                  "CheckBox3",
-                                  "NahledMapyTL",
-                                  "Kopirovat"};
+    // Each group is read top to bottom and left to right; each next group starts below the one
+    // before or in the column to its right.
+    const QList<QStringList> groups = {
+        {"ZdrojCesta", "NajitZdrojTL", "ZCestaStaidx", "ZdrojStaidx", "ZCestaStatics",
+         "ZdrojStatics"},
+        {"CilCesta", "NajitCilTL", "CCestaStaidx", "CilStaidx", "CCestaStatics", "CilStatics"},
+        {"SCMapY", "DCMapY"},
+        {"ZAX", "ZAY", "ZBX", "ZBY"},
+        {"CAX", "CAY", "CAZ1", "CAZ2"},
+        {"TypKopirovani0", "TypKopirovani1", "TypKopirovani2", "PreskocitID", "CheckBox2",
+         "CheckBox1", "ZpusobStatiky0", "ZpusobStatiky1", "PonechatStatiku", "StatikaSTerenem",
+         "CheckBox3", "NahledMapyTL", "Kopirovat"}};
+    QStringList expected;
+    for (const QStringList& group : groups) expected << group;
     // Every control Tab stops at, the text field inside the skip list counting as the list.
     QList<QWidget*> stops;
     QWidget* start = Child<QLineEdit>(form, "ZdrojCesta");
@@ -252,19 +260,49 @@ class TQuorvaneFormTest : public QObject {
     for (const QWidget* stop : stops) chain << stop->objectName();
     QCOMPARE(chain, expected);
 
-    // Each stop lies to the right of the one before on the same row, or on a row below it.
-    for (qsizetype i = 1; i < stops.size(); ++i) {
-      const QRect before(stops[i - 1]->mapTo(&form, QPoint(0, 0)), stops[i - 1]->size());
-      const QRect here(stops[i]->mapTo(&form, QPoint(0, 0)), stops[i]->size());
-      const bool sameRow = std::abs(before.center().y() - here.center().y()) <
-                           std::min(before.height(), here.height()) / 2;
-      const bool readOn = sameRow ? here.left() > before.left() : here.top() > before.top();
-      QVERIFY2(readOn, qPrintable(chain[i - 1] + " before " + chain[i]));
+    const auto place = [&](qsizetype i) {
+      return QRect(stops[i]->mapTo(&form, QPoint(0, 0)), stops[i]->size());
+    };
+    qsizetype at = 0;
+    qsizetype previousFirst = -1;
+    for (const QStringList& group : groups) {
+      if (previousFirst >= 0) {
+        const QRect before = place(previousFirst);
+        const QRect first = place(at);
+        QVERIFY2(first.top() > before.top() || first.left() > before.right(),
+                 qPrintable(chain[previousFirst] + " group before " + chain[at]));
+      }
+      previousFirst = at;
+      for (qsizetype i = at + 1; i < at + group.size(); ++i) {
+        const QRect before = place(i - 1);
+        const QRect here = place(i);
+        const bool sameRow = std::abs(before.center().y() - here.center().y()) <
+                             std::min(before.height(), here.height()) / 2;
+        const bool readOn = sameRow ? here.left() > before.left() : here.top() > before.top();
+        QVERIFY2(readOn, qPrintable(chain[i - 1] + " before " + chain[i]));
+      }
+      at += group.size();
     }
-    for (const char* name :
-         {"NajitZdrojTL", "ZdrojStaidx", "ZdrojStatics", "NajitCilTL", "CilStaidx", "CilStatics"}) {
-      QCOMPARE(Child<QToolButton>(form, name)->focusPolicy(), Qt::NoFocus);
-    }
+  }
+
+  // Every "..." button is reached by Tab and opens its dialog from the keyboard.
+  void fileButtonsFromTheKeyboard() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList titles;
+    form.SetFilePicker([&](QWidget*, const TQuorvaneForm::FileDialogRequest& request) {
+      titles << request.title;
+      return QString();
+    });
+    auto* field = Child<QLineEdit>(form, "ZCestaStatics");
+    field->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Child<QToolButton>(form, "ZdrojStatics"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(titles, QStringList("Choose the source statics file"));
   }
 
   // With the longest texts the labels and fields can get, everything still shows whole.
@@ -277,6 +315,7 @@ class TQuorvaneFormTest : public QObject {
     Child<QLineEdit>(form, "ZdrojCesta")->setText(longest);
     Child<QLineEdit>(form, "CilCesta")->setText(longest);
     QCOMPARE(Label(form, "ZJmenoMapy"), QStringLiteral("Mondains Legacy (Patch 6.0.x.x)"));
+    QCOMPARE(Child<QLabel>(form, "ZJmenoMapy")->toolTip(), Label(form, "ZJmenoMapy"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -460,18 +499,19 @@ class TQuorvaneFormTest : public QObject {
       const char* filter;
     };
     const Case cases[] = {
-        {"NajitZdrojTL", "ZdrojCesta", "Vyberte zdrojovou mapu ...", "Map MUL (*.mul)"},
-        {"ZdrojStaidx", "ZCestaStaidx", "Vyberte zdrojovou mapu ...", "Staidx MUL (*.mul)"},
-        {"ZdrojStatics", "ZCestaStatics", "Vyberte zdrojovou mapu ...", "Statics MUL (*.mul)"},
-        {"NajitCilTL", "CilCesta", "Vyberte cílovou mapu...", "Map MUL (*.mul)"},
-        {"CilStaidx", "CCestaStaidx", "Vyberte cílovou mapu...", "Staidx MUL (*.mul)"},
-        {"CilStatics", "CCestaStatics", "Vyberte cílovou mapu...", "Statics MUL (*.mul)"},
+        {"NajitZdrojTL", "ZdrojCesta", "Choose the source map", "Map MUL (*.mul)"},
+        {"ZdrojStaidx", "ZCestaStaidx", "Choose the source staidx file", "Staidx MUL (*.mul)"},
+        {"ZdrojStatics", "ZCestaStatics", "Choose the source statics file", "Statics MUL (*.mul)"},
+        {"NajitCilTL", "CilCesta", "Choose the destination map", "Map MUL (*.mul)"},
+        {"CilStaidx", "CCestaStaidx", "Choose the destination staidx file", "Staidx MUL (*.mul)"},
+        {"CilStatics", "CCestaStatics", "Choose the destination statics file",
+         "Statics MUL (*.mul)"},
     };
     for (const Case& c : cases) {
       auto* button = Child<QToolButton>(form, c.button);
       auto* field = Child<QLineEdit>(form, c.field);
       QCOMPARE(button->text(), QStringLiteral("..."));
-      QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+      QVERIFY(button->focusPolicy() & Qt::TabFocus);
       const QString before = field->text();
 
       asked.clear();
@@ -645,6 +685,8 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places(), sink);
+    // A mode that takes the altitudes, so that Z1 and Z2 take keys.
+    Child<QRadioButton>(form, "TypKopirovani1")->click();
     auto* edit = Child<QLineEdit>(form, field.toLatin1().constData());
     // The "0" the field holds is selected, so the first character that passes replaces it.
     edit->selectAll();
@@ -656,6 +698,7 @@ class TQuorvaneFormTest : public QObject {
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places(), sink);
+    Child<QRadioButton>(form, "TypKopirovani1")->click();
     auto* z1 = Child<QLineEdit>(form, "CAZ1");
     z1->setText(QStringLiteral("-12"));
     z1->end(false);
@@ -712,7 +755,8 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Modes(form), two);
     QTest::mouseClick(map, Qt::LeftButton);
     QCOMPARE(Modes(form), three);
-    QCOMPARE(SelectedMode(form), QString());  // re-adding selects nothing
+    // Offered again, the mode changes nothing of the choice.
+    QCOMPARE(SelectedMode(form), QStringLiteral("Don't change any altitude"));
 
     // The selected third mode moves to "Set fixed altitude", altitude fields stay enabled.
     QTest::mouseClick(Child<QRadioButton>(form, "TypKopirovani2"), Qt::LeftButton);
@@ -780,8 +824,13 @@ class TQuorvaneFormTest : public QObject {
     QTest::mouseClick(Child<QCheckBox>(form, "CheckBox2"), Qt::LeftButton);
     QTest::mouseClick(Child<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
     QCOMPARE(Modes(form).size(), 2);
+    // Greyed in its place: the items below it do not move up into a gap.
+    auto* adding = Child<QRadioButton>(form, "TypKopirovani2");
+    const QRect greyedAt = adding->geometry();
+    QVERIFY(adding->isVisible());
     QTest::mouseClick(Child<QRadioButton>(form, "ZpusobStatiky1"), Qt::LeftButton);
     QCOMPARE(Modes(form).size(), 3);
+    QCOMPARE(adding->geometry(), greyedAt);
     // Shown again a moment ago, it has its place only once the layout has run.
     Child<QRadioButton>(form, "TypKopirovani2")->click();
     QCOMPARE(SelectedMode(form), QStringLiteral("Add/Subtract to original altitude"));
@@ -916,6 +965,65 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Child<QLineEdit>(again, "CCestaStatics")->text(), QStringLiteral("not there"));
   }
 
+  // What the settings keep is written soon after it changes, and at once after every command,
+  // so that a window the system ends (a logout) forgets nothing typed long before.
+  void changesAreWrittenWithoutAClose() {
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
+    const ui::SettingsFile file(folder.Places().settingsBesideProgram,
+                                folder.Places().settingsInUserConfig);
+    struct Case {
+      const char* what;
+      std::function<void()> change;
+      std::function<bool()> written;
+    };
+    const Case cases[] = {
+        {"a path", [&] { Child<QLineEdit>(form, "CCestaStatics")->setText("st.mul"); },
+         [&] { return file.Load().cilStatics == QLatin1String("st.mul"); }},
+        {"a coordinate", [&] { Child<QLineEdit>(form, "ZBX")->setText("17"); },
+         [&] { return file.LoadWork().zbx == QLatin1String("17"); }},
+        {"a tick", [&] { Child<QCheckBox>(form, "CheckBox3")->click(); },
+         [&] { return !file.LoadWork().wholeFile; }},
+        {"the copy mode", [&] { Child<QRadioButton>(form, "TypKopirovani1")->click(); },
+         [&] { return file.LoadWork().copyMode == 1; }},
+        {"the skip list", [&] { Child<QComboBox>(form, "PreskocitID")->setEditText("Trees"); },
+         [&] { return file.LoadWork().skipList == QLatin1String("Trees"); }},
+    };
+    for (const Case& c : cases) {
+      QVERIFY2(!c.written(), c.what);
+      c.change();
+      QTRY_VERIFY2_WITH_TIMEOUT(c.written(), c.what, 3000);
+    }
+    // A command writes them before anything else can happen.
+    Child<QLineEdit>(form, "CAZ2")->setText("9");
+    QCOMPARE(file.LoadWork().caz2, QStringLiteral("0"));
+    form.History().Run([](Backups*) {});
+    QCOMPARE(file.LoadWork().caz2, QStringLiteral("9"));
+    QVERIFY(sink.Shown().isEmpty());
+  }
+
+  // A polite kill closes the window as the user would: what was typed a moment before is kept.
+  void quitSignalClosesAndSaves() {
+#ifdef Q_OS_WIN
+    QSKIP("A window program gets no SIGTERM on Windows.");
+#else
+    ProgramFolder folder;
+    RecordingSink sink;
+    TQuorvaneForm form(folder.Places(), sink);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.CloseOnQuitSignals();
+    Child<QLineEdit>(form, "ZdrojCesta")->setText(QStringLiteral("typed.mul"));
+    std::raise(SIGTERM);
+    QTRY_VERIFY(!form.isVisible());
+    const ui::SettingsFile file(folder.Places().settingsBesideProgram,
+                                folder.Places().settingsInUserConfig);
+    QCOMPARE(file.Load().zdrojMapa, QStringLiteral("typed.mul"));
+    QVERIFY(sink.Shown().isEmpty());
+#endif
+  }
+
   // Everything the user set up comes back at the next start, with the colours its checks give.
   void rememberedWorkComesBack_data() {
     QTest::addColumn<int>("mode");
@@ -929,7 +1037,8 @@ class TQuorvaneFormTest : public QObject {
     QTest::newRow("add, statics") << 2 << false << true << "Add/Subtract to original altitude"
                                   << false;
     QTest::newRow("fixed, both") << 1 << true << true << "Set fixed altitude" << false;
-    QTest::newRow("nothing chosen") << -1 << false << false << "" << false;
+    // A file that names no mode gives the one a first start has.
+    QTest::newRow("nothing chosen") << -1 << false << false << "Don't change any altitude" << false;
     QTest::newRow("add, both cell by cell")
         << 2 << true << true << "Add/Subtract to original altitude" << true;
   }
@@ -986,8 +1095,8 @@ class TQuorvaneFormTest : public QObject {
     QCOMPARE(Child<QCheckBox>(again, "StatikaSTerenem")->isChecked(), !cellWay);
     QCOMPARE(Child<QCheckBox>(again, "PonechatStatiku")->isEnabled(), cellWay);
     QCOMPARE(Child<QRadioButton>(again, "ZpusobStatiky1")->isEnabled(), copyStatics);
-    QCOMPARE(Child<QLineEdit>(again, "CAZ1")->isEnabled(), mode != 0);
-    QCOMPARE(Child<QLineEdit>(again, "CAZ2")->isEnabled(), mode != 0);
+    QCOMPARE(Child<QLineEdit>(again, "CAZ1")->isEnabled(), mode > 0);
+    QCOMPARE(Child<QLineEdit>(again, "CAZ2")->isEnabled(), mode > 0);
     auto* skip = Child<QComboBox>(again, "PreskocitID");
     QCOMPARE(skip->currentText(), QStringLiteral("Rocks"));
     QCOMPARE(skip->currentIndex(), 1);

@@ -189,6 +189,13 @@ void ReleaseStops() noexcept;
 bool StopPending() noexcept;
 // Removes a file, from within `onStop` too.
 void RemoveFileWhileStopping(const char* path) noexcept;
+// For a program with an event loop: a polite kill or a closed session (SIGTERM, SIGHUP) no longer
+// ends the program at once but writes a byte into a pipe whose reading end this returns, so that
+// the program ends by its own close. A second such signal is handled as before this call. -1
+// where there is no such signal or no pipe could be made; a stop that was ignored stays ignored.
+int RouteQuitSignalsToPipe() noexcept;
+// Takes every byte the signals wrote, so that the pipe's watcher is not woken again for them.
+void DrainQuitPipe(int fd) noexcept;
 
 // ---- The program
 

@@ -79,6 +79,22 @@ sigset_t StopSignalSet() noexcept {
   return set;
 }
 
+// The signals a program with an event loop ends by its own close, the pipe they write into, and
+// what each did before, which a second signal gets.
+constexpr std::array<int, 2> QuitSignals = {SIGTERM, SIGHUP};
+int quitPipe[2] = {-1, -1};
+struct sigaction beforeQuitRoute[QuitSignals.size()];
+
+extern "C" void OnQuitSignal(int signal) {
+  const int savedErrno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+  for (std::size_t i = 0; i < QuitSignals.size(); ++i) {
+    if (QuitSignals[i] == signal) ::sigaction(signal, &beforeQuitRoute[i], nullptr);
+  }
+  errno = savedErrno;
+}
+
 thread_local int stopsHeld = 0;
 thread_local sigset_t maskBeforeHold;
 
@@ -355,6 +371,39 @@ bool StopPending() noexcept {
 }
 
 void RemoveFileWhileStopping(const char* path) noexcept { ::unlink(path); }
+
+int RouteQuitSignalsToPipe() noexcept {
+  if (quitPipe[0] < 0) {
+    int ends[2] = {-1, -1};
+    if (::pipe(ends) != 0) return -1;
+    for (const int end : ends) {
+      ::fcntl(end, F_SETFD, FD_CLOEXEC);
+      ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
+    quitPipe[0] = ends[0];
+    quitPipe[1] = ends[1];
+  }
+  for (std::size_t i = 0; i < QuitSignals.size(); ++i) {
+    struct sigaction previous {};
+    if (::sigaction(QuitSignals[i], nullptr, &previous) != 0) continue;
+    if (previous.sa_handler == SIG_IGN) continue;
+    // Routed again (a second window, a test): what came before the first routing stays the one
+    // a second signal gets.
+    if (previous.sa_handler != OnQuitSignal) beforeQuitRoute[i] = previous;
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(QuitSignals[i], &action, nullptr);
+  }
+  return quitPipe[0];
+}
+
+void DrainQuitPipe(int fd) noexcept {
+  char bytes[64];
+  while (::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
 
 std::byte* AllocatePages(std::size_t bytes) noexcept {
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

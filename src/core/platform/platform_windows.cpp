@@ -591,6 +591,12 @@ void InstallStopHandler(void (*onStop)() noexcept) {
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+// A closed console or a logout reaches a window program as window messages, which its toolkit
+// turns into its own close; there is no signal to route.
+int RouteQuitSignalsToPipe() noexcept { return -1; }
+
+void DrainQuitPipe(int) noexcept {}
+
 void HoldStops() noexcept { ++stopsHeld; }
 
 void ReleaseStops() noexcept { --stopsHeld; }
