@@ -122,9 +122,13 @@ struct Layer {
   int width = 0, height = 0;
   // Row by row; -1: leave the cell. Tile ids stop below 0x4000, altitudes below 256.
   std::unique_ptr<std::int16_t[]> values;
+  // A plain 8-bit grey picture is its own layer: every byte is z + 128, read where it was
+  // unpacked.
+  std::optional<DecodedPng> bytes;
   std::string regionText;
   bool hasRegion = false;
   std::int32_t At(int x, int y) const {
+    if (bytes) return bytes->Row(y)[x];
     return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)];
   }
@@ -136,7 +140,7 @@ std::string PixelText(int x, int y) {
 
 Layer ReadLayer(const std::string& path, bool tiles) {
   const std::vector<std::byte> bytes = LoadWholeFile(path);
-  const DecodedPng png = DecodePng(bytes, path);
+  DecodedPng png = DecodePng(bytes, path);
   Layer layer;
   layer.width = png.width;
   layer.height = png.height;
@@ -161,19 +165,15 @@ Layer ReadLayer(const std::string& path, bool tiles) {
                  "-bit grey: altitudes need 8-bit or 16-bit grey.");
   }
 
+  if (!tiles && type == 0 && png.bitDepth == 8 && !png.hasColourKey) {
+    // What an export writes and most paint programs save.
+    layer.bytes = std::move(png);
+    return layer;
+  }
   const auto width = static_cast<std::size_t>(png.width);
   layer.values =
       std::make_unique_for_overwrite<std::int16_t[]>(width * static_cast<std::size_t>(png.height));
   const bool sixteen = png.bitDepth == 16;
-  if (!tiles && type == 0 && png.bitDepth == 8 && !png.hasColourKey) {
-    // What an export writes and most paint programs save: every byte is z + 128.
-    for (int y = 0; y < png.height; ++y) {
-      const std::uint8_t* row = png.Row(y);
-      std::int16_t* out = layer.values.get() + static_cast<std::size_t>(y) * width;
-      for (std::size_t x = 0; x < width; ++x) out[x] = row[x];
-    }
-    return layer;
-  }
   for (int y = 0; y < png.height; ++y) {
     for (int x = 0; x < png.width; ++x) {
       std::uint32_t grey = 0;
