@@ -800,7 +800,7 @@ void RunJob(const Options& o, const Job& job) {
     goal = "+" + Fixed(excess, 2) + " s < " + Fixed(*job.excessGoalSeconds, 0) + " s " +
            (!timedOut && excess < *job.excessGoalSeconds ? "ok" : "MISSED");
   } else if (job.ratioGoal > 0) {
-    goal = "<= " + Fixed(job.ratioGoal, 1) + "x " +
+    goal = "<= " + Fixed(job.ratioGoal, 2) + "x " +
            (!timedOut && ratio <= job.ratioGoal ? "ok" : "MISSED");
   }
   std::string line = name + Pad(bound + Fixed(jobSeconds, 3) + " s", 10, true) +
