@@ -14,6 +14,7 @@
 #include "support/recordingsink.hpp"
 #include "support/scriptedchooser.hpp"
 #include "ui/commandhistory.hpp"
+#include "uiwindows/unopenablefile.hpp"
 
 namespace quorvane::test {
 
@@ -193,34 +194,10 @@ class TCompactFormTest : public QObject {
     QFETCH(QString, name);
     QFETCH(int, error);
     TempDir dir;
-    WriteBytes(dir.File("map.mul"), std::vector<std::byte>(12 * 196));
-    WriteBytes(dir.File("staidx.mul"), std::vector<std::byte>(12 * 12, std::byte{0xFF}));
-    WriteBytes(dir.File("statics.mul"), {});
     RecordingSink sink;
     ui::CommandHistory commands;
     ui::TCompactForm form(nullptr, sink, commands);
-    form.SetPaths(QString::fromStdString(dir.File("map.mul")),
-                  QString::fromStdString(dir.File("staidx.mul")),
-                  QString::fromStdString(dir.File("statics.mul")));
-    Child<QLineEdit>(form, "MapHeight")->setText(QStringLiteral("32"));
-    const QString broken = QString::fromStdString(dir.File(name.toStdString()));
-    Child<QLineEdit>(form, qPrintable(field))->setText(broken);
-    const auto entries = [&] {
-      QStringList names;
-      for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        names << QString::fromStdString(entry.path().filename().string());
-      }
-      names.sort();
-      return names;
-    };
-    const QStringList before = entries();
-    QTest::mouseClick(Child<QPushButton>(form, "CompactButton"), Qt::LeftButton);
-    QCOMPARE(sink.Shown().size(), 1);
-    const QString shown = sink.Shown()[0];
-    QVERIFY2(shown.contains(broken), qPrintable(shown));
-    const QString reason = QString::fromStdString(std::system_category().message(error));
-    QVERIFY2(shown.contains(reason), qPrintable(shown + " lacks " + reason));
-    QCOMPARE(entries(), before);
+    ExpectUnopenableFileNamedWithReason(form, sink, dir, "CompactButton", field, name, error);
   }
 };
 
