@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -16,6 +17,21 @@ struct FileCloser {
 };
 
 }  // namespace
+
+TestPicture Picture(int w, int h, int colourType, int depth,
+                    const std::function<std::vector<std::uint16_t>(int x, int y)>& pixel) {
+  TestPicture p;
+  p.width = w;
+  p.height = h;
+  p.colourType = colourType;
+  p.bitDepth = depth;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (const std::uint16_t v : pixel(x, y)) p.samples.push_back(v);
+    }
+  }
+  return p;
+}
 
 void WriteTestPng(const std::string& path, const TestPicture& p) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));

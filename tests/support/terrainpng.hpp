@@ -3,6 +3,7 @@
 // PNG pictures written and read with libpng, as an image program would, for the terrain tests.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct TestPicture {
   std::map<std::string, std::string> texts;
   bool interlaced = false;
 };
+
+// A picture of one grey channel (and alpha) a pixel, from a function of the pixel.
+TestPicture Picture(int w, int h, int colourType, int depth,
+                    const std::function<std::vector<std::uint16_t>(int x, int y)>& pixel);
 
 void WriteTestPng(const std::string& path, const TestPicture& picture);
 // Reads the picture as stored (no conversion), with its tEXt chunks.

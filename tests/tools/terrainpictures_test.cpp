@@ -78,22 +78,6 @@ ImportTerrainResult Import(const ImportTerrainRequest& request) {
   return ImportTerrain(request, progress);
 }
 
-// A grey picture of one channel (and alpha) from a function of the pixel.
-TestPicture Picture(int w, int h, int colourType, int depth,
-                    const std::function<std::vector<std::uint16_t>(int x, int y)>& pixel) {
-  TestPicture p;
-  p.width = w;
-  p.height = h;
-  p.colourType = colourType;
-  p.bitDepth = depth;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      for (const std::uint16_t v : pixel(x, y)) p.samples.push_back(v);
-    }
-  }
-  return p;
-}
-
 TEST(ExportTerrain, EveryPixelIsItsCell) {
   struct Case {
     const char* what;

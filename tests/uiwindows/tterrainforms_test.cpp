@@ -48,22 +48,6 @@ std::vector<std::byte> LandMap(std::uint32_t salt) {
   return map;
 }
 
-// One channel of grey (and alpha) a pixel, from a function of the pixel.
-TestPicture Picture(int w, int h, int colourType, int depth,
-                    const std::function<std::vector<std::uint16_t>(int x, int y)>& pixel) {
-  TestPicture p;
-  p.width = w;
-  p.height = h;
-  p.colourType = colourType;
-  p.bitDepth = depth;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      for (const std::uint16_t v : pixel(x, y)) p.samples.push_back(v);
-    }
-  }
-  return p;
-}
-
 void Click(QWidget& window, const char* button) {
   QTest::mouseClick(Child<QPushButton>(window, button), Qt::LeftButton);
 }

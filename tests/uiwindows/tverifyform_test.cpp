@@ -188,15 +188,7 @@ class TVerifyFormTest : public QObject {
   }
   // A file that cannot be opened is named with the system's reason: a missing file and a path
   // through a file that is no folder read alike otherwise ("Read map", then the path).
-  void aFileThatCannotBeOpenedIsNamedWithTheReason_data() {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("error");
-    for (const char* field : {"MapPath", "StaidxPath", "StaticsPath"}) {
-      QTest::addRow("%s missing", field) << field << "none.mul" << ENOENT;
-      QTest::addRow("%s under a file", field) << field << "map.mul/x.mul" << ENOTDIR;
-    }
-  }
+  void aFileThatCannotBeOpenedIsNamedWithTheReason_data() { AddUnopenableFileRows(); }
 
   void aFileThatCannotBeOpenedIsNamedWithTheReason() {
     QFETCH(QString, field);

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
-
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -17,6 +17,17 @@
 #include "support/recordingsink.hpp"
 
 namespace quorvane::test {
+
+// The rows: each of the three fields, missing, and as a path through a file that is no folder.
+inline void AddUnopenableFileRows() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("error");
+  for (const char* field : {"MapPath", "StaidxPath", "StaticsPath"}) {
+    QTest::addRow("%s missing", field) << field << "none.mul" << ENOENT;
+    QTest::addRow("%s under a file", field) << field << "map.mul/x.mul" << ENOTDIR;
+  }
+}
 
 // Writes a 12-block map with an empty statics pair into `dir`, gives the window those paths with
 // `field` changed to `name` in that folder, and presses `button`.
