@@ -1,6 +1,7 @@
 #include "tools/compact.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -256,7 +257,26 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
 
 std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index,
                                        std::uint64_t staticsSize) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // [begin, end)
+  // One bit per byte of the statics, set where an entry points: entries may overlap and stand in
+  // any order, and marking them costs one pass over the index where sorting them cost many
+  // (the window asks after every statics copy).
+  using Word = std::uint64_t;
+  constexpr std::uint64_t Bits = 64;
+  std::vector<Word> referenced(static_cast<std::size_t>((staticsSize + Bits - 1) / Bits));
+  const auto mark = [&referenced](std::uint64_t begin, std::uint64_t end) {
+    const std::uint64_t first = begin / Bits;
+    const std::uint64_t last = (end - 1) / Bits;
+    const Word head = ~Word{0} << (begin % Bits);
+    const Word tail = ~Word{0} >> (Bits - 1 - (end - 1) % Bits);
+    if (first == last) {
+      referenced[first] |= head & tail;
+      return;
+    }
+    referenced[first] |= head;
+    std::fill(referenced.begin() + static_cast<std::ptrdiff_t>(first + 1),
+              referenced.begin() + static_cast<std::ptrdiff_t>(last), ~Word{0});
+    referenced[last] |= tail;
+  };
   for (std::size_t at = 0; at + StaticIndexEntryLayout::Size <= index.size();
        at += StaticIndexEntryLayout::Size) {
     const std::int32_t lookup = ReadI32LE(&index[at + StaticIndexEntryLayout::LookupOffset]);
@@ -264,16 +284,10 @@ std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index,
     if (lookup < 0 || length == 0) continue;
     const auto begin = static_cast<std::uint64_t>(lookup);
     const std::uint64_t end = std::min<std::uint64_t>(begin + length, staticsSize);
-    if (begin < end) spans.emplace_back(begin, end);
+    if (begin < end) mark(begin, end);
   }
-  std::sort(spans.begin(), spans.end());
   std::uint64_t covered = 0;
-  std::uint64_t reached = 0;
-  for (const auto& [begin, end] : spans) {
-    const std::uint64_t from = std::max(begin, reached);
-    if (end > from) covered += end - from;
-    reached = std::max(reached, end);
-  }
+  for (const Word word : referenced) covered += static_cast<std::uint64_t>(std::popcount(word));
   return staticsSize - covered;
 }
 

@@ -965,7 +965,7 @@ bool MostlyUnreferenced(const std::string& staidx, const std::string& statics) {
   try {
     const std::optional<std::uint64_t> size = RegularFileSize(statics);
     if (!size || *size == 0) return false;
-    return UnreferencedStaticsBytes(LoadWholeFile(staidx), *size) * 2 > *size;
+    return UnreferencedStaticsBytes(LoadLargeFile(staidx).Bytes(), *size) * 2 > *size;
   } catch (const QuorvaneError&) {
     // Only a hint: a file that cannot be read now gives none.
     return false;

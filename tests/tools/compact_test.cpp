@@ -559,6 +559,11 @@ TEST(UnreferencedStaticsBytes, CountsWhatNoEntryPointsAtOnce) {
       {"empty entries point at nothing", {{-1, 0}, {0, 0}, {-1, 7}, {7, 7}}, 14, 7},
       {"an entry past the end counts its part inside", {{7, 14}, {100, 7}}, 14, 7},
       {"a length near the top does not wrap", {{7, 0xFFFFFFFFu}}, 14, 7},
+      {"entries across 64-byte steps",
+       {{60, 10}, {63, 1}, {64, 1}, {127, 130}},
+       300,
+       300 - 10 - 130},
+      {"one entry over many steps", {{1, 298}}, 300, 2},
   };
   for (const UnreferencedCase& c : cases) {
     EXPECT_EQ(UnreferencedStaticsBytes(IndexOf(c.entries), c.staticsSize), c.unreferenced)
