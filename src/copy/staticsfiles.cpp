@@ -56,17 +56,13 @@ class WholeFileStatics final : public StaticsFiles {
   }
 
  private:
-  // Copies the first `bytes` of one file into another, piece by piece, each on its way to the
-  // disk while the next is read.
+  // Copies the first `bytes` of one file into another inside the system, piece by piece, each
+  // on its way to the disk while the next is copied.
   static void CopyStart(const DirectFile& from, std::uint64_t bytes, DirectFile& to) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, CopyPiece));
-    const auto buffer = std::make_unique_for_overwrite<std::byte[]>(piece);
-    for (std::uint64_t at = 0; at < bytes; at += piece) {
-      const std::span<std::byte> part(
-          buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(piece, bytes - at)));
-      from.ReadAt(at, part);
-      to.WriteAt(at, part);
-      to.StartSync(at, part.size());
+    for (std::uint64_t at = 0; at < bytes; at += CopyPiece) {
+      const std::uint64_t end = std::min(bytes, at + CopyPiece);
+      to.CopyFrom(from, at, end);
+      to.StartSync(at, end - at);
     }
   }
 

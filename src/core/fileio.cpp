@@ -165,6 +165,13 @@ void DirectFile::WriteAt(std::uint64_t offset, std::span<const std::byte> data) 
   }
 }
 
+void DirectFile::CopyFrom(const DirectFile& from, std::uint64_t begin, std::uint64_t end) {
+  if (const auto error = platform::CopyRange(from.handle_, handle_, begin, end)) {
+    throw IoError("Copying " + Quoted(from.path_) + " into " + Quoted(path_) + " failed. " +
+                  error.message());
+  }
+}
+
 void DirectFile::Truncate(std::uint64_t size) {
   if (const auto error = platform::Resize(handle_, size)) Fail("Resizing", error);
 }

@@ -68,6 +68,9 @@ class DirectFile {
   // Reads what there is, up to out.size() bytes; returns the count. Only errors throw.
   std::size_t ReadUpToAt(std::uint64_t offset, std::span<std::byte> out) const;
   void WriteAt(std::uint64_t offset, std::span<const std::byte> data);
+  // Makes the bytes [begin, end) those of `from` at the same place, copied inside the system
+  // where it can; writes elsewhere in this file may go on meanwhile.
+  void CopyFrom(const DirectFile& from, std::uint64_t begin, std::uint64_t end);
   void Truncate(std::uint64_t size);
   // Starts putting the bytes written at [offset, offset + size) on the disk, so that Sync finds
   // them written or on their way; only a hint, never an error.

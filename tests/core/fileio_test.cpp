@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/errors.hpp"
@@ -105,6 +106,32 @@ TEST(DirectFile, WritesGrowTheFileWithZeroGaps) {
   ASSERT_EQ(bytes.size(), 13u);
   EXPECT_EQ(bytes[0], std::byte{0});
   EXPECT_EQ(bytes[12], std::byte{3});
+}
+
+// The whole-file statics copy moves the old bytes this way while blocks are appended past them.
+TEST(DirectFile, CopyFromTakesOneRangeAndLeavesTheRest) {
+  test::TempDir dir;
+  const auto from = dir.File("old.mul");
+  test::WriteBytes(from, Bytes(100, 2));
+  const auto source = DirectFile::Open(from, OpenMode::ReadOnly, "Read statics");
+  auto file = DirectFile::Create(dir.File("new.mul"), "Write statics");
+  file.WriteAt(0, Bytes(120, 3));
+  file.CopyFrom(source, 10, 90);
+  file.Close();
+  auto expected = Bytes(120, 3);
+  const auto old = Bytes(100, 2);
+  std::copy(old.begin() + 10, old.begin() + 90, expected.begin() + 10);
+  EXPECT_EQ(test::ReadBytes(dir.File("new.mul")), expected);
+
+  // A source shorter than the range names both files.
+  auto again = DirectFile::Create(dir.File("again.mul"), "Write statics");
+  try {
+    again.CopyFrom(source, 0, 200);
+    FAIL() << "copied past the end of the source";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find(from), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(dir.File("again.mul")), std::string::npos) << e.what();
+  }
 }
 
 TEST(AtomicFile, NothingStandsUnderTheTargetNameUntilCommit) {

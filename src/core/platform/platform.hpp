@@ -157,6 +157,11 @@ std::optional<FileStamp> StampOf(const std::string& path);
 // read and written otherwise.
 [[nodiscard]] std::error_code CopyContents(FileHandle from, FileHandle to,
                                            std::uint64_t size) noexcept;
+// Copies the bytes [begin, end) of `from` to the same place in `to`, inside the system where it
+// offers that (no trip through this program's memory), read and written otherwise. Writes
+// elsewhere in `to` may go on meanwhile.
+[[nodiscard]] std::error_code CopyRange(FileHandle from, FileHandle to, std::uint64_t begin,
+                                        std::uint64_t end) noexcept;
 
 // ---- Folder locks
 

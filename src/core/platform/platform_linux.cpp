@@ -42,13 +42,20 @@ MappedView MapForReading(FileHandle file, std::uint64_t size) noexcept {
 }
 
 std::error_code CopyContents(FileHandle from, FileHandle to, std::uint64_t size) noexcept {
+  if (::ioctl(Descriptor(to), FICLONE, Descriptor(from)) == 0) return {};
+  return CopyRange(from, to, 0, size);
+}
+
+std::error_code CopyRange(FileHandle from, FileHandle to, std::uint64_t begin,
+                          std::uint64_t end) noexcept {
   const int in = Descriptor(from);
   const int out = Descriptor(to);
-  if (::ioctl(out, FICLONE, in) == 0) return {};
-  std::uint64_t copied = 0;
-  while (copied < size) {
+  std::uint64_t copied = begin;
+  while (copied < end) {
+    auto inAt = static_cast<off64_t>(copied);
+    auto outAt = static_cast<off64_t>(copied);
     const ssize_t n =
-        ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
+        ::copy_file_range(in, &inAt, out, &outAt, static_cast<std::size_t>(end - copied), 0);
     if (n > 0) {
       copied += static_cast<std::uint64_t>(n);
       continue;
@@ -57,14 +64,14 @@ std::error_code CopyContents(FileHandle from, FileHandle to, std::uint64_t size)
     if (n == 0) return {EIO, std::system_category()};
     if (errno == EINTR) continue;
     // File systems and kernels without the call say so before the first byte moves.
-    if (copied == 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
-                        errno == EOPNOTSUPP || errno == EPERM)) {
+    if (copied == begin && (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                            errno == EOPNOTSUPP || errno == EPERM)) {
       break;
     }
     return LastError();
   }
-  if (copied == size) return {};
-  return CopyInChunks(from, to, copied, size, {ENOMEM, std::system_category()},
+  if (copied == end) return {};
+  return CopyInChunks(from, to, copied, end, {ENOMEM, std::system_category()},
                       {EIO, std::system_category()});
 }
 

@@ -556,7 +556,13 @@ std::error_code AddName(const std::string& existing, const std::string& name) {
 
 std::error_code CopyContents(FileHandle from, FileHandle to, std::uint64_t size) noexcept {
   // Block cloning exists on ReFS only; a plain copy serves every file system.
-  return CopyInChunks(from, to, 0, size, Error(ERROR_NOT_ENOUGH_MEMORY), Error(ERROR_HANDLE_EOF));
+  return CopyRange(from, to, 0, size);
+}
+
+std::error_code CopyRange(FileHandle from, FileHandle to, std::uint64_t begin,
+                          std::uint64_t end) noexcept {
+  return CopyInChunks(from, to, begin, end, Error(ERROR_NOT_ENOUGH_MEMORY),
+                      Error(ERROR_HANDLE_EOF));
 }
 
 LockResult LockFolder(const std::string& folder, bool exclusive, FileHandle& lock) {
