@@ -14,6 +14,7 @@
 #include "copy/staticsreader.hpp"
 #include "core/errors.hpp"
 #include "core/layout.hpp"
+#include "core/staticrecords.hpp"
 
 namespace quorvane {
 namespace {
@@ -99,13 +100,7 @@ void ForEachBlockOfColumn(StaticsReader& reader, std::span<const StaticIndexEntr
 // could be moved to no cell, and a record that names none is damage the copy would spread.
 void CheckRecordsOf(std::span<const std::byte> records, std::int64_t bx, std::int64_t by,
                     const char* role, const std::string& staticsPath) {
-  // Every record is looked at, so the common case of none off its block costs no branch each.
-  std::uint8_t cells = 0;
-  for (std::size_t at = 0; at < records.size(); at += StaticRecordSize) {
-    cells = static_cast<std::uint8_t>(cells | CellOf(&records[at], TStaticRecLayout::XOffset) |
-                                      CellOf(&records[at], TStaticRecLayout::YOffset));
-  }
-  if (cells < 8) return;
+  if (EveryRecordInItsBlock(records)) return;
   for (std::size_t at = 0; at < records.size(); at += StaticRecordSize) {
     if (LandsInItsBlock(&records[at])) continue;
     throw InputRefused("Cannot copy statics: record " + std::to_string(at / StaticRecordSize) +

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +19,30 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t EntrySize = StaticIndexEntryLayout::Size;
+
+// On a little-endian machine an entry in memory holds the very bytes of its file form: a column
+// of entries moves between the file and the table in one copy.
+constexpr bool FileFormInMemory =
+    std::endian::native == std::endian::little && sizeof(StaticIndexEntry) == EntrySize &&
+    offsetof(StaticIndexEntry, lookup) == StaticIndexEntryLayout::LookupOffset &&
+    offsetof(StaticIndexEntry, length) == StaticIndexEntryLayout::LengthOffset &&
+    offsetof(StaticIndexEntry, extra) == StaticIndexEntryLayout::ExtraOffset;
+
+// Column c's rows entries, from the file form at p into the table and back.
+void ReadColumn(const std::byte* p, int c, int rows, StaticIndexTable& table) {
+  if constexpr (FileFormInMemory) {
+    std::memcpy(&table.At(c, 0), p, static_cast<std::size_t>(rows) * EntrySize);
+  } else {
+    for (int r = 0; r < rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
+  }
+}
+void WriteColumn(std::byte* p, int c, int rows, const StaticIndexTable& table) {
+  if constexpr (FileFormInMemory) {
+    std::memcpy(p, &table.At(c, 0), static_cast<std::size_t>(rows) * EntrySize);
+  } else {
+    for (int r = 0; r < rows; ++r, p += EntrySize) WriteIndexEntry(p, table.At(c, r));
+  }
+}
 
 // The digit of the file that each facet size is usually stored in, as the progress texts show it.
 // The text follows the size, not the file's name.
@@ -93,7 +119,8 @@ void FillColumns(IndexRole role, const IndexGeometry& g, StaticIndexTable& table
     const int last = std::min(first + perPiece, g.columns);
     const std::byte* p = piece(first, last);
     for (int c = first; c < last; ++c) {
-      for (int r = 0; r < g.rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
+      ReadColumn(p, c, g.rows, table);
+      p += static_cast<std::size_t>(g.rows) * EntrySize;
       window->SetPercent(ColumnPercent(c, g.columns));
       window->ProcessMessages();
     }
@@ -213,7 +240,8 @@ void WriteStaticIndexTable(const IndexBytesSink& sink, const IndexGeometry& geom
     const int last = std::min(first + perPiece, geometry.columns);
     std::byte* p = piece.get();
     for (int c = first; c < last; ++c) {
-      for (int r = 0; r < geometry.rows; ++r, p += EntrySize) WriteIndexEntry(p, table.At(c, r));
+      WriteColumn(p, c, geometry.rows, table);
+      p += static_cast<std::size_t>(geometry.rows) * EntrySize;
       window->SetPercent(ColumnPercent(c, geometry.columns));
       window->ProcessMessages();
     }

@@ -20,6 +20,7 @@
 #include "core/layout.hpp"
 #include "core/mapbesideindex.hpp"
 #include "core/outputs.hpp"
+#include "core/staticrecords.hpp"
 #include "tools/verify.hpp"
 
 namespace quorvane {
@@ -74,11 +75,7 @@ std::span<const std::byte> RecordsOf(const std::byte* entry, std::span<const std
 
 // False when a record names a cell outside its block, which verify calls an error.
 bool RecordsInTheirBlock(std::span<const std::byte> records) {
-  std::byte outside{0};
-  for (std::size_t at = 0; at < records.size(); at += RecordSize) {
-    outside |= (records[at + TStaticRecLayout::XOffset] | records[at + TStaticRecLayout::YOffset]);
-  }
-  return std::to_integer<unsigned>(outside) < MapBlockLayout::CellsAcross;
+  return EveryRecordInItsBlock(records);
 }
 
 [[noreturn]] void RefuseFirstError(const FindingList& findings) {
