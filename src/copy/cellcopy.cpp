@@ -250,11 +250,15 @@ class CellMover {
       window.SetInfo("Copying statics cell by cell (" + std::to_string(bx * 8) + "/" +
                      std::to_string(sb_.y1b * 8) + ")-(" + std::to_string(bx * 8 + 7) + "/" +
                      std::to_string(sb_.y2b * 8 + 7) + ")");
-      GatherColumn(bx);
-      // The next source column's first cell lands in the first column that may still grow.
-      const std::int64_t open =
-          bx == sb_.x2b ? tb_.x2b + 1 : (std::max<std::int64_t>(a_.x1, (bx + 1) * 8) + Dx()) / 8;
-      while (nextColumn_ < open) WriteColumn();
+      if (a_.MovesByBlocks()) {
+        MoveColumnByBlocks(bx);
+      } else {
+        GatherColumn(bx);
+        // The next source column's first cell lands in the first column that may still grow.
+        const std::int64_t open =
+            bx == sb_.x2b ? tb_.x2b + 1 : (std::max<std::int64_t>(a_.x1, (bx + 1) * 8) + Dx()) / 8;
+        while (nextColumn_ < open) WriteColumn();
+      }
       window.SetPercent(static_cast<int>((bx - sb_.x1b + 1) * 100 / columns));
       window.ProcessMessages();
     }
@@ -278,10 +282,6 @@ class CellMover {
   void GatherColumn(std::int64_t bx) {
     ForEachBlockOfColumn(source_, ColumnOf(sourceTable_, bx, sb_), sb_.y1b, records_,
                          [&](std::int64_t by, std::span<const std::byte> block) {
-                           if (a_.MovesByBlocks() && a_.SourceHoldsBlock(bx, by)) {
-                             MoveWholeBlock(bx, by, block);
-                             return;
-                           }
                            ForEachRecord(
                                block, bx, by,
                                [&](const std::byte* record, std::int64_t x, std::int64_t y) {
@@ -308,24 +308,88 @@ class CellMover {
                          });
   }
 
-  // The records of a block the region holds, moved by whole blocks: one run, on the same cells.
-  void MoveWholeBlock(std::int64_t bx, std::int64_t by, std::span<const std::byte> block) {
-    const std::int64_t tbx = bx + Dx() / 8, tby = by + Dy() / 8;
-    if (tbx != lastColumn_) {
-      lastColumn_ = tbx;
-      lastPending_ = &Pending(lastColumn_);
+  // A move by whole blocks gives each destination block the records of one source block, on the
+  // same cells of it: a source column is one destination column, and each of its blocks is
+  // written as soon as it is read, with what stays of the destination's block before it. The
+  // bytes appended are those the gathering way appends.
+  void MoveColumnByBlocks(std::int64_t bx) {
+    const std::int64_t dbx = bx + Dx() / 8;
+    const std::int64_t rowShift = Dy() / 8;
+    const auto keepsOwn = [&](std::int64_t dby) {
+      return r_.keepDestStatics || !a_.TargetHoldsBlock(dbx, dby);
+    };
+    const std::span<const StaticIndexEntry> old = ColumnOf(destTable_, dbx, tb_);
+    kept_.clear();
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (keepsOwn(tb_.y1b + static_cast<std::int64_t>(i))) kept_.push_back(old[i]);
     }
-    std::vector<std::byte>& into = (*lastPending_)[static_cast<std::size_t>(tby - tb_.y1b)];
-    const std::size_t start = into.size();
-    into.insert(into.end(), block.begin(), block.end());
-    if (land_.Empty()) return;
-    for (std::size_t at = start; at < into.size(); at += StaticRecordSize) {
-      std::byte* moved = into.data() + at;
-      const std::int64_t x = bx * 8 + CellOf(moved, TStaticRecLayout::XOffset);
-      const std::int64_t y = by * 8 + CellOf(moved, TStaticRecLayout::YOffset);
-      std::byte* z = moved + TStaticRecLayout::ZOffset;
-      WriteI8(z, SaturatedAltitude(ReadI8(z) + land_.At(x, y)));
+    destReader_.ReadAhead(kept_);
+    const std::span<const StaticIndexEntry> from = ColumnOf(sourceTable_, bx, sb_);
+    source_.ReadAhead(from);
+    for (std::int64_t by = sb_.y1b; by <= sb_.y2b; ++by) {
+      const std::int64_t dby = by + rowShift;
+      StaticIndexEntry& e = destTable_.At(static_cast<int>(dbx), static_cast<int>(dby));
+      std::span<const std::byte> own;
+      if (HasStatics(e) && keepsOwn(dby)) own = Held(destReader_, e, records_);
+      const StaticIndexEntry& s = from[static_cast<std::size_t>(by - sb_.y1b)];
+      std::span<const std::byte> moved;
+      if (HasStatics(s)) moved = Held(source_, s, block_);
+
+      const bool allOwn = r_.keepDestStatics;
+      const bool allMoved = a_.SourceHoldsBlock(bx, by);
+      std::size_t ownBytes = allOwn ? own.size() : 0;
+      if (!allOwn) {
+        ForEachRecord(own, dbx, dby, [&](const std::byte*, std::int64_t x, std::int64_t y) {
+          if (!a_.InTarget(x, y)) ownBytes += StaticRecordSize;
+        });
+      }
+      std::size_t movedBytes = allMoved ? moved.size() : 0;
+      if (!allMoved) {
+        ForEachRecord(moved, bx, by, [&](const std::byte*, std::int64_t x, std::int64_t y) {
+          if (a_.InSource(x, y)) movedBytes += StaticRecordSize;
+        });
+      }
+      const std::size_t bytes = ownBytes + movedBytes;
+      if (bytes == 0) {
+        e.lookup = StaticIndexEntryLayout::NoStatics;
+        e.length = 0;
+        continue;
+      }
+      // The plan counted every byte appended and refused a file that would grow past Lookup.
+      e.lookup = static_cast<std::int32_t>(dest_.End());
+      e.length = static_cast<std::uint32_t>(bytes);
+      std::byte* out = dest_.Extend(bytes).data();
+      if (allOwn) {
+        out = std::copy(own.begin(), own.end(), out);
+      } else {
+        ForEachRecord(own, dbx, dby, [&](const std::byte* record, std::int64_t x, std::int64_t y) {
+          if (!a_.InTarget(x, y)) out = std::copy(record, record + StaticRecordSize, out);
+        });
+      }
+      if (allMoved && land_.Empty()) {
+        std::copy(moved.begin(), moved.end(), out);
+        continue;
+      }
+      ForEachRecord(moved, bx, by, [&](const std::byte* record, std::int64_t x, std::int64_t y) {
+        if (!allMoved && !a_.InSource(x, y)) return;
+        std::copy(record, record + StaticRecordSize, out);
+        if (!land_.Empty()) {
+          std::byte* z = out + TStaticRecLayout::ZOffset;
+          WriteI8(z, SaturatedAltitude(ReadI8(z) + land_.At(x, y)));
+        }
+        out += StaticRecordSize;
+      });
     }
+  }
+
+  // The records an entry points at, where the reader holds them or read into `room`.
+  static std::span<const std::byte> Held(StaticsReader& reader, const StaticIndexEntry& e,
+                                         std::vector<std::byte>& room) {
+    std::span<const std::byte> held = reader.Peek(static_cast<std::uint64_t>(e.lookup), e.length);
+    if (!held.empty()) return held;
+    room.resize(e.length);
+    reader.Read(static_cast<std::uint64_t>(e.lookup), room);
+    return room;
   }
 
   Column& Pending(std::int64_t bx) {

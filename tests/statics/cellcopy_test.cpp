@@ -228,16 +228,19 @@ TEST_P(CellCopy, RegionsAgainstTheReference) {
 }
 
 TEST_P(CellCopy, KeepingTheDestinationsStatics) {
-  const Region g{"unaligned", 3, 5, 36, 28, 5, 2};
-  Write();
-  CopyRequest r = Request(g, false);
-  r.keepDestStatics = true;
-  RecordingProgress progress;
-  RunCopy(r, progress);
-  ExpectStatics(DestAfter(), destStatics,
-                ExpectedBlocks(sourceStatics, destStatics, g, true, [](int, int) { return 0; }));
-  EXPECT_EQ(ReadBytes(destMapPath), destMap);
-  ExpectVerified();
+  for (const Region& g : {Region{"unaligned", 3, 5, 36, 28, 5, 2},
+                          Region{"moved by whole blocks", 3, 5, 36, 28, 11, 21}}) {
+    SCOPED_TRACE(g.what);
+    Write();
+    CopyRequest r = Request(g, false);
+    r.keepDestStatics = true;
+    RecordingProgress progress;
+    RunCopy(r, progress);
+    ExpectStatics(DestAfter(), destStatics,
+                  ExpectedBlocks(sourceStatics, destStatics, g, true, [](int, int) { return 0; }));
+    EXPECT_EQ(ReadBytes(destMapPath), destMap);
+    ExpectVerified();
+  }
 }
 
 // Each altitude mode, the map copied or not, the statics following the land or not. Where the
