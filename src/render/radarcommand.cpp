@@ -65,8 +65,10 @@ RenderPlan OpenAndCheck(const RenderPictureInput& input, const std::string& colo
   plan.map = OpenMapBytes(input.mapPath, WhenCutShort::Fails);
   // A container is known by the map it holds, the bytes it shows as a MUL file.
   FileIdentity identity{NameOf(input.mapPath), plan.map->Size()};
-  if (const MapFileSummary summary = ExamineMapFile(input.mapPath);
-      summary.kind == MapFileKind::Uop) {
+  const MapFileSummary summary = ExamineMapFile(input.mapPath);
+  // Drawn, a file of no whole blocks would be a picture of whatever it holds.
+  CheckWholeBlocks(input.mapPath, summary);
+  if (summary.kind == MapFileKind::Uop) {
     identity.container = true;
     identity.facet = summary.facet;
     identity.mapBytes = summary.mulBytes;

@@ -370,6 +370,8 @@ MergeDiffsResult MergeDiffs(const MergeDiffsRequest& request, ProgressWindows& p
   CommandOutputs outputs(locks, backups);
 
   const MapShape shape = MeasureMap(request.mapPath, request.heightText);
+  // Patched, a file of no whole blocks would be rewritten as if it were a map.
+  CheckWholeBlocks(request.mapPath, ExamineMapFile(request.mapPath));
   if (shape.mapBytes < shape.geometryBytes) {
     Refuse("the map " + Quoted(request.mapPath) + " holds " + std::to_string(shape.mapBytes) +
            " bytes, fewer than the " + std::to_string(shape.geometryBytes) + " of its " +

@@ -57,11 +57,15 @@ std::string RegionText(const Rect& r) {
 // given height that the file holds.
 Shape ShapeOf(const std::string& path, const DirectMapFile& map, const std::string& heightText) {
   FileIdentity identity{NameOf(path), map.Size()};
+  MapFileSummary summary{.kind = map.Kind(), .facet = -1, .mulBytes = map.Size(), .fileBytes = 0};
   if (map.Kind() == MapFileKind::Uop) {
     identity.container = true;
     identity.facet = map.Facet();
     identity.mapBytes = map.Size();
+    summary.facet = map.Facet();
   }
+  // A file of no whole blocks is no map, whatever height it is given.
+  CheckWholeBlocks(path, summary);
   const Recognition recognised = Recognise(MainWindowMaps, identity);
   const std::int32_t height = heightText.empty() ? 0 : ParseInt(heightText);
   if (const MapGeometry* g = FindGeometry(recognised.sizeText)) {
