@@ -8,13 +8,17 @@
 //
 //   quorvane-bench-windowcopy --src-map P --dst-map P --region X1,Y1,X2,Y2 --to X,Y
 //       [--map] [--statics --src-staidx P --src-statics P --dst-staidx P --dst-statics P]
-//       [--direct] [--no-backup] [--silent-progress]
+//       [--direct] [--no-backup] [--silent-progress] [--grab-window PNG] [--grab-preview PNG]
 //
 // --silent-progress hands the window progress windows that show nothing, to tell what the
-// progress windows cost from what the rest of the window's COPY does.
+// progress windows cost from what the rest of the window's COPY does. --grab-window and
+// --grab-preview write pictures of the main window and of its map preview after the COPY, as
+// the README shows them.
 
 #include <QAction>
 #include <QApplication>
+#include <QPixmap>
+#include <QThread>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -45,7 +49,7 @@ using quorvane::ui::TQuorvaneForm;
                "quorvane-bench-windowcopy: %s\nusage: quorvane-bench-windowcopy --src-map P "
                "--dst-map P --region X1,Y1,X2,Y2 --to X,Y [--map] [--statics --src-staidx P "
                "--src-statics P --dst-staidx P --dst-statics P] [--direct] [--no-backup] "
-               "[--silent-progress]\n",
+               "[--silent-progress] [--grab-window PNG] [--grab-preview PNG]\n",
                why);
   std::exit(2);
 }
@@ -227,6 +231,29 @@ int main(int argc, char** argv) {
   clock.start();
   Find<QPushButton>(form, "Kopirovat")->click();
   const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+  const auto grab = [&](const char* option, QWidget& window) {
+    const auto file = values.find(option);
+    if (file == values.end()) return;
+    if (!window.grab().save(QString::fromStdString(file->second))) {
+      std::fprintf(stderr, "quorvane-bench-windowcopy: cannot write %s\n", file->second.c_str());
+      std::exit(1);
+    }
+  };
+  grab("--grab-window", form);
+  if (values.contains("--grab-preview")) {
+    Find<QAction>(form, "NahledMapy")->trigger();
+    // The panes load on other threads: a few seconds of events lets them draw.
+    for (int i = 0; i < 60; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(50);
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible() && window != &form && window->inherits("quorvane::ui::MapPreview")) {
+        grab("--grab-preview", *window);
+      }
+    }
+  }
 
   std::printf("%s\n", qPrintable(Find<QLabel>(form, "Vysledek")->text()));
   std::printf("lingered seconds: %.6f\n", progress.LingeredSeconds());
