@@ -103,6 +103,19 @@ std::size_t CellInSpan(std::int64_t x, std::int64_t y, std::int64_t by0) {
       ((y % 8) * 8 + x % 8) * static_cast<std::int64_t>(MapCellLayout::Size));
 }
 
+// Gives the `count` cells from `cells` on the altitudes of as many grey bytes (z + 128); the
+// number of cells whose altitude changed.
+inline std::uint64_t SetAltitudes(std::byte* cells, const std::uint8_t* greys, std::size_t count) {
+  std::uint64_t changed = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::byte* z = cells + i * MapCellLayout::Size + MapCellLayout::ZOffset;
+    const auto to = static_cast<std::byte>(greys[i] - AltitudeOffset);
+    changed += *z != to ? 1u : 0u;
+    *z = to;
+  }
+  return changed;
+}
+
 void CheckFitsImage(const Rect& r, const Shape& shape, const DirectMapFile& map,
                     const std::string& path) {
   if (r.x1 < 0 || r.y1 < 0 || r.x2 >= shape.Width() || r.y2 >= shape.Height() ||
@@ -127,10 +140,9 @@ struct Layer {
   std::optional<DecodedPng> bytes;
   std::string regionText;
   bool hasRegion = false;
-  std::int32_t At(int x, int y) const {
-    if (bytes) return bytes->Row(y)[x];
-    return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
+  // Row y of `values`.
+  const std::int16_t* ValueRow(int y) const {
+    return values.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
   }
 };
 
@@ -486,26 +498,47 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
   // span of that column's block rows from spanRow on; true when any changed.
   const auto patchSpan = [&](std::int64_t bx, std::span<std::byte> span, std::int64_t spanRow,
                              std::int64_t yLo, std::int64_t yHi) {
-    bool any = false;
-    for (std::int64_t x = std::max(r.x1, bx * 8); x <= std::min(r.x2, bx * 8 + 7); ++x) {
-      for (std::int64_t y = yLo; y <= yHi; ++y) {
-        std::byte* cell = span.data() + CellInSpan(x, y, spanRow);
-        const int px = static_cast<int>(x - r.x1), py = static_cast<int>(y - r.y1);
+    // Row by row, so that the pictures are read along their rows and the map along a block's
+    // rows of cells; the few columns of a block that the region covers are one run of each.
+    const std::int64_t xLo = std::max(r.x1, bx * 8), xHi = std::min(r.x2, bx * 8 + 7);
+    const auto run = static_cast<std::size_t>(xHi - xLo + 1);
+    const auto px0 = static_cast<std::size_t>(xLo - r.x1);
+    std::uint64_t changed = 0;
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+      std::byte* cells = span.data() + CellInSpan(xLo, y, spanRow);
+      const int py = static_cast<int>(y - r.y1);
+      const std::uint8_t* greys =
+          altitude && altitude->bytes ? altitude->bytes->Row(py) + px0 : nullptr;
+      const std::int16_t* heights = altitude && !greys ? altitude->ValueRow(py) + px0 : nullptr;
+      const std::int16_t* ids = tiles ? tiles->ValueRow(py) + px0 : nullptr;
+      if (greys && !ids && !changes) {
+        // A plain altitude picture alone, the common case: every cell takes its altitude, and
+        // the count of those that change needs no branch.
+        // A whole block row of 8 cells is unrolled by the compiler.
+        changed += run == 8 ? SetAltitudes(cells, greys, 8) : SetAltitudes(cells, greys, run);
+        continue;
+      }
+      for (std::size_t i = 0; i < run; ++i) {
+        std::byte* cell = cells + i * MapCellLayout::Size;
         const std::uint16_t oldTile = ReadU16LE(cell);
         const int oldZ = ReadI8(cell + MapCellLayout::ZOffset);
         std::uint16_t tile = oldTile;
         int z = oldZ;
-        if (tiles && tiles->At(px, py) >= 0) tile = static_cast<std::uint16_t>(tiles->At(px, py));
-        if (altitude && altitude->At(px, py) >= 0) z = altitude->At(px, py) - AltitudeOffset;
+        if (ids && ids[i] >= 0) tile = static_cast<std::uint16_t>(ids[i]);
+        if (greys) {
+          z = greys[i] - AltitudeOffset;
+        } else if (heights && heights[i] >= 0) {
+          z = heights[i] - AltitudeOffset;
+        }
         if (tile == oldTile && z == oldZ) continue;
-        any = true;
-        ++result.changedCells;
+        ++changed;
         WriteU16LE(cell, tile);
         WriteI8(cell + MapCellLayout::ZOffset, static_cast<std::int8_t>(z));
-        if (changes) changes->Set(x, y, z - oldZ);
+        if (changes) changes->Set(xLo + static_cast<std::int64_t>(i), y, z - oldZ);
       }
     }
-    return any;
+    result.changedCells += changed;
+    return changed != 0;
   };
 
   std::optional<TerrainStatics> statics;
