@@ -151,8 +151,7 @@ std::string PixelText(int x, int y) {
 }
 
 Layer ReadLayer(const std::string& path, bool tiles) {
-  const std::vector<std::byte> bytes = LoadWholeFile(path);
-  DecodedPng png = DecodePng(bytes, path);
+  DecodedPng png = DecodePng(LoadLargeFile(path).Bytes(), path);
   Layer layer;
   layer.width = png.width;
   layer.height = png.height;
