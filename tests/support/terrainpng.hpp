@@ -2,6 +2,7 @@
 
 // PNG pictures written and read with libpng, as an image program would, for the terrain tests.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,5 +30,11 @@ TestPicture Picture(int w, int h, int colourType, int depth,
 void WriteTestPng(const std::string& path, const TestPicture& picture);
 // Reads the picture as stored (no conversion), with its tEXt chunks.
 TestPicture ReadTestPng(const std::string& path);
+
+// An 8-bit grey picture of w x h pixels whose image data holds `unpacked` bytes (zeros) packed
+// by zlib, with the last `damagedTail` bytes of the stream (its checksum's) inverted; every
+// chunk's own checksum is right, so only unpacking can find what is wrong.
+void WriteGreyPngOfData(const std::string& path, int w, int h, std::size_t unpacked,
+                        std::size_t damagedTail = 0);
 
 }  // namespace quorvane::test

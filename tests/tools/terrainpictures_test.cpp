@@ -376,6 +376,9 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
       {"a place that does not fit", Picture(W, H, 0, 8, grey(128)), {}, true, "", "of 48x40 cells"},
       {"a file that is no PNG", {}, {}, true, "GIF89a not a picture", "is not a whole PNG"},
       {"a PNG cut short", {}, {}, true, "cut", "is not a whole PNG"},
+      {"data a byte short of the picture", {}, {}, true, "short", "does not unpack"},
+      {"data a byte longer than the picture", {}, {}, true, "long", "does not unpack"},
+      {"data whose own checksum is wrong", {}, {}, true, "checksum", "does not unpack"},
   };
   for (const bool wholeFile : {true, false}) {
     for (const Case& c : cases) {
@@ -394,6 +397,15 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
         auto bytes = ReadBytes(f.altitude);
         bytes.resize(bytes.size() - 20);
         WriteBytes(f.altitude, bytes);
+      } else if (c.rawAltitude == "short" || c.rawAltitude == "long" ||
+                 c.rawAltitude == "checksum") {
+        // Rows of a filter byte and W pixels each.
+        const std::size_t size = H * (W + 1);
+        WriteGreyPngOfData(f.altitude, W, H,
+                           c.rawAltitude == "short"  ? size - 1
+                           : c.rawAltitude == "long" ? size + 1
+                                                     : size,
+                           c.rawAltitude == "checksum" ? 1 : 0);
       } else if (!c.rawAltitude.empty()) {
         std::vector<std::byte> bytes;
         for (const char ch : c.rawAltitude) bytes.push_back(static_cast<std::byte>(ch));
