@@ -45,11 +45,48 @@ std::uint8_t Paeth(int a, int b, int c) {
   return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
+// Undoes the filters that take the byte before into account for pictures of one byte a pixel
+// (8-bit grey, the usual altitude picture), keeping that byte in a register: through memory,
+// each byte would wait for the store of the one before.
+template <int Filter>
+void UnfilterBytewise(std::uint8_t* row, const std::uint8_t* up, std::size_t bytes) {
+  int left = 0, upLeft = 0;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const int above = up[i];
+    int predicted = 0;
+    if constexpr (Filter == 1) {
+      predicted = left;
+    } else if constexpr (Filter == 3) {
+      predicted = (left + above) / 2;
+    } else {
+      predicted = Paeth(left, above, upLeft);
+    }
+    left = static_cast<std::uint8_t>(row[i] + predicted);
+    row[i] = static_cast<std::uint8_t>(left);
+    upLeft = above;
+  }
+}
+
 // Undoes a row's filter in place; `up` is the row above as already unfiltered (zeros for a
 // pass's first row), `step` the bytes of a pixel (at least one). False for an unknown filter.
 bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up, std::size_t bytes,
               std::size_t step) {
   const std::size_t first = std::min(step, bytes);
+  if (step == 1) {
+    switch (filter) {
+      case 1:
+        UnfilterBytewise<1>(row, up, bytes);
+        return true;
+      case 3:
+        UnfilterBytewise<3>(row, up, bytes);
+        return true;
+      case 4:
+        UnfilterBytewise<4>(row, up, bytes);
+        return true;
+      default:
+        break;
+    }
+  }
   switch (filter) {
     case 0:
       return true;

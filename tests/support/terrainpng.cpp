@@ -47,6 +47,11 @@ void WriteTestPng(const std::string& path, const TestPicture& p) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
                p.bitDepth, p.colourType, p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (p.filter != RowFilter::Chosen) {
+    static constexpr int Filters[] = {
+        0, PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, Filters[static_cast<int>(p.filter)]);
+  }
   std::vector<png_color> colours;
   for (std::size_t i = 0; i + 2 < p.palette.size(); i += 3) {
     colours.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});

@@ -11,6 +11,9 @@
 
 namespace quorvane::test {
 
+// The filter every row is stored with; Chosen leaves the choice to libpng, row by row.
+enum class RowFilter { Chosen, None, Sub, Up, Average, Paeth };
+
 struct TestPicture {
   int width = 0;
   int height = 0;
@@ -21,6 +24,7 @@ struct TestPicture {
   std::vector<std::uint8_t> palette;  // RGB triples, for colour type 3
   std::map<std::string, std::string> texts;
   bool interlaced = false;
+  RowFilter filter = RowFilter::Chosen;
 };
 
 // A picture of one grey channel (and alpha) a pixel, from a function of the pixel.

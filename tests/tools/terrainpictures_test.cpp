@@ -203,7 +203,7 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
   const auto z = [](int x, int y) { return (x * 23 + y * 41) % 256 - 128; };
   const auto hole = [](int x, int y) { return (x + y) % 3 == 0; };
   struct Case {
-    const char* what;
+    std::string what;
     TestPicture altitude;
     TestPicture tiles;  // width 0: none
     bool holes;         // transparent pixels leave their cells
@@ -288,10 +288,30 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
                                  tileOf(x, y), static_cast<std::uint16_t>(hole(x, y) ? 0 : 65535)};
                            }),
                    true});
+  // Every row filter, for pictures of one, two and three bytes a pixel and a palette's indexes.
+  const std::size_t kinds = cases.size();
+  for (const auto& [filter, name] : {std::pair{RowFilter::None, "none"},
+                                     {RowFilter::Sub, "Sub"},
+                                     {RowFilter::Up, "Up"},
+                                     {RowFilter::Average, "Average"},
+                                     {RowFilter::Paeth, "Paeth"}}) {
+    for (std::size_t i = 0; i < kinds; ++i) {
+      const std::string& what = cases[i].what;
+      if (what != "8-bit grey" && what != "16-bit grey made by x257" &&
+          what != "RGB with every pixel grey" && what != "a palette of greys" &&
+          what != "grey and alpha, alpha 0 leaves the cell") {
+        continue;
+      }
+      Case filtered = cases[i];
+      filtered.altitude.filter = filter;
+      filtered.what += std::string(", every row filtered with ") + name;
+      cases.push_back(filtered);
+    }
+  }
 
   for (const bool wholeFile : {true, false}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (wholeFile ? ", whole file" : ", direct"));
+      SCOPED_TRACE(c.what + (wholeFile ? ", whole file" : ", direct"));
       Folder f;
       const std::vector<std::byte> original = LandMap(21);
       WriteBytes(f.map, original);
