@@ -24,6 +24,7 @@
 #include "core/outputs.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
+#include "core/windowpipeline.hpp"
 #include "render/pngwriter.hpp"
 #include "tools/pngdecoder.hpp"
 #include "tools/terrainstatics.hpp"
@@ -83,8 +84,8 @@ std::string SizeText(const Shape& s) {
   return std::to_string(s.Width()) + 'x' + std::to_string(s.Height());
 }
 
-// Reads (and, given `patch`, changes and writes back) the region's cells block column by
-// block column: the blocks a column of the region covers are one run of the image.
+// Visits the region block column by block column, with a span for the blocks a column of the
+// region covers, which are one run of the image.
 template <typename Visit>
 void ForEachBlockColumn(const Rect& r, const Shape& shape, Visit visit) {
   std::vector<std::byte> span;
@@ -598,12 +599,30 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
         static_cast<std::uint64_t>((r.x1 / 8 * shape.blocksPerColumn + by0) * BlockBytes),
         static_cast<std::uint64_t>(
             ((r.x2 / 8 - r.x1 / 8) * shape.blocksPerColumn + (r.y2 / 8 - by0) + 1) * BlockBytes));
-    ForEachBlockColumn(r, shape,
-                       [&](std::int64_t bx, std::uint64_t offset, std::span<std::byte> span) {
-                         map->ReadAt(offset, span);
-                         if (patchSpan(bx, span, by0, r.y1, r.y2)) map->WriteAt(offset, span);
-                         columnDone(bx);
-                       });
+    // A changed column is written on a second thread while the next is read and changed. The
+    // two never touch the same bytes, and a window whose column did not change is used again
+    // rather than written.
+    const ByteSink write = [&](std::uint64_t offset, std::span<const std::byte> bytes) {
+      map->WriteAt(offset, bytes);
+    };
+    {
+      WindowPipeline pipeline(write);
+      std::optional<std::size_t> slot;
+      const auto spanBytes = static_cast<std::size_t>((r.y2 / 8 - by0 + 1) * BlockBytes);
+      for (std::int64_t bx = r.x1 / 8; bx <= r.x2 / 8; ++bx) {
+        const auto offset =
+            static_cast<std::uint64_t>((bx * shape.blocksPerColumn + by0) * BlockBytes);
+        if (!slot) slot = pipeline.Take(spanBytes);
+        const std::span<std::byte> span = pipeline.Bytes(*slot);
+        map->ReadAt(offset, span);
+        if (patchSpan(bx, span, by0, r.y1, r.y2)) {
+          pipeline.Put(*slot, offset, nullptr);
+          slot.reset();
+        }
+        columnDone(bx);
+      }
+      pipeline.Finish();
+    }
     map->Close();
   }
 

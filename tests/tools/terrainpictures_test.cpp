@@ -337,6 +337,42 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
   }
 }
 
+TEST(ImportTerrain, ABlockColumnLeftAsItWasBetweenChangedOnes) {
+  // Three block columns, the middle one asking for the altitudes its cells have: in place, the
+  // memory its column was read into is used again for the next column.
+  constexpr int W = 24, H = 16, X = 8, Y = 8;
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "whole file" : "direct");
+    Folder f;
+    const std::vector<std::byte> original = LandMap(41);
+    WriteBytes(f.map, original);
+    const auto z = [&](int x, int y) {
+      return x / 8 == 1 ? CellAt(original, X + x, Y + y, PerColumn).z
+                        : (x * 7 + y * 13) % 256 - 128;
+    };
+    WriteTestPng(f.altitude, Picture(W, H, 0, 8, [&](int x, int y) {
+                   return std::vector<std::uint16_t>{static_cast<std::uint16_t>(z(x, y) + 128)};
+                 }));
+    ImportTerrainRequest r = ImportOf(f.map, f.altitude, "", wholeFile);
+    r.toX = std::to_string(X);
+    r.toY = std::to_string(Y);
+    const ImportTerrainResult result = Import(r);
+    std::vector<std::byte> expected = original;
+    std::uint64_t changed = 0;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        Cell cell = CellAt(original, X + x, Y + y, PerColumn);
+        changed += cell.z == z(x, y) ? 0u : 1u;
+        cell.z = static_cast<std::int8_t>(z(x, y));
+        SetCell(expected, X + x, Y + y, PerColumn, cell);
+      }
+    }
+    EXPECT_EQ(ReadBytes(f.map), expected);
+    EXPECT_EQ(result.changedCells, changed);
+    EXPECT_GT(changed, 0u);
+  }
+}
+
 TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
   constexpr int W = 8, H = 4;
   const auto grey = [](std::uint16_t v) {
