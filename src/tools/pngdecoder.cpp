@@ -201,8 +201,9 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
   DecodedPng png;
   bool interlaced = false;
   bool haveHeader = false, haveEnd = false;
-  std::vector<std::uint8_t> compressed;
-  compressed.reserve(size);  // the image data, in however many chunks, is never more than that
+  // The image data's pieces where they lie in the file, put together only when there are several.
+  std::vector<std::span<const std::uint8_t>> pieces;
+  std::size_t compressedSize = 0;
   std::size_t at = Signature.size();
   while (at < size && !haveEnd) {
     if (size - at < 12) throw refuse("it ends inside a chunk");
@@ -256,7 +257,8 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
         png.texts.emplace_back(std::string(data, zero), std::string(zero + 1, end));
       }
     } else if (name == "IDAT") {
-      compressed.insert(compressed.end(), data, data + length);
+      if (length > 0) pieces.emplace_back(data, length);
+      compressedSize += length;
     } else if (name == "IEND") {
       haveEnd = true;
     } else if ((type[0] & 0x20) == 0) {
@@ -266,7 +268,7 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
     at += std::size_t{length} + 12;
   }
   if (!haveEnd) throw refuse("it ends before its last chunk");
-  if (compressed.empty()) throw refuse("it holds no picture data");
+  if (compressedSize == 0) throw refuse("it holds no picture data");
   if (png.colourType == 3 && png.palette.empty()) throw refuse("it has no palette");
 
   // Bytes a row of `w` pixels takes as stored, and the distance to the same byte of the pixel
@@ -290,13 +292,22 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
       rawSize += static_cast<std::size_t>(h) * (rowBytes(static_cast<std::size_t>(w)) + 1);
   }
 
-  // Not cleared first: inflate must fill every byte, or the picture is refused.
+  // Inflate must fill every byte, or the picture is refused.
   LargeBuffer unpacked(rawSize);
   auto* raw = reinterpret_cast<std::uint8_t*>(unpacked.Data());
-  if (!Inflate(compressed, {raw, rawSize})) {
-    throw refuse("its data does not unpack to the picture's size");
+  {
+    LargeBuffer joined;
+    std::span<const std::uint8_t> compressed = pieces.front();
+    if (pieces.size() > 1) {
+      joined = LargeBuffer(compressedSize);
+      auto* to = reinterpret_cast<std::uint8_t*>(joined.Data());
+      for (const auto& piece : pieces) to = std::copy(piece.begin(), piece.end(), to);
+      compressed = {reinterpret_cast<const std::uint8_t*>(joined.Data()), compressedSize};
+    }
+    if (!Inflate(compressed, {raw, rawSize})) {
+      throw refuse("its data does not unpack to the picture's size");
+    }
   }
-  compressed = {};
 
   // Every row unfiltered where it lies, each pass's first row against a row of zeros.
   std::vector<std::uint8_t> zeros(rowBytes(static_cast<std::size_t>(png.width)), 0);

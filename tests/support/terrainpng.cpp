@@ -47,6 +47,7 @@ void WriteTestPng(const std::string& path, const TestPicture& p) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
                p.bitDepth, p.colourType, p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (p.dataChunkBytes > 0) png_set_compression_buffer_size(png, p.dataChunkBytes);
   if (p.filter != RowFilter::Chosen) {
     static constexpr int Filters[] = {
         0, PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};

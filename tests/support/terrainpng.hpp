@@ -25,6 +25,8 @@ struct TestPicture {
   std::map<std::string, std::string> texts;
   bool interlaced = false;
   RowFilter filter = RowFilter::Chosen;
+  // Bytes of packed image data a chunk holds at most; 0 leaves it to libpng.
+  std::size_t dataChunkBytes = 0;
 };
 
 // A picture of one grey channel (and alpha) a pixel, from a function of the pixel.

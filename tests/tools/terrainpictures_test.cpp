@@ -216,6 +216,9 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
   TestPicture interlaced = Picture(W, H, 0, 8, g8);
   interlaced.interlaced = true;
   cases.push_back({"8-bit grey, interlaced", interlaced, {}, false});
+  TestPicture chunked = Picture(W, H, 0, 8, g8);
+  chunked.dataChunkBytes = 7;
+  cases.push_back({"8-bit grey, its data in many chunks", chunked, {}, false});
   cases.push_back({"16-bit grey made by x257",
                    Picture(W, H, 0, 16,
                            [&](int x, int y) {
