@@ -1,5 +1,8 @@
 #include "tools/pngdecoder.hpp"
 
+#ifdef QUORVANE_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -42,11 +45,48 @@ std::uint8_t Paeth(int a, int b, int c) {
   return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
+// Undoes the filters that take the byte before into account for pictures of one byte a pixel
+// (8-bit grey, the usual altitude picture), keeping that byte in a register: through memory,
+// each byte would wait for the store of the one before.
+template <int Filter>
+void UnfilterBytewise(std::uint8_t* row, const std::uint8_t* up, std::size_t bytes) {
+  int left = 0, upLeft = 0;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const int above = up[i];
+    int predicted = 0;
+    if constexpr (Filter == 1) {
+      predicted = left;
+    } else if constexpr (Filter == 3) {
+      predicted = (left + above) / 2;
+    } else {
+      predicted = Paeth(left, above, upLeft);
+    }
+    left = static_cast<std::uint8_t>(row[i] + predicted);
+    row[i] = static_cast<std::uint8_t>(left);
+    upLeft = above;
+  }
+}
+
 // Undoes a row's filter in place; `up` is the row above as already unfiltered (zeros for a
 // pass's first row), `step` the bytes of a pixel (at least one). False for an unknown filter.
 bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up, std::size_t bytes,
               std::size_t step) {
   const std::size_t first = std::min(step, bytes);
+  if (step == 1) {
+    switch (filter) {
+      case 1:
+        UnfilterBytewise<1>(row, up, bytes);
+        return true;
+      case 3:
+        UnfilterBytewise<3>(row, up, bytes);
+        return true;
+      case 4:
+        UnfilterBytewise<4>(row, up, bytes);
+        return true;
+      default:
+        break;
+    }
+  }
   switch (filter) {
     case 0:
       return true;
@@ -73,6 +113,41 @@ bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up, st
     default:
       return false;
   }
+}
+
+// The checksum of a chunk's type and its `length` bytes of data that follow it.
+std::uint32_t ChunkCrc(const std::uint8_t* type, std::uint32_t length) {
+#ifdef QUORVANE_HAVE_LIBDEFLATE
+  return libdeflate_crc32(0, type, std::size_t{length} + 4);
+#else
+  return static_cast<std::uint32_t>(crc32(0L, type, static_cast<uInt>(length) + 4));
+#endif
+}
+
+// Unpacks the zlib stream `in` into exactly `out`; false for a damaged stream or one that
+// unpacks to another size.
+bool Inflate(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+#ifdef QUORVANE_HAVE_LIBDEFLATE
+  // The whole stream is in memory and its size known, which is what libdeflate needs, and
+  // it unpacks about twice as fast as zlib.
+  const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (!d) throw std::bad_alloc();
+  // Without a place for the unpacked size, anything but exactly `out.size()` bytes fails.
+  return libdeflate_zlib_decompress(d.get(), in.data(), in.size(), out.data(), out.size(),
+                                    nullptr) == LIBDEFLATE_SUCCESS;
+#else
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return false;
+  zs.next_in = const_cast<std::uint8_t*>(in.data());
+  zs.avail_in = static_cast<uInt>(in.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&zs, Z_FINISH);
+  const bool whole = rc == Z_STREAM_END && zs.avail_out == 0;
+  inflateEnd(&zs);
+  return whole;
+#endif
 }
 
 }  // namespace
@@ -126,7 +201,9 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
   DecodedPng png;
   bool interlaced = false;
   bool haveHeader = false, haveEnd = false;
-  std::vector<std::uint8_t> compressed;
+  // The image data's pieces where they lie in the file, put together only when there are several.
+  std::vector<std::span<const std::uint8_t>> pieces;
+  std::size_t compressedSize = 0;
   std::size_t at = Signature.size();
   while (at < size && !haveEnd) {
     if (size - at < 12) throw refuse("it ends inside a chunk");
@@ -134,8 +211,7 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
     if (length > size - at - 12) throw refuse("it ends inside a chunk");
     const std::uint8_t* type = bytes + at + 4;
     const std::uint8_t* data = type + 4;
-    const uLong crc = crc32(crc32(0L, type, 4), data, static_cast<uInt>(length));
-    if (U32(data + length) != static_cast<std::uint32_t>(crc)) {
+    if (U32(data + length) != ChunkCrc(type, length)) {
       throw refuse("a chunk's checksum is wrong");
     }
     const std::string name(reinterpret_cast<const char*>(type), 4);
@@ -181,7 +257,8 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
         png.texts.emplace_back(std::string(data, zero), std::string(zero + 1, end));
       }
     } else if (name == "IDAT") {
-      compressed.insert(compressed.end(), data, data + length);
+      if (length > 0) pieces.emplace_back(data, length);
+      compressedSize += length;
     } else if (name == "IEND") {
       haveEnd = true;
     } else if ((type[0] & 0x20) == 0) {
@@ -191,7 +268,7 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
     at += std::size_t{length} + 12;
   }
   if (!haveEnd) throw refuse("it ends before its last chunk");
-  if (compressed.empty()) throw refuse("it holds no picture data");
+  if (compressedSize == 0) throw refuse("it holds no picture data");
   if (png.colourType == 3 && png.palette.empty()) throw refuse("it has no palette");
 
   // Bytes a row of `w` pixels takes as stored, and the distance to the same byte of the pixel
@@ -215,19 +292,21 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
       rawSize += static_cast<std::size_t>(h) * (rowBytes(static_cast<std::size_t>(w)) + 1);
   }
 
-  // Not cleared first: inflate must fill every byte, or the picture is refused.
-  auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(rawSize);
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw refuse("its data cannot be unpacked");
-  zs.next_in = compressed.data();
-  zs.avail_in = static_cast<uInt>(compressed.size());
-  zs.next_out = raw.get();
-  zs.avail_out = static_cast<uInt>(rawSize);
-  const int rc = inflate(&zs, Z_FINISH);
-  const std::size_t produced = rawSize - zs.avail_out;
-  inflateEnd(&zs);
-  if (rc != Z_STREAM_END || produced != rawSize) {
-    throw refuse("its data does not unpack to the picture's size");
+  // Inflate must fill every byte, or the picture is refused.
+  LargeBuffer unpacked(rawSize);
+  auto* raw = reinterpret_cast<std::uint8_t*>(unpacked.Data());
+  {
+    LargeBuffer joined;
+    std::span<const std::uint8_t> compressed = pieces.front();
+    if (pieces.size() > 1) {
+      joined = LargeBuffer(compressedSize);
+      auto* to = reinterpret_cast<std::uint8_t*>(joined.Data());
+      for (const auto& piece : pieces) to = std::copy(piece.begin(), piece.end(), to);
+      compressed = {reinterpret_cast<const std::uint8_t*>(joined.Data()), compressedSize};
+    }
+    if (!Inflate(compressed, {raw, rawSize})) {
+      throw refuse("its data does not unpack to the picture's size");
+    }
   }
 
   // Every row unfiltered where it lies, each pass's first row against a row of zeros.
@@ -240,7 +319,7 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
     const std::size_t stride = rowBytes(static_cast<std::size_t>(w));
     const std::uint8_t* up = zeros.data();
     for (int row = 0; row < h; ++row) {
-      std::uint8_t* data = raw.get() + offset + 1;
+      std::uint8_t* data = raw + offset + 1;
       if (!Unfilter(raw[offset], data, up, stride, filterStep)) {
         throw refuse("a row has an unknown filter");
       }
@@ -250,7 +329,7 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
   }
 
   if (!interlaced && png.bitDepth >= 8) {
-    png.pixels = std::move(raw);
+    png.pixels = std::move(unpacked);
     png.rowStart = 1;
     png.rowStride = rowBytes(static_cast<std::size_t>(png.width)) + 1;
     return png;
@@ -258,8 +337,8 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
   // Passes put together, and samples below 8 bits given a byte each.
   const std::size_t pixelBytes = png.PixelBytes();
   png.rowStride = static_cast<std::size_t>(png.width) * pixelBytes;
-  png.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(png.rowStride *
-                                                              static_cast<std::size_t>(png.height));
+  png.pixels = LargeBuffer(png.rowStride * static_cast<std::size_t>(png.height));
+  auto* pixels = reinterpret_cast<std::uint8_t*>(png.pixels.Data());
   offset = 0;
   for (const Pass& p : passes) {
     int w = 0, h = 0;
@@ -267,12 +346,12 @@ DecodedPng DecodePng(std::span<const std::byte> file, const std::string& path) {
     if (w == 0 || h == 0) continue;
     const std::size_t stride = rowBytes(static_cast<std::size_t>(w));
     for (int row = 0; row < h; ++row) {
-      const std::uint8_t* data = raw.get() + offset + 1;
+      const std::uint8_t* data = raw + offset + 1;
       offset += stride + 1;
       const std::size_t y = static_cast<std::size_t>(p.y0 + row * p.dy);
       for (int col = 0; col < w; ++col) {
         const std::size_t x = static_cast<std::size_t>(p.x0 + col * p.dx);
-        std::uint8_t* out = png.pixels.get() + y * png.rowStride + x * pixelBytes;
+        std::uint8_t* out = pixels + y * png.rowStride + x * pixelBytes;
         if (png.bitDepth < 8) {
           const std::size_t bit = static_cast<std::size_t>(col) * bitsPerPixel;
           const int shift = 8 - png.bitDepth - static_cast<int>(bit % 8);

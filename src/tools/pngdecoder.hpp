@@ -1,15 +1,17 @@
 #pragma once
 
 // PNG files read back for terrain: every colour type and interlacing a paint program may save,
-// decoded over zlib alone, as the engine writes them (no other image library on every system).
+// decoded over zlib (or libdeflate where the system has it), as the engine writes them (no
+// image library on every system).
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/largebuffer.hpp"
 
 namespace quorvane {
 
@@ -26,7 +28,7 @@ struct DecodedPng {
   // significant first) at 16 bits, one at 8; a palette picture holds one index a pixel whatever
   // its depth, and grey below 8 bits one value a pixel. A plain picture of 8 or 16 bits keeps
   // its rows where they were unpacked, between the filter bytes, so that no copy is made.
-  std::unique_ptr<std::uint8_t[]> pixels;
+  LargeBuffer pixels;
   std::size_t rowStart = 0;                // where the first row's first pixel lies in `pixels`
   std::size_t rowStride = 0;               // bytes from one row's first pixel to the next row's
   std::vector<std::uint8_t> palette;       // RGB triples
@@ -39,7 +41,8 @@ struct DecodedPng {
   int Channels() const;
   std::size_t PixelBytes() const;  // bytes a pixel takes in `pixels`
   const std::uint8_t* Row(int y) const {
-    return pixels.get() + rowStart + static_cast<std::size_t>(y) * rowStride;
+    return reinterpret_cast<const std::uint8_t*>(pixels.Data()) + rowStart +
+           static_cast<std::size_t>(y) * rowStride;
   }
   // Channel c of the pixel at (x, y) as stored (an index for a palette picture).
   std::uint16_t Sample(int x, int y, int c) const;

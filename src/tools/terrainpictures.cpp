@@ -24,6 +24,7 @@
 #include "core/outputs.hpp"
 #include "core/recognition.hpp"
 #include "core/version.hpp"
+#include "core/windowpipeline.hpp"
 #include "render/pngwriter.hpp"
 #include "tools/pngdecoder.hpp"
 #include "tools/terrainstatics.hpp"
@@ -87,8 +88,8 @@ std::string SizeText(const Shape& s) {
   return std::to_string(s.Width()) + 'x' + std::to_string(s.Height());
 }
 
-// Reads (and, given `patch`, changes and writes back) the region's cells block column by
-// block column: the blocks a column of the region covers are one run of the image.
+// Visits the region block column by block column, with a span for the blocks a column of the
+// region covers, which are one run of the image.
 template <typename Visit>
 void ForEachBlockColumn(const Rect& r, const Shape& shape, Visit visit) {
   std::vector<std::byte> span;
@@ -105,6 +106,19 @@ std::size_t CellInSpan(std::int64_t x, std::int64_t y, std::int64_t by0) {
   return static_cast<std::size_t>(
       (y / 8 - by0) * BlockBytes + static_cast<std::int64_t>(MapBlockLayout::CellsOffset) +
       ((y % 8) * 8 + x % 8) * static_cast<std::int64_t>(MapCellLayout::Size));
+}
+
+// Gives the `count` cells from `cells` on the altitudes of as many grey bytes (z + 128); the
+// number of cells whose altitude changed.
+inline std::uint64_t SetAltitudes(std::byte* cells, const std::uint8_t* greys, std::size_t count) {
+  std::uint64_t changed = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::byte* z = cells + i * MapCellLayout::Size + MapCellLayout::ZOffset;
+    const auto to = static_cast<std::byte>(greys[i] - AltitudeOffset);
+    changed += *z != to ? 1u : 0u;
+    *z = to;
+  }
+  return changed;
 }
 
 void CheckFitsImage(const Rect& r, const Shape& shape, const DirectMapFile& map,
@@ -131,10 +145,9 @@ struct Layer {
   std::optional<DecodedPng> bytes;
   std::string regionText;
   bool hasRegion = false;
-  std::int32_t At(int x, int y) const {
-    if (bytes) return bytes->Row(y)[x];
-    return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
+  // Row y of `values`.
+  const std::int16_t* ValueRow(int y) const {
+    return values.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
   }
 };
 
@@ -143,8 +156,7 @@ std::string PixelText(int x, int y) {
 }
 
 Layer ReadLayer(const std::string& path, bool tiles) {
-  const std::vector<std::byte> bytes = LoadWholeFile(path);
-  DecodedPng png = DecodePng(bytes, path);
+  DecodedPng png = DecodePng(LoadLargeFile(path).Bytes(), path);
   Layer layer;
   layer.width = png.width;
   layer.height = png.height;
@@ -490,26 +502,47 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
   // span of that column's block rows from spanRow on; true when any changed.
   const auto patchSpan = [&](std::int64_t bx, std::span<std::byte> span, std::int64_t spanRow,
                              std::int64_t yLo, std::int64_t yHi) {
-    bool any = false;
-    for (std::int64_t x = std::max(r.x1, bx * 8); x <= std::min(r.x2, bx * 8 + 7); ++x) {
-      for (std::int64_t y = yLo; y <= yHi; ++y) {
-        std::byte* cell = span.data() + CellInSpan(x, y, spanRow);
-        const int px = static_cast<int>(x - r.x1), py = static_cast<int>(y - r.y1);
+    // Row by row, so that the pictures are read along their rows and the map along a block's
+    // rows of cells; the few columns of a block that the region covers are one run of each.
+    const std::int64_t xLo = std::max(r.x1, bx * 8), xHi = std::min(r.x2, bx * 8 + 7);
+    const auto run = static_cast<std::size_t>(xHi - xLo + 1);
+    const auto px0 = static_cast<std::size_t>(xLo - r.x1);
+    std::uint64_t changed = 0;
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+      std::byte* cells = span.data() + CellInSpan(xLo, y, spanRow);
+      const int py = static_cast<int>(y - r.y1);
+      const std::uint8_t* greys =
+          altitude && altitude->bytes ? altitude->bytes->Row(py) + px0 : nullptr;
+      const std::int16_t* heights = altitude && !greys ? altitude->ValueRow(py) + px0 : nullptr;
+      const std::int16_t* ids = tiles ? tiles->ValueRow(py) + px0 : nullptr;
+      if (greys && !ids && !changes) {
+        // A plain altitude picture alone, the common case: every cell takes its altitude, and
+        // the count of those that change needs no branch.
+        // A whole block row of 8 cells is unrolled by the compiler.
+        changed += run == 8 ? SetAltitudes(cells, greys, 8) : SetAltitudes(cells, greys, run);
+        continue;
+      }
+      for (std::size_t i = 0; i < run; ++i) {
+        std::byte* cell = cells + i * MapCellLayout::Size;
         const std::uint16_t oldTile = ReadU16LE(cell);
         const int oldZ = ReadI8(cell + MapCellLayout::ZOffset);
         std::uint16_t tile = oldTile;
         int z = oldZ;
-        if (tiles && tiles->At(px, py) >= 0) tile = static_cast<std::uint16_t>(tiles->At(px, py));
-        if (altitude && altitude->At(px, py) >= 0) z = altitude->At(px, py) - AltitudeOffset;
+        if (ids && ids[i] >= 0) tile = static_cast<std::uint16_t>(ids[i]);
+        if (greys) {
+          z = greys[i] - AltitudeOffset;
+        } else if (heights && heights[i] >= 0) {
+          z = heights[i] - AltitudeOffset;
+        }
         if (tile == oldTile && z == oldZ) continue;
-        any = true;
-        ++result.changedCells;
+        ++changed;
         WriteU16LE(cell, tile);
         WriteI8(cell + MapCellLayout::ZOffset, static_cast<std::int8_t>(z));
-        if (changes) changes->Set(x, y, z - oldZ);
+        if (changes) changes->Set(xLo + static_cast<std::int64_t>(i), y, z - oldZ);
       }
     }
-    return any;
+    result.changedCells += changed;
+    return changed != 0;
   };
 
   std::optional<TerrainStatics> statics;
@@ -570,12 +603,30 @@ ImportTerrainResult ImportTerrain(const ImportTerrainRequest& request, ProgressW
         static_cast<std::uint64_t>((r.x1 / 8 * shape.blocksPerColumn + by0) * BlockBytes),
         static_cast<std::uint64_t>(
             ((r.x2 / 8 - r.x1 / 8) * shape.blocksPerColumn + (r.y2 / 8 - by0) + 1) * BlockBytes));
-    ForEachBlockColumn(r, shape,
-                       [&](std::int64_t bx, std::uint64_t offset, std::span<std::byte> span) {
-                         map->ReadAt(offset, span);
-                         if (patchSpan(bx, span, by0, r.y1, r.y2)) map->WriteAt(offset, span);
-                         columnDone(bx);
-                       });
+    // A changed column is written on a second thread while the next is read and changed. The
+    // two never touch the same bytes, and a window whose column did not change is used again
+    // rather than written.
+    const ByteSink write = [&](std::uint64_t offset, std::span<const std::byte> bytes) {
+      map->WriteAt(offset, bytes);
+    };
+    {
+      WindowPipeline pipeline(write);
+      std::optional<std::size_t> slot;
+      const auto spanBytes = static_cast<std::size_t>((r.y2 / 8 - by0 + 1) * BlockBytes);
+      for (std::int64_t bx = r.x1 / 8; bx <= r.x2 / 8; ++bx) {
+        const auto offset =
+            static_cast<std::uint64_t>((bx * shape.blocksPerColumn + by0) * BlockBytes);
+        if (!slot) slot = pipeline.Take(spanBytes);
+        const std::span<std::byte> span = pipeline.Bytes(*slot);
+        map->ReadAt(offset, span);
+        if (patchSpan(bx, span, by0, r.y1, r.y2)) {
+          pipeline.Put(*slot, offset, nullptr);
+          slot.reset();
+        }
+        columnDone(bx);
+      }
+      pipeline.Finish();
+    }
     map->Close();
   }
 

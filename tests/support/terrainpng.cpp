@@ -1,6 +1,7 @@
 #include "support/terrainpng.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <functional>
@@ -46,6 +47,12 @@ void WriteTestPng(const std::string& path, const TestPicture& p) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
                p.bitDepth, p.colourType, p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (p.dataChunkBytes > 0) png_set_compression_buffer_size(png, p.dataChunkBytes);
+  if (p.filter != RowFilter::Chosen) {
+    static constexpr int Filters[] = {
+        0, PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, Filters[static_cast<int>(p.filter)]);
+  }
   std::vector<png_color> colours;
   for (std::size_t i = 0; i + 2 < p.palette.size(); i += 3) {
     colours.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
@@ -125,6 +132,45 @@ TestPicture ReadTestPng(const std::string& path) {
     }
   }
   return p;
+}
+
+void WriteGreyPngOfData(const std::string& path, int w, int h, std::size_t unpacked,
+                        std::size_t damagedTail) {
+  const std::vector<std::uint8_t> rows(unpacked, 0);
+  std::vector<std::uint8_t> packed(compressBound(static_cast<uLong>(unpacked)));
+  uLongf packedSize = static_cast<uLongf>(packed.size());
+  if (compress(packed.data(), &packedSize, rows.data(), static_cast<uLong>(unpacked)) != Z_OK) {
+    throw std::runtime_error("zlib could not pack the rows of " + path);
+  }
+  packed.resize(packedSize);
+  for (std::size_t i = packed.size() - damagedTail; i < packed.size(); ++i) {
+    packed[i] = static_cast<std::uint8_t>(~packed[i]);
+  }
+
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) throw std::runtime_error("cannot create " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, nullptr);
+    throw std::runtime_error("libpng could not write " + path);
+  }
+  png_init_io(png, file.get());
+  // The chunks one by one, so that libpng packs nothing itself.
+  const auto u32 = [](std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+  };
+  std::uint8_t header[13] = {};
+  u32(header, static_cast<std::uint32_t>(w));
+  u32(header + 4, static_cast<std::uint32_t>(h));
+  header[8] = 8;  // bits, grey, deflate, no filter method of its own, not interlaced
+  png_write_sig(png);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IHDR"), header, sizeof header);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), packed.data(), packed.size());
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  png_destroy_write_struct(&png, nullptr);
 }
 
 }  // namespace quorvane::test

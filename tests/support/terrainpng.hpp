@@ -2,6 +2,7 @@
 
 // PNG pictures written and read with libpng, as an image program would, for the terrain tests.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace quorvane::test {
+
+// The filter every row is stored with; Chosen leaves the choice to libpng, row by row.
+enum class RowFilter { Chosen, None, Sub, Up, Average, Paeth };
 
 struct TestPicture {
   int width = 0;
@@ -20,6 +24,9 @@ struct TestPicture {
   std::vector<std::uint8_t> palette;  // RGB triples, for colour type 3
   std::map<std::string, std::string> texts;
   bool interlaced = false;
+  RowFilter filter = RowFilter::Chosen;
+  // Bytes of packed image data a chunk holds at most; 0 leaves it to libpng.
+  std::size_t dataChunkBytes = 0;
 };
 
 // A picture of one grey channel (and alpha) a pixel, from a function of the pixel.
@@ -29,5 +36,11 @@ TestPicture Picture(int w, int h, int colourType, int depth,
 void WriteTestPng(const std::string& path, const TestPicture& picture);
 // Reads the picture as stored (no conversion), with its tEXt chunks.
 TestPicture ReadTestPng(const std::string& path);
+
+// An 8-bit grey picture of w x h pixels whose image data holds `unpacked` bytes (zeros) packed
+// by zlib, with the last `damagedTail` bytes of the stream (its checksum's) inverted; every
+// chunk's own checksum is right, so only unpacking can find what is wrong.
+void WriteGreyPngOfData(const std::string& path, int w, int h, std::size_t unpacked,
+                        std::size_t damagedTail = 0);
 
 }  // namespace quorvane::test

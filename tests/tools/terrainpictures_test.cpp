@@ -203,7 +203,7 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
   const auto z = [](int x, int y) { return (x * 23 + y * 41) % 256 - 128; };
   const auto hole = [](int x, int y) { return (x + y) % 3 == 0; };
   struct Case {
-    const char* what;
+    std::string what;
     TestPicture altitude;
     TestPicture tiles;  // width 0: none
     bool holes;         // transparent pixels leave their cells
@@ -216,6 +216,9 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
   TestPicture interlaced = Picture(W, H, 0, 8, g8);
   interlaced.interlaced = true;
   cases.push_back({"8-bit grey, interlaced", interlaced, {}, false});
+  TestPicture chunked = Picture(W, H, 0, 8, g8);
+  chunked.dataChunkBytes = 7;
+  cases.push_back({"8-bit grey, its data in many chunks", chunked, {}, false});
   cases.push_back({"16-bit grey made by x257",
                    Picture(W, H, 0, 16,
                            [&](int x, int y) {
@@ -288,10 +291,30 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
                                  tileOf(x, y), static_cast<std::uint16_t>(hole(x, y) ? 0 : 65535)};
                            }),
                    true});
+  // Every row filter, for pictures of one, two and three bytes a pixel and a palette's indexes.
+  const std::size_t kinds = cases.size();
+  for (const auto& [filter, name] : {std::pair{RowFilter::None, "none"},
+                                     {RowFilter::Sub, "Sub"},
+                                     {RowFilter::Up, "Up"},
+                                     {RowFilter::Average, "Average"},
+                                     {RowFilter::Paeth, "Paeth"}}) {
+    for (std::size_t i = 0; i < kinds; ++i) {
+      const std::string& what = cases[i].what;
+      if (what != "8-bit grey" && what != "16-bit grey made by x257" &&
+          what != "RGB with every pixel grey" && what != "a palette of greys" &&
+          what != "grey and alpha, alpha 0 leaves the cell") {
+        continue;
+      }
+      Case filtered = cases[i];
+      filtered.altitude.filter = filter;
+      filtered.what += std::string(", every row filtered with ") + name;
+      cases.push_back(filtered);
+    }
+  }
 
   for (const bool wholeFile : {true, false}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (wholeFile ? ", whole file" : ", direct"));
+      SCOPED_TRACE(c.what + (wholeFile ? ", whole file" : ", direct"));
       Folder f;
       const std::vector<std::byte> original = LandMap(21);
       WriteBytes(f.map, original);
@@ -314,6 +337,42 @@ TEST(ImportTerrain, TakesEveryGreyKindByItsRule) {
       }
       EXPECT_EQ(ReadBytes(f.map), expected);
     }
+  }
+}
+
+TEST(ImportTerrain, ABlockColumnLeftAsItWasBetweenChangedOnes) {
+  // Three block columns, the middle one asking for the altitudes its cells have: in place, the
+  // memory its column was read into is used again for the next column.
+  constexpr int W = 24, H = 16, X = 8, Y = 8;
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "whole file" : "direct");
+    Folder f;
+    const std::vector<std::byte> original = LandMap(41);
+    WriteBytes(f.map, original);
+    const auto z = [&](int x, int y) {
+      return x / 8 == 1 ? CellAt(original, X + x, Y + y, PerColumn).z
+                        : (x * 7 + y * 13) % 256 - 128;
+    };
+    WriteTestPng(f.altitude, Picture(W, H, 0, 8, [&](int x, int y) {
+                   return std::vector<std::uint16_t>{static_cast<std::uint16_t>(z(x, y) + 128)};
+                 }));
+    ImportTerrainRequest r = ImportOf(f.map, f.altitude, "", wholeFile);
+    r.toX = std::to_string(X);
+    r.toY = std::to_string(Y);
+    const ImportTerrainResult result = Import(r);
+    std::vector<std::byte> expected = original;
+    std::uint64_t changed = 0;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        Cell cell = CellAt(original, X + x, Y + y, PerColumn);
+        changed += cell.z == z(x, y) ? 0u : 1u;
+        cell.z = static_cast<std::int8_t>(z(x, y));
+        SetCell(expected, X + x, Y + y, PerColumn, cell);
+      }
+    }
+    EXPECT_EQ(ReadBytes(f.map), expected);
+    EXPECT_EQ(result.changedCells, changed);
+    EXPECT_GT(changed, 0u);
   }
 }
 
@@ -376,6 +435,9 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
       {"a place that does not fit", Picture(W, H, 0, 8, grey(128)), {}, true, "", "of 48x40 cells"},
       {"a file that is no PNG", {}, {}, true, "GIF89a not a picture", "is not a whole PNG"},
       {"a PNG cut short", {}, {}, true, "cut", "is not a whole PNG"},
+      {"data a byte short of the picture", {}, {}, true, "short", "does not unpack"},
+      {"data a byte longer than the picture", {}, {}, true, "long", "does not unpack"},
+      {"data whose own checksum is wrong", {}, {}, true, "checksum", "does not unpack"},
   };
   for (const bool wholeFile : {true, false}) {
     for (const Case& c : cases) {
@@ -394,6 +456,15 @@ TEST(ImportTerrain, RefusesBeforeAnythingChanges) {
         auto bytes = ReadBytes(f.altitude);
         bytes.resize(bytes.size() - 20);
         WriteBytes(f.altitude, bytes);
+      } else if (c.rawAltitude == "short" || c.rawAltitude == "long" ||
+                 c.rawAltitude == "checksum") {
+        // Rows of a filter byte and W pixels each.
+        const std::size_t size = H * (W + 1);
+        WriteGreyPngOfData(f.altitude, W, H,
+                           c.rawAltitude == "short"  ? size - 1
+                           : c.rawAltitude == "long" ? size + 1
+                                                     : size,
+                           c.rawAltitude == "checksum" ? 1 : 0);
       } else if (!c.rawAltitude.empty()) {
         std::vector<std::byte> bytes;
         for (const char ch : c.rawAltitude) bytes.push_back(static_cast<std::byte>(ch));
