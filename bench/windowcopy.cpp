@@ -17,15 +17,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPixmap>
-#include <QThread>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -201,6 +201,8 @@ int main(int argc, char** argv) {
   TimedLingers progress(&form, silent);
   form.SetProgressWindows(&progress);
   form.show();
+  // Wide enough for the README's picture to show whole paths and the outcome line.
+  if (values.contains("--grab-window")) form.resize(760, form.height());
   QApplication::processEvents();
 
   Edit(form, "ZdrojCesta", value("--src-map"));
@@ -250,6 +252,14 @@ int main(int argc, char** argv) {
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->isVisible() && window != &form && window->inherits("quorvane::ui::MapPreview")) {
+        // Both panes fitted, as a user looks at a whole map.
+        for (auto* fit : window->findChildren<QPushButton*>()) {
+          if (fit->objectName().endsWith(QStringLiteral("Fit"))) fit->click();
+        }
+        for (int i = 0; i < 40; ++i) {
+          QApplication::processEvents();
+          QThread::msleep(50);
+        }
         grab("--grab-preview", *window);
       }
     }
