@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <future>
 #include <new>
 #include <stdexcept>
@@ -82,20 +83,26 @@ void Output::Settle() {
 // The waits of several files overlap instead of adding up. All of them are waited for before the
 // first failure, in the outputs' order, goes on.
 void CommandOutputs::SettleAll() {
-  const auto& outputs = outputs_;
-  if (outputs.empty()) return;
+  std::vector<std::function<void()>> waits;
+  for (const auto& output : outputs_) waits.emplace_back([&output = *output] { output.Settle(); });
+  for (DirectFile* file : inPlace_) {
+    waits.emplace_back([file] {
+      file->Sync();
+      file->Close();
+    });
+  }
+  if (waits.empty()) return;
   std::vector<std::future<void>> others;
   {
     // The helpers start with the stop signals held, so that a stop reaches the command's thread.
     const StopSignalsHeld held;
-    for (std::size_t i = 1; i < outputs.size(); ++i) {
-      others.push_back(
-          std::async(std::launch::async, [&output = *outputs[i]] { output.Settle(); }));
+    for (std::size_t i = 1; i < waits.size(); ++i) {
+      others.push_back(std::async(std::launch::async, waits[i]));
     }
   }
   std::exception_ptr failure;
   try {
-    outputs.front()->Settle();
+    waits.front()();
   } catch (...) {
     failure = std::current_exception();
   }

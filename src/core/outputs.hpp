@@ -115,6 +115,11 @@ class CommandOutputs {
   // An output in memory whose bytes are already built or loaded.
   Output& Add(const std::string& target, const std::string& operation, LargeBuffer contents);
 
+  // A file changed in place whose new bytes the outputs point at (records appended to statics
+  // that a new index names): the commit flushes and closes it together with the outputs, and
+  // puts none in place before it is on the disk. The file must stay open until the commit.
+  void FlushWithOutputs(DirectFile& file) { inPlace_.push_back(&file); }
+
   // Puts every output in place. Throws IoError naming the target when a write or flush fails
   // (nothing is in place then) or a rename fails (the journal then finishes the rest later).
   void Commit();
@@ -129,6 +134,7 @@ class CommandOutputs {
   CommandLocks* locks_ = nullptr;
   Backups* backups_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
+  std::vector<DirectFile*> inPlace_;
   bool committed_ = false;
 };
 

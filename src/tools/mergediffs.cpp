@@ -460,8 +460,13 @@ MergeDiffsResult MergeDiffs(const MergeDiffsRequest& request, ProgressWindows& p
       WriteIndexEntry(index->Data() + patch.block * EntrySize, entry);
     }
     writer.Flush();
-    if (!request.wholeFile) statics->Sync();
-    statics->Close();
+    // In place, the appended records reach the disk together with the new index, and before it
+    // goes in place.
+    if (request.wholeFile) {
+      statics->Close();
+    } else {
+      outputs.FlushWithOutputs(*statics);
+    }
     result.staticsBlocks = staticsDiffs->patches.size();
 
     Tell(*window, "Writing the static index", 40);
