@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "ui/mapfilesdialog.hpp"
 
 class QLabel;
@@ -22,6 +24,9 @@ class TVerifyForm : public MapFilesDialog {
 
  private:
   void VerifyClick();
+  static QString Errors(std::uint64_t n);
+  static QString Warnings(std::uint64_t n);
+  static QString Notes(std::uint64_t n);
 
   QLineEdit* tileData_;  // empty for a tiledata.mul beside the map
   QPushButton* verify_;
