@@ -66,7 +66,7 @@
     </message>
     <message>
         <source>Select map size :</source>
-        <translation>Vyberte velikost mapy :</translation>
+        <translation>Velikost mapy :</translation>
     </message>
     <message>
         <source>Altitude (Z) :</source>

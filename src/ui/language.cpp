@@ -19,6 +19,11 @@ QPointer<QTranslator>& QtTranslator() {
   return translator;
 }
 
+QString& InUse() {
+  static QString code = EnglishCode;
+  return code;
+}
+
 void Remove(QPointer<QTranslator>& translator) {
   if (translator.isNull()) return;
   QCoreApplication::removeTranslator(translator);
@@ -62,7 +67,15 @@ bool UseLanguage(const QString& code) {
   } else {
     delete qt;
   }
+  InUse() = loaded ? code : EnglishCode;
   return loaded;
+}
+
+QString LanguageInUse() { return InUse(); }
+
+QLocale NumberLocale() {
+  return LanguageInUse() == CzechCode ? QLocale(QLocale::Czech, QLocale::Czechia)
+                                      : QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
 bool UseChosenLanguage(const ProgramPlaces& places) {

@@ -21,6 +21,12 @@ QString LanguageCode(Language choice, const QLocale& system = QLocale::system())
 // then show their English source texts).
 bool UseLanguage(const QString& code);
 
+// The code of the translation in use: "en" until UseLanguage() put another in place.
+QString LanguageInUse();
+// How numbers are written in the language in use: "40,000" and "0.4" in English, "40 000" and
+// "0,4" in Czech, whatever the system's locale says.
+QLocale NumberLocale();
+
 // The language the settings file of `places` chose, or the system's.
 bool UseChosenLanguage(const ProgramPlaces& places);
 

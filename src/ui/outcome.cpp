@@ -11,6 +11,7 @@
 
 #include "copy/copyrequest.hpp"
 #include "core/errorreport.hpp"
+#include "ui/language.hpp"
 
 namespace quorvane::ui {
 namespace {
@@ -74,9 +75,7 @@ std::unique_ptr<ProgressWindow> OutcomeProgress::Open() {
   return std::make_unique<Window>(*this, shown_.Open());
 }
 
-QString Count(std::int64_t count) {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(count));
-}
+QString Count(std::int64_t count) { return NumberLocale().toString(static_cast<qlonglong>(count)); }
 
 QString Cells(std::int64_t n) {
   if (n == 1) return Tr(QT_TRANSLATE_NOOP("quorvane::ui::Outcome", "1 cell"));
@@ -91,7 +90,7 @@ int Plural(std::uint64_t count) {
 
 QString Seconds(std::chrono::nanoseconds duration) {
   const double seconds = std::chrono::duration<double>(duration).count();
-  return QString::number(seconds < 0 ? 0.0 : seconds, 'f', 1) + QStringLiteral(" s");
+  return NumberLocale().toString(seconds < 0 ? 0.0 : seconds, 'f', 1) + QStringLiteral(" s");
 }
 
 QString CopyOutcome(const CopyRequest& r, std::int64_t skippedTiles,

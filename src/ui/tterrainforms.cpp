@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -151,6 +152,11 @@ void TerrainWindow::Arrange() {
   progress->addWidget(bar_, 1);
   progress->addWidget(percent);
   progress->addWidget(run_);
+  // The button's own size hint leaves some styles too little room for a longer translation.
+  const int margin = run_->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, run_);
+  run_->setMinimumWidth(
+      std::max(run_->sizeHint().width(),
+               run_->fontMetrics().size(Qt::TextShowMnemonic, run_->text()).width() + 4 * margin));
   BindProgress(information_, bar_, percent);
 
   auto* layout = new QVBoxLayout(this);
