@@ -291,6 +291,205 @@
     </message>
 </context>
 <context>
+    <name>quorvane::ui::EngineTexts</name>
+    <message>
+        <source>Some coordinates are wrong!</source>
+        <translation>Některé souřadnice jsou chybné!</translation>
+    </message>
+    <message>
+        <source>You must select Copy mode!</source>
+        <translation>Musíte vybrat způsob kopírování!</translation>
+    </message>
+    <message>
+        <source>Z altitude must be between -128 and 127!</source>
+        <translation>Výška Z musí být mezi -128 a 127!</translation>
+    </message>
+    <message>
+        <source>Add/Subtract to original altitude cannot be used when map and statics are copied together!</source>
+        <translation>Přičtení/odečtení k původní výšce nelze použít, když se mapa a statika kopírují zároveň!</translation>
+    </message>
+    <message>
+        <source>Cannot copy from unknown source map!</source>
+        <translation>Nelze kopírovat z neznámé zdrojové mapy!</translation>
+    </message>
+    <message>
+        <source>Cannot copy from unknown destination map!</source>
+        <translation>Nelze kopírovat do neznámé cílové mapy!</translation>
+    </message>
+    <message>
+        <source>X1 and Y1 cannot be bigger than X2 and Y2!</source>
+        <translation>X1 a Y1 nemohou být větší než X2 a Y2!</translation>
+    </message>
+    <message>
+        <source>Coordinates X1,Y1,X2,Y2 cannot be 0!</source>
+        <translation>Souřadnice X1,Y1,X2,Y2 nemohou být 0!</translation>
+    </message>
+    <message>
+        <source>Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples of 8.</source>
+        <translation>Statika se kopíruje po celých blocích 8x8: X1, Y1, X a Y musí být násobky 8.</translation>
+    </message>
+    <message>
+        <source>Region does not fit into the source map file.</source>
+        <translation>Oblast se nevejde do souboru zdrojové mapy.</translation>
+    </message>
+    <message>
+        <source>Region does not fit into the destination map file.</source>
+        <translation>Oblast se nevejde do souboru cílové mapy.</translation>
+    </message>
+    <message>
+        <source>Statics need both the static index and the statics file!</source>
+        <translation>Statika potřebuje index statiky i soubor statiky!</translation>
+    </message>
+    <message>
+        <source>Source map have Mondain&apos;s Legacy size!</source>
+        <translation>Zdrojová mapa už má velikost Mondain&apos;s Legacy!</translation>
+    </message>
+    <message>
+        <source>The map number must be between 0 and 9!</source>
+        <translation>Číslo mapy musí být mezi 0 a 9!</translation>
+    </message>
+    <message>
+        <source>Tile ID must be between 0 and 16382!</source>
+        <translation>ID dlaždice musí být mezi 0 a 16382!</translation>
+    </message>
+    <message>
+        <source>An empty map cannot be written as a UOP container.</source>
+        <translation>Prázdnou mapu nelze zapsat jako kontejner UOP.</translation>
+    </message>
+    <message>
+        <source>Give the altitude picture, the tiles picture or both.</source>
+        <translation>Zadejte obrázek výšek, obrázek dlaždic nebo oba.</translation>
+    </message>
+    <message>
+        <source>The place needs both X and Y.</source>
+        <translation>Místo potřebuje X i Y.</translation>
+    </message>
+    <message>
+        <source>The height of the map must be at least 8.</source>
+        <translation>Výška mapy musí být aspoň 8.</translation>
+    </message>
+    <message>
+        <source>There is no command to undo.</source>
+        <translation>Není žádný příkaz, který by šel vrátit.</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Hotovo</translation>
+    </message>
+    <message>
+        <source>Checking the land tile ids</source>
+        <translation>Kontrola ID dlaždic terénu</translation>
+    </message>
+    <message>
+        <source>Checking the map file</source>
+        <translation>Kontrola souboru mapy</translation>
+    </message>
+    <message>
+        <source>Checking the static index and the statics</source>
+        <translation>Kontrola indexu statiky a statiky</translation>
+    </message>
+    <message>
+        <source>Checking the static index</source>
+        <translation>Kontrola indexu statiky</translation>
+    </message>
+    <message>
+        <source>Copying map ...</source>
+        <translation>Kopírování mapy ...</translation>
+    </message>
+    <message>
+        <source>Loading destination map into memory ...</source>
+        <translation>Načítání cílové mapy do paměti ...</translation>
+    </message>
+    <message>
+        <source>Loading destination statics into memory ...</source>
+        <translation>Načítání cílové statiky do paměti ...</translation>
+    </message>
+    <message>
+        <source>Loading map ...</source>
+        <translation>Načítání mapy ...</translation>
+    </message>
+    <message>
+        <source>Loading source map into memory ...</source>
+        <translation>Načítání zdrojové mapy do paměti ...</translation>
+    </message>
+    <message>
+        <source>Loading source statics into memory ...</source>
+        <translation>Načítání zdrojové statiky do paměti ...</translation>
+    </message>
+    <message>
+        <source>Map in progress ...</source>
+        <translation>Zpracování mapy ...</translation>
+    </message>
+    <message>
+        <source>Moving the statics with the land ...</source>
+        <translation>Posouvání statiky s terénem ...</translation>
+    </message>
+    <message>
+        <source>Putting the new files in place</source>
+        <translation>Ukládání nových souborů na místo</translation>
+    </message>
+    <message>
+        <source>Reading the pictures ...</source>
+        <translation>Čtení obrázků ...</translation>
+    </message>
+    <message>
+        <source>Reading the source map&apos;s altitudes ...</source>
+        <translation>Čtení výšek zdrojové mapy ...</translation>
+    </message>
+    <message>
+        <source>Reading the static index and the statics</source>
+        <translation>Čtení indexu statiky a statiky</translation>
+    </message>
+    <message>
+        <source>Reading the static index file</source>
+        <translation>Čtení souboru indexu statiky</translation>
+    </message>
+    <message>
+        <source>Reading the statics file</source>
+        <translation>Čtení souboru statiky</translation>
+    </message>
+    <message>
+        <source>Saving destination map ...</source>
+        <translation>Ukládání cílové mapy ...</translation>
+    </message>
+    <message>
+        <source>Saving destination statics ...</source>
+        <translation>Ukládání cílové statiky ...</translation>
+    </message>
+    <message>
+        <source>Saving map file</source>
+        <translation>Ukládání souboru mapy</translation>
+    </message>
+    <message>
+        <source>Saving staidx file</source>
+        <translation>Ukládání souboru staidx</translation>
+    </message>
+    <message>
+        <source>Writing map file ...</source>
+        <translation>Zápis souboru mapy ...</translation>
+    </message>
+    <message>
+        <source>Writing statics data ...</source>
+        <translation>Zápis dat statiky ...</translation>
+    </message>
+    <message>
+        <source>Writing statics files ...</source>
+        <translation>Zápis souborů statiky ...</translation>
+    </message>
+    <message>
+        <source>Writing the compacted statics</source>
+        <translation>Zápis zhutněné statiky</translation>
+    </message>
+    <message>
+        <source>Writing the pictures ...</source>
+        <translation>Zápis obrázků ...</translation>
+    </message>
+    <message>
+        <source>Skipped Tiles: %1</source>
+        <translation>Přeskočené dlaždice: %1</translation>
+    </message>
+</context>
+<context>
     <name>quorvane::ui::FileFilters</name>
     <message>
         <source>Ultima Online MAP (*.mul *.uop)</source>

@@ -25,6 +25,7 @@
 #include "render/pngwriter.hpp"
 #include "render/radarcommand.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/enginetexts.hpp"
 #include "ui/formrows.hpp"
 #include "ui/mappreviewpane.hpp"
 #include "ui/messagesink.hpp"
@@ -309,7 +310,7 @@ void MapPreview::Load(PreviewSide side) {
   std::shared_ptr<const PaneMap> map;
   const auto failure = Attempt([&] { map = OpenPaneMap(files, chosenColours_); });
   if (failure) {
-    pane.SetMap(nullptr, QString::fromStdString(failure->text));
+    pane.SetMap(nullptr, EngineText(failure->text));
     return;
   }
   pane.SetMap(map);

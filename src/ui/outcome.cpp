@@ -11,6 +11,7 @@
 
 #include "copy/copyrequest.hpp"
 #include "core/errorreport.hpp"
+#include "ui/enginetexts.hpp"
 #include "ui/language.hpp"
 
 namespace quorvane::ui {
@@ -125,7 +126,7 @@ QString CopyOutcome(const CopyRequest& r, std::int64_t skippedTiles,
 QString FailureLine(const ErrorReport& failure) { return FailureLine(failure.text); }
 
 QString FailureLine(const std::string& message) {
-  QString text = QString::fromStdString(message);
+  QString text = EngineText(message);
   text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
   text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return text.simplified();

@@ -8,6 +8,7 @@
 #include "core/recognition.hpp"
 #include "tools/enlarge.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/enginetexts.hpp"
 #include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/outcome.hpp"
@@ -80,7 +81,7 @@ void TMapExtendForm::TLMapSaveClick() {
     CheckEnlargeSource(ui_->MapInfo->text().toStdString(), ui_->MapSize->text().toStdString());
   } catch (const InputRefused& refused) {
     ui_->ProgressInfo->setText(FailureLine(refused.what()));
-    Sink().ShowMessage(this, QString::fromStdString(refused.what()));
+    Sink().ShowMessage(this, EngineText(refused.what()));
     ui_->TLMapSave->setEnabled(true);
     return;
   }

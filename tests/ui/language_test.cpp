@@ -1,5 +1,11 @@
+#include "ui/language.hpp"
+
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,9 +16,11 @@
 #include "support/controls.hpp"
 #include "support/programfolder.hpp"
 #include "support/recordingsink.hpp"
-#include "ui/language.hpp"
+#include "ui/commandhistory.hpp"
+#include "ui/enginetexts.hpp"
 #include "ui/outcome.hpp"
 #include "ui/settings.hpp"
+#include "ui/tnovamapaform.hpp"
 #include "ui/tquorvaneform.hpp"
 #include "ui/tverifyform.hpp"
 
@@ -43,13 +51,19 @@ class LanguageTest : public QObject {
     const auto system = static_cast<int>(Language::System);
     const auto english = static_cast<int>(Language::English);
     const auto czech = static_cast<int>(Language::Czech);
-    QTest::newRow("system, Czech") << system << "cs_CZ" << "cs";
-    QTest::newRow("system, English") << system << "en_GB" << "en";
+    QTest::newRow("system, Czech") << system << "cs_CZ"
+                                   << "cs";
+    QTest::newRow("system, English") << system << "en_GB"
+                                     << "en";
     // A language without a translation gets the source texts.
-    QTest::newRow("system, German") << system << "de_DE" << "en";
-    QTest::newRow("system, C") << system << "C" << "en";
-    QTest::newRow("English on a Czech system") << english << "cs_CZ" << "en";
-    QTest::newRow("Czech on an English system") << czech << "en_US" << "cs";
+    QTest::newRow("system, German") << system << "de_DE"
+                                    << "en";
+    QTest::newRow("system, C") << system << "C"
+                               << "en";
+    QTest::newRow("English on a Czech system") << english << "cs_CZ"
+                                               << "en";
+    QTest::newRow("Czech on an English system") << czech << "en_US"
+                                                << "cs";
   }
   void choiceGivesTheLanguage() {
     QFETCH(int, choice);
@@ -135,6 +149,65 @@ class LanguageTest : public QObject {
     QFETCH(QString, expected);
     QVERIFY(ui::UseLanguage(code));
     QCOMPARE(ui::Cells(count), expected);
+  }
+
+  // The engines' fixed texts in the window's language; texts that carry a file, a count or the
+  // system's reason stay as the engine wrote them.
+  void engineTextsInTheWindowsLanguage_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("cs refusal") << "cs"
+                                << "You must select Copy mode!"
+                                << "Musíte vybrat způsob kopírování!";
+    QTest::newRow("cs refusal with its detail")
+        << "cs"
+        << "Some coordinates are wrong! Coordinates cannot be negative: X1 is -3."
+        << "Některé souřadnice jsou chybné! Coordinates cannot be negative: X1 is -3.";
+    QTest::newRow("cs stage") << "cs"
+                              << "Copying map ..."
+                              << "Kopírování mapy ...";
+    QTest::newRow("cs skipped tiles") << "cs"
+                                      << "Skiped Tiles: 12"
+                                      << "Přeskočené dlaždice: 12";
+    QTest::newRow("cs counter") << "cs"
+                                << "Copying statics (8/16)-(8/24)"
+                                << "Copying statics (8/16)-(8/24)";
+    QTest::newRow("cs file error") << "cs"
+                                   << "Error detected :\r\nRead map File : /m/map0.mul"
+                                   << "Error detected :\r\nRead map File : /m/map0.mul";
+    // A fixed text that runs on into another word is another text.
+    QTest::newRow("cs no sentence end") << "cs"
+                                        << "Done deal"
+                                        << "Done deal";
+    QTest::newRow("en refusal") << "en"
+                                << "You must select Copy mode!"
+                                << "You must select Copy mode!";
+    QTest::newRow("en skipped tiles") << "en"
+                                      << "Skiped Tiles: 12"
+                                      << "Skipped Tiles: 12";
+  }
+  void engineTextsInTheWindowsLanguage() {
+    QFETCH(QString, code);
+    QFETCH(QString, engine);
+    QFETCH(QString, shown);
+    QVERIFY(ui::UseLanguage(code));
+    QCOMPARE(ui::EngineText(engine.toStdString()), shown);
+  }
+
+  // A tool window's refusal reaches the user in Czech, in its message and its information line.
+  void toolWindowRefusesInCzech() {
+    QVERIFY(ui::UseLanguage(ui::CzechCode));
+    RecordingSink sink;
+    ui::CommandHistory commands;
+    ui::TNovaMapaForm form(nullptr, sink, commands);
+    Child<QComboBox>(form, "MapaVyber")->setCurrentIndex(5);
+    Child<QLineEdit>(form, "Vyska")->setText(QStringLiteral("200"));
+    Child<QCheckBox>(form, "CheckBox1")->setChecked(true);
+    Child<QPushButton>(form, "Vytvorit")->click();
+    const QString refusal = QStringLiteral("Výška Z musí být mezi -128 a 127!");
+    QCOMPARE(sink.Shown(), QStringList{"message: " + refusal});
+    QCOMPARE(Child<QLabel>(form, "Information")->text(), refusal);
   }
 
   // Help -> Language keeps the choice in the settings file and says when it takes effect; the
