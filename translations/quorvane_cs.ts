@@ -171,11 +171,11 @@
     </message>
     <message>
         <source>&amp;Don&apos;t change any altitude</source>
-        <translation>&amp;Neměnit výšku</translation>
+        <translation>N&amp;eměnit výšku</translation>
     </message>
     <message>
         <source>Set fi&amp;xed altitude</source>
-        <translation>Nastavit pe&amp;vnou výšku</translation>
+        <translation>Nastavit pevn&amp;ou výšku</translation>
     </message>
     <message>
         <source>&amp;Add/Subtract to original altitude</source>
@@ -191,7 +191,7 @@
     </message>
     <message>
         <source>Copy &amp;statics:</source>
-        <translation>Kopírovat &amp;statiku:</translation>
+        <translation>Kopírovat s&amp;tatiku:</translation>
     </message>
     <message>
         <source>Each 8x8 block whole, with every static on it: X1, Y1, X and Y must be multiples of 8</source>
@@ -215,7 +215,7 @@
     </message>
     <message>
         <source>&amp;Keep the destination&apos;s statics in the region</source>
-        <translation>Ponec&amp;hat statiku cíle v oblasti</translation>
+        <translation>Ponechat statik&amp;u cíle v oblasti</translation>
     </message>
     <message>
         <source>Cell by cell: a copied static rises or sinks as much as the land under it</source>
@@ -227,7 +227,7 @@
     </message>
     <message>
         <source>&amp;Load files into memory </source>
-        <translation>Načíst soubory do pa&amp;měti </translation>
+        <translation>Načíst soubo&amp;ry do paměti </translation>
     </message>
     <message>
         <source>&amp;COPY</source>
@@ -749,7 +749,7 @@
     </message>
     <message>
         <source>&amp;Load files into memory</source>
-        <translation>&amp;Načíst soubory do paměti</translation>
+        <translation>Načíst soubory do &amp;paměti</translation>
     </message>
     <message>
         <source>Import terrain</source>
@@ -818,7 +818,7 @@
     <name>quorvane::ui::TMergeDiffsForm</name>
     <message>
         <source>&amp;Merge</source>
-        <translation>&amp;Sloučit</translation>
+        <translation>Sl&amp;oučit</translation>
     </message>
     <message>
         <source>Merge diff files</source>
@@ -924,7 +924,7 @@
     </message>
     <message>
         <source>Con&amp;vert MUL / UOP…</source>
-        <translation>Pře&amp;vést MUL / UOP…</translation>
+        <translation>Př&amp;evést MUL / UOP…</translation>
     </message>
     <message>
         <source>&amp;Merge diff files…</source>
@@ -1128,7 +1128,7 @@ Přesto kopírovat?</translation>
     </message>
     <message>
         <source>&amp;Altitude picture:</source>
-        <translation>Obrázek &amp;výšek:</translation>
+        <translation>O&amp;brázek výšek:</translation>
     </message>
     <message>
         <source>Choose the altitude picture to write</source>

@@ -26,8 +26,7 @@ constexpr const char* FixedTexts[] = {
     QT_TRANSLATE_NOOP("quorvane::ui::EngineTexts",
                       "Statics are copied in whole 8x8 blocks: X1, Y1, X and Y must be multiples "
                       "of 8."),
-    QT_TRANSLATE_NOOP("quorvane::ui::EngineTexts",
-                      "Region does not fit into the source map file."),
+    QT_TRANSLATE_NOOP("quorvane::ui::EngineTexts", "Region does not fit into the source map file."),
     QT_TRANSLATE_NOOP("quorvane::ui::EngineTexts",
                       "Region does not fit into the destination map file."),
     QT_TRANSLATE_NOOP("quorvane::ui::EngineTexts",
