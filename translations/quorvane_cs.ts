@@ -1095,6 +1095,18 @@ Přesto kopírovat?</translation>
         <source>%1, %2, %3.</source>
         <translation>%1, %2, %3.</translation>
     </message>
+    <message>
+        <source>error</source>
+        <translation>chyba</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>varování</translation>
+    </message>
+    <message>
+        <source>note</source>
+        <translation>poznámka</translation>
+    </message>
 </context>
 <context>
     <name>quorvane::ui::TerrainWindow</name>

@@ -29,6 +29,19 @@ QString TVerifyForm::Notes(std::uint64_t n) {
   return n == 1 ? tr("1 note") : tr("%1 notes", nullptr, Plural(n)).arg(n);
 }
 
+// The engine's severity, as the command line names it, in the window's language.
+QString TVerifyForm::Kind(Severity severity) {
+  switch (severity) {
+    case Severity::Error:
+      return tr("error");
+    case Severity::Warning:
+      return tr("warning");
+    case Severity::Note:
+      return tr("note");
+  }
+  return QString::fromUtf8(SeverityName(severity));
+}
+
 TVerifyForm::TVerifyForm(QWidget* owner, MessageSink& messages)
     : MapFilesDialog(owner, messages),
       tileData_(Field(this, "TileDataPath")),
@@ -75,7 +88,7 @@ void TVerifyForm::VerifyClick() {
     const FindingList& list = report.findings;
     for (const Finding& f : list.Findings()) {
       auto* row = new QTreeWidgetItem(findings_);
-      row->setText(0, QString::fromUtf8(SeverityName(f.severity)));
+      row->setText(0, Kind(f.severity));
       if (f.block) row->setText(1, QString::number(*f.block));
       if (f.bx && f.by) {
         row->setText(2, QStringLiteral("(%1, %2)").arg(*f.bx).arg(*f.by));

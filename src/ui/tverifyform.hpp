@@ -9,6 +9,10 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
+namespace quorvane {
+enum class Severity;
+}  // namespace quorvane
+
 namespace quorvane::ui {
 
 class MessageSink;
@@ -24,6 +28,7 @@ class TVerifyForm : public MapFilesDialog {
 
  private:
   void VerifyClick();
+  static QString Kind(Severity severity);
   static QString Errors(std::uint64_t n);
   static QString Warnings(std::uint64_t n);
   static QString Notes(std::uint64_t n);
