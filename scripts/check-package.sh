@@ -46,6 +46,12 @@ for file in \
   [ -f "$file" ] || fail "the package did not install $file"
 done
 
+# The window's translations are built into the program as resources, named in UTF-16.
+for code in en cs; do
+  strings -e b /usr/bin/quorvane | grep -qx "quorvane_$code.qm" ||
+    fail "/usr/bin/quorvane carries no quorvane_$code.qm"
+done
+
 packaged=$(dpkg-query -W -f='${Version}' quorvane)
 reported=$(/usr/bin/quorvane-cli --version)
 [ "$reported" = "$packaged" ] ||

@@ -9,7 +9,7 @@
 #   scripts/install-deps.sh fuzz      that, plus clang 14 and its libFuzzer for `make fuzz`
 set -eu
 
-packages="cmake make g++ pkg-config qt6-base-dev libsimpleini-dev libcli11-dev libgtest-dev libgmock-dev clang-format libpng-dev zlib1g-dev libdeflate-dev dpkg-dev file"
+packages="cmake make g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libsimpleini-dev libcli11-dev libgtest-dev libgmock-dev clang-format libpng-dev zlib1g-dev libdeflate-dev dpkg-dev file"
 windows_packages="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"
 # The sanitizer runtimes are only recommended by clang, which --no-install-recommends skips.
 fuzz_packages="clang-14 libfuzzer-14-dev libclang-rt-14-dev"

@@ -3,7 +3,9 @@
 #include "core/interrupt.hpp"
 #include "core/journal.hpp"
 #include "core/version.hpp"
+#include "ui/language.hpp"
 #include "ui/messagesink.hpp"
+#include "ui/settings.hpp"
 #include "ui/tquorvaneform.hpp"
 
 int main(int argc, char* argv[]) {
@@ -15,6 +17,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QString::fromUtf8(quorvane::VersionText));
   // Ties the window to the installed desktop entry, and so to its name and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
+  // The language of the system, or the one chosen in Help -> Language at an earlier run.
+  quorvane::ui::UseChosenLanguage(quorvane::ui::DefaultProgramPlaces());
   quorvane::ui::DialogSink messages;
   quorvane::ui::TQuorvaneForm form(messages);
   // A command finishes the work of one that was stopped halfway before it begins its own; the

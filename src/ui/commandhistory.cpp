@@ -25,15 +25,14 @@ void CommandHistory::Changed() const {
 
 bool CommandHistory::Undo(QWidget* parent, MessageSink& messages) {
   if (last_.empty()) {
-    messages.ShowMessage(parent, QStringLiteral("There is no command to undo."));
+    messages.ShowMessage(parent, tr("There is no command to undo."));
     return false;
   }
   QString files;
   for (const UndoEntry& entry : last_)
     files += QStringLiteral("\n") + QString::fromStdString(entry.target);
-  if (!messages.Ask(parent, QStringLiteral("Put back the files of the last command as they "
-                                           "were before it?") +
-                                files)) {
+  if (!messages.Ask(parent,
+                    tr("Put back the files of the last command as they were before it?") + files)) {
     return false;
   }
   const std::vector<UndoEntry> entries = std::move(last_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ class MessageSink;
 // backups the user's setting asks for, and the backups it made are what Edit -> "Undo last
 // command" puts back.
 class CommandHistory {
+  Q_DECLARE_TR_FUNCTIONS(CommandHistory)
+
  public:
   bool KeepsBackups() const { return keepBackups_; }
   void SetKeepBackups(bool keep) { keepBackups_ = keep; }

@@ -1,5 +1,6 @@
 #include "ui/formrows.hpp"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,27 @@
 #include "ui/siblings.hpp"
 
 namespace quorvane::ui {
+namespace {
+
+QString FilterText(const char* text) {
+  return QCoreApplication::translate("quorvane::ui::FileFilters", text);
+}
+
+}  // namespace
+
+QString MapFilesFilter() {
+  return FilterText(
+      QT_TRANSLATE_NOOP("quorvane::ui::FileFilters", "Ultima Online MAP (*.mul *.uop)"));
+}
+QString StaidxFilter() {
+  return FilterText(QT_TRANSLATE_NOOP("quorvane::ui::FileFilters", "Staidx MUL (*.mul)"));
+}
+QString StaticsFilter() {
+  return FilterText(QT_TRANSLATE_NOOP("quorvane::ui::FileFilters", "Statics MUL (*.mul)"));
+}
+QString PictureFilter() {
+  return FilterText(QT_TRANSLATE_NOOP("quorvane::ui::FileFilters", "PNG picture (*.png)"));
+}
 
 QLabel* LabelOf(QWidget* owner, const QString& text, QWidget* field) {
   auto* label = new QLabel(text, owner);
@@ -39,8 +61,7 @@ QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
 
 void PickMapWithStatics(QWidget* owner, QLineEdit* map, QLineEdit* staidx, QLineEdit* statics,
                         const QString& title) {
-  const auto chosen =
-      Dialogs().ChooseOpenFile(owner, QStringLiteral("Ultima Online MAP (*.mul *.uop)"), title);
+  const auto chosen = Dialogs().ChooseOpenFile(owner, MapFilesFilter(), title);
   if (!chosen) return;
   map->setText(*chosen);
   const SiblingFiles siblings = FindSiblings(*chosen);

@@ -23,6 +23,12 @@ QLineEdit* Field(QWidget* owner, const char* name);
 QHBoxLayout* PathRow(QWidget* owner, QLineEdit* field, const char* buttonName,
                      const QString& filter, const QString& title = QString());
 
+// The filters of the file dialogs, in the window's language.
+QString MapFilesFilter();  // a map of either kind
+QString StaidxFilter();
+QString StaticsFilter();
+QString PictureFilter();
+
 // Asks for a map and puts it in `map`, with its static index and statics (FindSiblings) in the
 // other two fields, as the main window does: the statics files of another map would be measured
 // against the wrong geometry. Nothing changes when the user cancels.

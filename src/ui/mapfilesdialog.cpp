@@ -25,7 +25,7 @@ MapFilesDialog::MapFilesDialog(QWidget* owner, MessageSink& messages)
       staidx_(Field(this, "StaidxPath")),
       statics_(Field(this, "StaticsPath")),
       height_(Field(this, "MapHeight")) {
-  height_->setPlaceholderText(QStringLiteral("only for a map of an unknown size"));
+  height_->setPlaceholderText(tr("only for a map of an unknown size"));
 }
 
 QFormLayout* MapFilesDialog::FileRows() {
@@ -37,14 +37,14 @@ QFormLayout* MapFilesDialog::FileRows() {
   mapRow->addWidget(map_, 1);
   mapRow->addWidget(mapBrowse);
   auto* rows = new QFormLayout;
-  rows->addRow(LabelOf(this, QStringLiteral("&Map:"), map_), mapRow);
-  rows->addRow(LabelOf(this, QStringLiteral("Static &index:"), staidx_),
-               PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)"),
-                       tr("Choose the static index file")));
-  rows->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
-               PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)"),
-                       tr("Choose the statics file")));
-  rows->addRow(LabelOf(this, QStringLiteral("Map &height:"), height_), height_);
+  rows->addRow(LabelOf(this, tr("&Map:"), map_), mapRow);
+  rows->addRow(
+      LabelOf(this, tr("Static &index:"), staidx_),
+      PathRow(this, staidx_, "StaidxBrowse", StaidxFilter(), tr("Choose the static index file")));
+  rows->addRow(
+      LabelOf(this, tr("&Statics:"), statics_),
+      PathRow(this, statics_, "StaticsBrowse", StaticsFilter(), tr("Choose the statics file")));
+  rows->addRow(LabelOf(this, tr("Map &height:"), height_), height_);
   return rows;
 }
 

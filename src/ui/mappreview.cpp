@@ -25,6 +25,8 @@
 #include "render/pngwriter.hpp"
 #include "render/radarcommand.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/enginetexts.hpp"
+#include "ui/formrows.hpp"
 #include "ui/mappreviewpane.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/tquorvaneform.hpp"
@@ -158,11 +160,11 @@ void RoomForText(QPushButton* button) {
 MapPreview::MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), messages_(messages) {
   setObjectName(QStringLiteral("MapPreview"));
-  setWindowTitle(QStringLiteral("Map preview"));
+  setWindowTitle(tr("Map preview"));
 
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  auto* colours = new QPushButton(QStringLiteral("Radar colours..."), this);
+  auto* colours = new QPushButton(tr("Radar colours..."), this);
   colours->setObjectName(QStringLiteral("PreviewColours"));
   RoomForText(colours);
   bar->addWidget(colours);
@@ -181,10 +183,10 @@ MapPreview::MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent
     header->addWidget(new QLabel(title, box), 1);
     auto* zoomOut = new QPushButton(QStringLiteral("−"), box);
     auto* zoomIn = new QPushButton(QStringLiteral("+"), box);
-    auto* fit = new QPushButton(QStringLiteral("Fit"), box);
+    auto* fit = new QPushButton(tr("Fit"), box);
     // Short, so that two panes stand side by side on an 800-pixel screen.
-    auto* save = new QPushButton(QStringLiteral("Save..."), box);
-    save->setToolTip(QStringLiteral("Save the picture of this pane as a PNG file"));
+    auto* save = new QPushButton(tr("Save..."), box);
+    save->setToolTip(tr("Save the picture of this pane as a PNG file"));
     zoomOut->setObjectName(prefix + QStringLiteral("ZoomOut"));
     zoomIn->setObjectName(prefix + QStringLiteral("ZoomIn"));
     fit->setObjectName(prefix + QStringLiteral("Fit"));
@@ -206,9 +208,8 @@ MapPreview::MapPreview(PreviewHost& host, MessageSink& messages, QWidget* parent
     splitter->addWidget(box);
     return pane;
   };
-  source_ = addPane(PreviewSide::Source, QStringLiteral("Source: drag a region"),
-                    QStringLiteral("Source"));
-  destination_ = addPane(PreviewSide::Destination, QStringLiteral("Destination: click to place"),
+  source_ = addPane(PreviewSide::Source, tr("Source: drag a region"), QStringLiteral("Source"));
+  destination_ = addPane(PreviewSide::Destination, tr("Destination: click to place"),
                          QStringLiteral("Destination"));
   layout->addWidget(splitter, 1);
 
@@ -301,7 +302,7 @@ void MapPreview::Load(PreviewSide side) {
   MapPane& pane = Pane(side);
   const PreviewFiles files = host_.Files(side);
   if (!files.mapGreen) {
-    pane.SetMap(nullptr, QStringLiteral("No map: choose an existing map in the main window."));
+    pane.SetMap(nullptr, tr("No map: choose an existing map in the main window."));
     return;
   }
   // A map that cannot be drawn says why in its pane; a dialog for every keystroke in a path
@@ -309,7 +310,7 @@ void MapPreview::Load(PreviewSide side) {
   std::shared_ptr<const PaneMap> map;
   const auto failure = Attempt([&] { map = OpenPaneMap(files, chosenColours_); });
   if (failure) {
-    pane.SetMap(nullptr, QString::fromStdString(failure->text));
+    pane.SetMap(nullptr, EngineText(failure->text));
     return;
   }
   pane.SetMap(map);
@@ -379,7 +380,7 @@ void MapPreview::ShowCell(const std::optional<PaneCell>& cell) {
     status_->SetWholeText(QString());
     return;
   }
-  status_->SetWholeText(QStringLiteral("X %1   Y %2   Tile 0x%3   Z %4   Statics %5")
+  status_->SetWholeText(tr("X %1   Y %2   Tile 0x%3   Z %4   Statics %5")
                             .arg(cell->x)
                             .arg(cell->y)
                             .arg(cell->tile, 4, 16, QLatin1Char('0'))
@@ -394,7 +395,7 @@ void MapPreview::SavePicture(PreviewSide side) {
       Dialogs().ChooseSaveFile(this,
                                side == PreviewSide::Source ? QStringLiteral("source.png")
                                                            : QStringLiteral("destination.png"),
-                               QStringLiteral("PNG picture (*.png)"));
+                               PictureFilter(), tr("Save the picture of the pane as"));
   if (!path) return;
   const auto failure = Attempt([&] {
     const PanePicture picture = pane.RenderView();
@@ -407,8 +408,8 @@ void MapPreview::SavePicture(PreviewSide side) {
 }
 
 void MapPreview::ChooseColours() {
-  const std::optional<QString> path =
-      Dialogs().ChooseOpenFile(this, QStringLiteral("Radar colours (radarcol.mul)"));
+  const std::optional<QString> path = Dialogs().ChooseOpenFile(
+      this, tr("Radar colours (radarcol.mul)"), tr("Choose the radar colours file"));
   if (path) SetChosenColours(*path);
 }
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "core/errorreport.hpp"
+#include "ui/enginetexts.hpp"
 
 namespace quorvane::ui {
 void DialogSink::ShowMessage(QWidget* parent, const QString& text) {
@@ -26,7 +27,7 @@ QString WithFullStop(const QString& text) {
 }
 
 void ShowReport(QWidget* parent, MessageSink& messages, const ErrorReport& report) {
-  const QString text = QString::fromStdString(report.text);
+  const QString text = EngineText(report.text);
   if (report.kind == ErrorKind::Refused || report.kind == ErrorKind::FileOpen) {
     messages.ShowMessage(parent, text);
   } else {

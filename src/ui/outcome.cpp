@@ -1,13 +1,18 @@
 #include "ui/outcome.hpp"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "copy/copyrequest.hpp"
 #include "core/errorreport.hpp"
+#include "ui/enginetexts.hpp"
+#include "ui/language.hpp"
 
 namespace quorvane::ui {
 namespace {
@@ -15,8 +20,17 @@ namespace {
 // The second line the map copy shows while it works, followed by the count so far.
 constexpr std::string_view SkippedPrefix = "Skiped Tiles: ";
 
-QString Counted(std::int64_t count, const char* one, const char* many) {
-  return Count(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+QString Tr(const char* text, int n = -1) {
+  return QCoreApplication::translate("quorvane::ui::Outcome", text, nullptr, n);
+}
+
+// The English source names the one case, so that it reads right without a translation; a
+// translation gives every plural form of the other.
+QString StaticsBlocks(std::int64_t n) {
+  if (n == 1) return Tr(QT_TRANSLATE_NOOP("quorvane::ui::Outcome", "1 statics block"));
+  return Tr(QT_TRANSLATE_N_NOOP("quorvane::ui::Outcome", "%1 statics blocks"),
+            Plural(static_cast<std::uint64_t>(n)))
+      .arg(Count(n));
 }
 
 QString FileNameOf(const std::string& path) {
@@ -62,44 +76,57 @@ std::unique_ptr<ProgressWindow> OutcomeProgress::Open() {
   return std::make_unique<Window>(*this, shown_.Open());
 }
 
-QString Count(std::int64_t count) {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(count));
+QString Count(std::int64_t count) { return NumberLocale().toString(static_cast<qlonglong>(count)); }
+
+QString Cells(std::int64_t n) {
+  if (n == 1) return Tr(QT_TRANSLATE_NOOP("quorvane::ui::Outcome", "1 cell"));
+  return Tr(QT_TRANSLATE_N_NOOP("quorvane::ui::Outcome", "%1 cells"),
+            Plural(static_cast<std::uint64_t>(n)))
+      .arg(Count(n));
+}
+
+int Plural(std::uint64_t count) {
+  return static_cast<int>(std::min<std::uint64_t>(count, std::numeric_limits<int>::max()));
 }
 
 QString Seconds(std::chrono::nanoseconds duration) {
   const double seconds = std::chrono::duration<double>(duration).count();
-  return QString::number(seconds < 0 ? 0.0 : seconds, 'f', 1) + QStringLiteral(" s");
+  return NumberLocale().toString(seconds < 0 ? 0.0 : seconds, 'f', 1) + QStringLiteral(" s");
 }
 
 QString CopyOutcome(const CopyRequest& r, std::int64_t skippedTiles,
                     std::chrono::nanoseconds duration) {
   if (!r.copyMap && !r.copyStatics) {
-    return QStringLiteral(
-        "Nothing was copied: neither \"Copy map\" nor \"Copy statics\" is ticked");
+    return Tr(QT_TRANSLATE_NOOP("quorvane::ui::Outcome",
+                                "Nothing was copied: neither \"Copy map\" nor \"Copy statics\" is "
+                                "ticked"));
   }
   QStringList parts;
   if (r.copyMap) {
     const std::int64_t cells = (std::int64_t{r.x2} - r.x1 + 1) * (std::int64_t{r.y2} - r.y1 + 1);
-    QString part = Counted(cells, "cell", "cells");
+    QString part = Cells(cells);
     const bool skipList = !r.skipListName.empty() && r.skipListName != "none";
-    if (skipList) part += QStringLiteral(" (%1 skipped)").arg(Count(skippedTiles));
+    if (skipList)
+      part +=
+          Tr(QT_TRANSLATE_NOOP("quorvane::ui::Outcome", " (%1 skipped)")).arg(Count(skippedTiles));
     parts << part;
   }
   if (r.copyStatics) {
     const std::int64_t blocks =
         (std::int64_t{r.x2 / 8} - r.x1 / 8 + 1) * (std::int64_t{r.y2 / 8} - r.y1 / 8 + 1);
-    parts << Counted(blocks, "statics block", "statics blocks");
+    parts << StaticsBlocks(blocks);
   }
   // The map names the facet; a statics copy alone is told by its statics file.
   const QString into = FileNameOf(r.copyMap ? r.destMapPath : r.destStaticsPath);
-  return QStringLiteral("Copied %1 into %2 in %3")
-      .arg(parts.join(QStringLiteral(" and ")), into, Seconds(duration));
+  return Tr(QT_TRANSLATE_NOOP("quorvane::ui::Outcome", "Copied %1 into %2 in %3"))
+      .arg(parts.join(Tr(QT_TRANSLATE_NOOP("quorvane::ui::Outcome", " and "))), into,
+           Seconds(duration));
 }
 
 QString FailureLine(const ErrorReport& failure) { return FailureLine(failure.text); }
 
 QString FailureLine(const std::string& message) {
-  QString text = QString::fromStdString(message);
+  QString text = EngineText(message);
   text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
   text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return text.simplified();

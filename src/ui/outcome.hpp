@@ -35,8 +35,15 @@ class OutcomeProgress final : public ProgressWindows {
   std::chrono::nanoseconds lingered_{0};
 };
 
-// "40,000", as a map maker reads a count.
+// "40,000", as a map maker reads a count (in the language in use: "40 000" in Czech).
 QString Count(std::int64_t count);
+// "1 cell", "40,000 cells" in the window's language. The English source names the one case, so
+// that it reads right without a translation; a translation gives every plural form of the other.
+QString Cells(std::int64_t count);
+
+// The count that picks a translation's plural form, for counts beyond an int too.
+int Plural(std::uint64_t count);
+
 // "0.4 s"
 QString Seconds(std::chrono::nanoseconds duration);
 

@@ -16,6 +16,10 @@ namespace {
 const std::string Section = "Cesty";
 const std::string WorkSection = "Kopirovani";
 const std::string BackupSection = "Backups";
+const std::string LanguageSection = "Language";
+
+// The stored names of the choices, in the order of Language.
+constexpr const char* LanguageNames[] = {"system", "en", "cs"};
 
 // Each path under its key, in the order the keys are written.
 struct PathKey {
@@ -223,6 +227,23 @@ BackupSettings SettingsFile::LoadBackups() const {
 bool SettingsFile::Save(const BackupSettings& backups) const {
   return SaveWith(
       [&](IniFile& ini) { ini.WriteString(BackupSection, "Keep", backups.keep ? "1" : "0"); });
+}
+
+LanguageSettings SettingsFile::LoadLanguage() const {
+  const IniFile ini = IniFile::Load(FileName(ReadFrom()));
+  const std::string stored = ini.ReadString(LanguageSection, "Language", "");
+  LanguageSettings settings;
+  for (std::size_t i = 0; i < std::size(LanguageNames); ++i) {
+    if (stored == LanguageNames[i]) settings.language = static_cast<Language>(i);
+  }
+  return settings;
+}
+
+bool SettingsFile::Save(const LanguageSettings& language) const {
+  return SaveWith([&](IniFile& ini) {
+    ini.WriteString(LanguageSection, "Language",
+                    LanguageNames[static_cast<std::size_t>(language.language)]);
+  });
 }
 
 }  // namespace quorvane::ui

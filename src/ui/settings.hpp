@@ -81,6 +81,14 @@ struct BackupSettings {
   bool operator==(const BackupSettings&) const = default;
 };
 
+// Section "Language": the language the windows show from the next start on. Missing, or a value
+// this program does not know, follows the system's.
+enum class Language { System, English, Czech };
+struct LanguageSettings {
+  Language language = Language::System;
+  bool operator==(const LanguageSettings&) const = default;
+};
+
 class SettingsFile {
  public:
   SettingsFile(QString besideProgram, QString inUserConfig);
@@ -102,6 +110,8 @@ class SettingsFile {
   // The same for the backup section; each leaves the other's keys as they are.
   BackupSettings LoadBackups() const;
   bool Save(const BackupSettings& backups) const;
+  LanguageSettings LoadLanguage() const;
+  bool Save(const LanguageSettings& language) const;
 
   // The path that names the settings file in messages.
   const QString& BesideProgram() const { return besideProgram_; }

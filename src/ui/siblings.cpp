@@ -1,5 +1,6 @@
 #include "ui/siblings.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -80,7 +81,10 @@ QString SplitFolders(const QString& map, const QString& staidx, const QString& s
   if (folders.size() < 2) return {};
   QStringList parts;
   for (qsizetype i = 0; i < folders.size(); ++i) {
-    parts << files[i].join(QStringLiteral(" and ")) + QStringLiteral(" in ") + folders[i];
+    const QString names =
+        files[i].join(QCoreApplication::translate("quorvane::ui::Siblings", " and "));
+    parts
+        << QCoreApplication::translate("quorvane::ui::Siblings", "%1 in %2").arg(names, folders[i]);
   }
   return parts.join(QStringLiteral("; "));
 }

@@ -16,14 +16,14 @@ namespace quorvane::ui {
 TCompactForm::TCompactForm(QWidget* owner, MessageSink& messages, CommandHistory& commands)
     : MapFilesDialog(owner, messages),
       commands_(commands),
-      compact_(new QPushButton(QStringLiteral("&Compact"), this)),
+      compact_(new QPushButton(tr("&Compact"), this)),
       summary_(new QLabel(this)) {
   setObjectName(QStringLiteral("TCompactForm"));
-  setWindowTitle(QStringLiteral("Compact statics"));
+  setWindowTitle(tr("Compact statics"));
   compact_->setObjectName(QStringLiteral("CompactButton"));
   summary_->setObjectName(QStringLiteral("Summary"));
   summary_->setWordWrap(true);
-  MapField()->setPlaceholderText(QStringLiteral("the one beside the static index when empty"));
+  MapField()->setPlaceholderText(tr("the one beside the static index when empty"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(FileRows());
@@ -43,13 +43,11 @@ void TCompactForm::CompactClick() {
     CompactResult result;
     commands_.Run([&](Backups* backups) { result = CompactStatics(request, progress, backups); });
     if (!result.written) {
-      summary_->setText(QStringLiteral("The statics are already compact (%1 bytes); nothing was "
-                                       "written.")
+      summary_->setText(tr("The statics are already compact (%1 bytes); nothing was written.")
                             .arg(result.bytesAfter));
       return;
     }
-    summary_->setText(QStringLiteral("Statics: %1 bytes before, %2 after; %3 of %4 blocks have "
-                                     "statics.")
+    summary_->setText(tr("Statics: %1 bytes before, %2 after; %3 of %4 blocks have statics.")
                           .arg(result.bytesBefore)
                           .arg(result.bytesAfter)
                           .arg(result.blocksWithStatics)

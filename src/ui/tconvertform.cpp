@@ -12,12 +12,11 @@
 #include "core/intparse.hpp"
 #include "tools/convert.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/formrows.hpp"
 #include "ui/windowfit.hpp"
 
 namespace quorvane::ui {
 namespace {
-
-const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul *.uop)");
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -29,29 +28,29 @@ Widget* Named(Widget* widget, const char* name) {
 
 TConvertForm::TConvertForm(QWidget* owner, MessageSink& messages, CommandHistory& commands)
     : ToolWindow(owner, messages, commands) {
-  setWindowTitle(QStringLiteral("Quorvane - Convert MUL / UOP"));
+  setWindowTitle(tr("Quorvane - Convert MUL / UOP"));
   auto* grid = new QGridLayout;
   input_ = Named(new QLineEdit(this), "InputMap");
   output_ = Named(new QLineEdit(this), "OutputMap");
   number_ = Named(new QLineEdit(this), "MapNumber");
   // Room for every form the integer rule reads of 0 to 9, "0x09" and " +9" among them.
   number_->setMaxLength(6);
-  number_->setPlaceholderText(QStringLiteral("from the UOP name"));
+  number_->setPlaceholderText(tr("from the UOP name"));
   auto* inputBrowse = Named(new QPushButton(QStringLiteral("..."), this), "InputBrowse");
   auto* outputBrowse = Named(new QPushButton(QStringLiteral("..."), this), "OutputBrowse");
-  grid->addWidget(new QLabel(QStringLiteral("Map to convert :"), this), 0, 0);
+  grid->addWidget(new QLabel(tr("Map to convert :"), this), 0, 0);
   grid->addWidget(input_, 0, 1);
   grid->addWidget(inputBrowse, 0, 2);
-  grid->addWidget(new QLabel(QStringLiteral("New map (*.uop for UOP) :"), this), 1, 0);
+  grid->addWidget(new QLabel(tr("New map (*.uop for UOP) :"), this), 1, 0);
   grid->addWidget(output_, 1, 1);
   grid->addWidget(outputBrowse, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Map number :"), this), 2, 0);
+  grid->addWidget(new QLabel(tr("Map number :"), this), 2, 0);
   grid->addWidget(number_, 2, 1, Qt::AlignLeft);
   // Room for a long path where the screen has it; a small screen gets a narrower field.
   const int pathWidth = input_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48;
   input_->setMinimumWidth(pathWidth / 2);
 
-  convert_ = Named(new QPushButton(QStringLiteral("Convert"), this), "Convert");
+  convert_ = Named(new QPushButton(tr("Convert"), this), "Convert");
   information_ = Named(new QLabel(this), "Information");
   bar_ = Named(new QProgressBar(this), "ProgressBar");
   bar_->setTextVisible(false);
@@ -80,7 +79,7 @@ void TConvertForm::showEvent(QShowEvent* event) {
 
 void TConvertForm::InputBrowseClick() {
   if (const auto chosen =
-          Dialogs().ChooseOpenFile(this, MapFilter, tr("Choose the map to convert"))) {
+          Dialogs().ChooseOpenFile(this, MapFilesFilter(), tr("Choose the map to convert"))) {
     input_->setText(*chosen);
   }
 }
@@ -91,8 +90,8 @@ void TConvertForm::OutputBrowseClick() {
   const QString suggested = name.endsWith(QStringLiteral(".uop"), Qt::CaseInsensitive)
                                 ? QStringLiteral("map0.mul")
                                 : QStringLiteral("map0LegacyMUL.uop");
-  if (const auto chosen =
-          Dialogs().ChooseSaveFile(this, suggested, MapFilter, tr("Save the converted map as"))) {
+  if (const auto chosen = Dialogs().ChooseSaveFile(this, suggested, MapFilesFilter(),
+                                                   tr("Save the converted map as"))) {
     output_->setText(*chosen);
   }
 }
@@ -112,7 +111,7 @@ void TConvertForm::ConvertClick() {
   convert_->setEnabled(false);
   const bool closeNow = ShowingFailures([&](Backups* backups) {
     ConvertMapFile(Request(), *this, backups);
-    information_->setText(QStringLiteral("Done."));
+    information_->setText(tr("Done."));
   });
   // Enabled again after a failure too: the fields can be corrected and tried again.
   convert_->setEnabled(true);

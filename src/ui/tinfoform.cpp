@@ -46,7 +46,7 @@ QString TInfoForm::ChangeLogPath() {
 }
 
 void TInfoForm::FormCreate() {
-  ui_->VypisVerze->setText(QStringLiteral("Program version : ") + QString::fromUtf8(VersionText));
+  ui_->VypisVerze->setText(tr("Program version : ") + QString::fromUtf8(VersionText));
 }
 
 bool TInfoForm::eventFilter(QObject* watched, QEvent* event) {

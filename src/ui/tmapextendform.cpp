@@ -8,15 +8,14 @@
 #include "core/recognition.hpp"
 #include "tools/enlarge.hpp"
 #include "ui/dialogchooser.hpp"
+#include "ui/enginetexts.hpp"
+#include "ui/formrows.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/outcome.hpp"
 #include "ui_tmapextendform.h"
 
 namespace quorvane::ui {
 namespace {
-
-// A name ending in ".uop" makes the new map a UOP file.
-const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul *.uop)");
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -48,7 +47,7 @@ void TMapExtendForm::FormCreate() {
 
 void TMapExtendForm::TLMapLoadClick() {
   const std::optional<QString> chosen =
-      Dialogs().ChooseOpenFile(this, MapFilter, tr("Choose the map to enlarge"));
+      Dialogs().ChooseOpenFile(this, MapFilesFilter(), tr("Choose the map to enlarge"));
   if (!chosen) return;
   if (*chosen == ui_->SourceMap->text()) {
     // The same name again: the file may have changed since it was recognised.
@@ -82,7 +81,7 @@ void TMapExtendForm::TLMapSaveClick() {
     CheckEnlargeSource(ui_->MapInfo->text().toStdString(), ui_->MapSize->text().toStdString());
   } catch (const InputRefused& refused) {
     ui_->ProgressInfo->setText(FailureLine(refused.what()));
-    Sink().ShowMessage(this, QString::fromStdString(refused.what()));
+    Sink().ShowMessage(this, EngineText(refused.what()));
     ui_->TLMapSave->setEnabled(true);
     return;
   }
@@ -90,9 +89,9 @@ void TMapExtendForm::TLMapSaveClick() {
   // with its name, map5.mul for Ter Mur as map0.mul for Felucca.
   const std::optional<QString> newPath =
       Dialogs().ChooseSaveFile(this, QFileInfo(ui_->SourceMap->text()).absoluteFilePath(),
-                               MapFilter, tr("Save the enlarged map as"));
+                               MapFilesFilter(), tr("Save the enlarged map as"));
   if (!newPath) {
-    ui_->ProgressInfo->setText(QStringLiteral("Cancelled: no map was written."));
+    ui_->ProgressInfo->setText(tr("Cancelled: no map was written."));
     ui_->TLMapSave->setEnabled(true);
     return;
   }
@@ -109,7 +108,7 @@ void TMapExtendForm::TLMapSaveClick() {
     EnlargeMap(request, *this, backups);
     const auto worked = std::chrono::steady_clock::now() - start;
     // The engine's last word is "Done"; the line goes on to say what was made.
-    ui_->ProgressInfo->setText(QStringLiteral("Done. Enlarged %1 (%2) into %3 (%4) in %5")
+    ui_->ProgressInfo->setText(tr("Done. Enlarged %1 (%2) into %3 (%4) in %5")
                                    .arg(QFileInfo(ui_->SourceMap->text()).fileName(),
                                         ui_->MapSize->text(), QFileInfo(*newPath).fileName(),
                                         FromView(LargestGeometry.sizeText), Seconds(worked)));

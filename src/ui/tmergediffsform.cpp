@@ -37,17 +37,17 @@ TMergeDiffsForm::TMergeDiffsForm(QWidget* owner, MessageSink& messages, CommandH
       folder_(Field(this, "DiffFolder")),
       number_(Field(this, "MapNumber")),
       height_(Field(this, "MapHeight")),
-      merge_(new QPushButton(QStringLiteral("&Merge"), this)),
+      merge_(new QPushButton(tr("&Merge"), this)),
       summary_(new QLabel(this)) {
   setObjectName(QStringLiteral("TMergeDiffsForm"));
-  setWindowTitle(QStringLiteral("Merge diff files"));
+  setWindowTitle(tr("Merge diff files"));
   merge_->setObjectName(QStringLiteral("MergeButton"));
   summary_->setObjectName(QStringLiteral("Summary"));
   summary_->setWordWrap(true);
-  staidx_->setPlaceholderText(QStringLiteral("empty to merge only the map diffs"));
-  folder_->setPlaceholderText(QStringLiteral("the map's folder when empty"));
-  number_->setPlaceholderText(QStringLiteral("from the map's name when empty"));
-  height_->setPlaceholderText(QStringLiteral("only for a map of an unknown size"));
+  staidx_->setPlaceholderText(tr("empty to merge only the map diffs"));
+  folder_->setPlaceholderText(tr("the map's folder when empty"));
+  number_->setPlaceholderText(tr("from the map's name when empty"));
+  height_->setPlaceholderText(tr("only for a map of an unknown size"));
 
   auto* mapBrowse = new QPushButton(QStringLiteral("..."), this);
   mapBrowse->setObjectName(QStringLiteral("MapBrowse"));
@@ -60,14 +60,14 @@ TMergeDiffsForm::TMergeDiffsForm(QWidget* owner, MessageSink& messages, CommandH
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(folderBrowse);
   auto* paths = new QFormLayout;
-  paths->addRow(LabelOf(this, QStringLiteral("&Map:"), map_), mapRow);
-  paths->addRow(LabelOf(this, QStringLiteral("Static &index:"), staidx_),
-                PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)")));
-  paths->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
-                PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
-  paths->addRow(LabelOf(this, QStringLiteral("&Diff folder:"), folder_), folderRow);
-  paths->addRow(LabelOf(this, QStringLiteral("Map &number:"), number_), number_);
-  paths->addRow(LabelOf(this, QStringLiteral("Map &height:"), height_), height_);
+  paths->addRow(LabelOf(this, tr("&Map:"), map_), mapRow);
+  paths->addRow(LabelOf(this, tr("Static &index:"), staidx_),
+                PathRow(this, staidx_, "StaidxBrowse", StaidxFilter()));
+  paths->addRow(LabelOf(this, tr("&Statics:"), statics_),
+                PathRow(this, statics_, "StaticsBrowse", StaticsFilter()));
+  paths->addRow(LabelOf(this, tr("&Diff folder:"), folder_), folderRow);
+  paths->addRow(LabelOf(this, tr("Map &number:"), number_), number_);
+  paths->addRow(LabelOf(this, tr("Map &height:"), height_), height_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(paths);
   layout->addWidget(merge_);
@@ -106,7 +106,7 @@ void TMergeDiffsForm::MergeClick() {
     const QString number = number_->text().trimmed();
     if (!number.isEmpty()) {
       const std::int32_t n = ParseInt(number.toStdString());
-      if (n < 0) throw InputRefused("The map number " + number.toStdString() + " is negative.");
+      if (n < 0) throw InputRefused(tr("The map number %1 is negative.").arg(number).toStdString());
       request.number = n;
     }
     request.heightText = height_->text().trimmed().toStdString();
@@ -115,9 +115,7 @@ void TMergeDiffsForm::MergeClick() {
     commands_.Run([&](Backups* backups) { result = MergeDiffs(request, progress, backups); });
     QString text = QString::fromStdString(MergeOutcomeText(result));
     if (result.staticsDiffsLeft) {
-      text += QStringLiteral(
-          " The statics diffs were not merged: give the static index and the "
-          "statics.");
+      text += tr(" The statics diffs were not merged: give the static index and the statics.");
     }
     summary_->setText(text);
   });

@@ -43,7 +43,7 @@ TNovaMapaForm::TNovaMapaForm(QWidget* owner, MessageSink& messages, CommandHisto
   }
   ui_->MapaVyber->setCurrentIndex(-1);
   // Current clients read their maps from UOP files; the statics stay MUL files either way.
-  uop_ = new QCheckBox(QStringLiteral("Create as UOP"), this);
+  uop_ = new QCheckBox(tr("Create as UOP"), this);
   uop_->setObjectName(QStringLiteral("CheckBoxUop"));
   ui_->Volby2->insertWidget(ui_->Volby2->indexOf(ui_->CheckBox3) + 1, uop_);
   setTabOrder(ui_->CheckBox3, uop_);
@@ -117,8 +117,8 @@ void TNovaMapaForm::VytvoritClick() {
   const QString folder = *chosen;
   const EmptyMapItem& item = EmptyMapItems()[static_cast<std::size_t>(Request(folder).item)];
   if (!ReplacingAgreed(folder, item)) {
-    ui_->Information->setText(QStringLiteral("Cancelled: the files in %1 were kept.")
-                                  .arg(QDir::toNativeSeparators(folder)));
+    ui_->Information->setText(
+        tr("Cancelled: the files in %1 were kept.").arg(QDir::toNativeSeparators(folder)));
     return;
   }
 
@@ -167,19 +167,20 @@ bool TNovaMapaForm::ReplacingAgreed(const QString& folder, const EmptyMapItem& i
   // An empty map over a finished one is hours of work gone: the user says so first.
   const QString last = existing.takeLast();
   const QString list =
-      existing.isEmpty() ? last : existing.join(QStringLiteral(", ")) + " and " + last;
-  return Sink().Ask(this, QStringLiteral("%1 already holds %2. Replace with empty files?")
+      existing.isEmpty() ? last : tr("%1 and %2").arg(existing.join(QStringLiteral(", ")), last);
+  return Sink().Ask(this, tr("%1 already holds %2. Replace with empty files?")
                               .arg(QDir::toNativeSeparators(folder), list));
 }
 
 QString TNovaMapaForm::DoneText(const QStringList& created, std::chrono::nanoseconds worked) {
   if (created.isEmpty()) {
-    return QStringLiteral("Done. Nothing was created: neither \"Map\" nor \"Statics\" is ticked");
+    return tr("Done. Nothing was created: neither \"Map\" nor \"Statics\" is ticked");
   }
   QStringList names = created;
   const QString last = names.takeLast();
-  const QString list = names.isEmpty() ? last : names.join(QStringLiteral(", ")) + " and " + last;
-  return QStringLiteral("Done. Created %1 in %2").arg(list, Seconds(worked));
+  const QString list =
+      names.isEmpty() ? last : tr("%1 and %2").arg(names.join(QStringLiteral(", ")), last);
+  return tr("Done. Created %1 in %2").arg(list, Seconds(worked));
 }
 
 }  // namespace quorvane::ui

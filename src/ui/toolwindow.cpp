@@ -8,6 +8,7 @@
 
 #include "core/errorreport.hpp"
 #include "ui/commandhistory.hpp"
+#include "ui/enginetexts.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/outcome.hpp"
 
@@ -55,7 +56,7 @@ void ToolWindow::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void ToolWindow::SetInfo(const std::string& text) { info_->setText(QString::fromStdString(text)); }
+void ToolWindow::SetInfo(const std::string& text) { info_->setText(EngineText(text)); }
 
 void ToolWindow::SetSecondLine(const std::string&) {}
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ui/enginetexts.hpp"
 #include "ui_tprubehform.h"
 
 namespace quorvane::ui {
@@ -172,15 +173,8 @@ bool SameWording(std::string_view a, std::string_view b) {
   }
 }
 
-// The engine's text as the window writes it. The engine's count of skipped tiles is misspelt
-// "Skiped", which the command line prints as it is; the window spells it right.
-QString Spelled(const std::string& text) {
-  constexpr std::string_view Misspelt = "Skiped ";
-  QString spelled = QString::fromStdString(text);
-  if (text.starts_with(Misspelt))
-    spelled.replace(0, static_cast<int>(Misspelt.size()), QStringLiteral("Skipped "));
-  return spelled;
-}
+// The engine's text as the window writes it: in the window's language, spelled right.
+QString Spelled(const std::string& text) { return EngineText(text); }
 
 // One text of the window: what the engine set last and what the window shows.
 struct Line {

@@ -1,5 +1,6 @@
 #include "ui/tquorvaneform.hpp"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -48,6 +49,7 @@
 #include "core/version.hpp"
 #include "tools/compact.hpp"
 #include "ui/commandhistory.hpp"
+#include "ui/formrows.hpp"
 #include "ui/mappreview.hpp"
 #include "ui/messagesink.hpp"
 #include "ui/outcome.hpp"
@@ -97,12 +99,10 @@ QString DefaultPicker(QWidget* parent, const TQuorvaneForm::FileDialogRequest& r
                                       request.filters.join(QStringLiteral(";;")), &selected);
 }
 
-const QString MapFilter = QStringLiteral("Map MUL (*.mul)");
-const QString StaidxFilter = QStringLiteral("Staidx MUL (*.mul)");
-const QString StaticsFilter = QStringLiteral("Statics MUL (*.mul)");
+QString MapFilter() { return TQuorvaneForm::tr("Map MUL (*.mul)"); }
 // Offered by every path dialog around the field's own filter.
-const QString AnyMapFilter = QStringLiteral("Map files (*.mul *.uop)");
-const QString AllFilesFilter = QStringLiteral("All files (*)");
+QString AnyMapFilter() { return TQuorvaneForm::tr("Map files (*.mul *.uop)"); }
+QString AllFilesFilter() { return TQuorvaneForm::tr("All files (*)"); }
 
 // The controls whose state the settings file keeps, each with where it is kept.
 using EditOfForm = QLineEdit* Ui::TQuorvaneForm::*;
@@ -202,9 +202,9 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidge
 
   // The draw never reaches the upper bound; said where the bounds are typed, since "from 10 to
   // 20" reads as 20 included.
-  const QString altitudeHint = QStringLiteral(
-      "The altitude the copy sets or adds: Z1 when Z2 equals it, otherwise a random altitude from "
-      "Z1 up to Z2 - 1 for each cell");
+  const QString altitudeHint =
+      tr("The altitude the copy sets or adds: Z1 when Z2 equals it, otherwise a random altitude "
+         "from Z1 up to Z2 - 1 for each cell");
   for (QWidget* altitude :
        {static_cast<QWidget*>(ui_->CAZ1), static_cast<QWidget*>(ui_->CAZ2),
         static_cast<QWidget*>(ui_->CAZ1Text), static_cast<QWidget*>(ui_->CAZ2Text)}) {
@@ -213,6 +213,7 @@ TQuorvaneForm::TQuorvaneForm(ProgramPlaces places, MessageSink& messages, QWidge
 
   BuildFrame();
   AddMapPreviewControls();
+  AddLanguageMenu();
   ConnectHandlers();
   Guarded([this] { FormCreate(); });
   ConnectSettingsSaves();
@@ -397,7 +398,7 @@ void TQuorvaneForm::ConnectHandlers() {
   connect(ui_->Zalohovat, &QAction::triggered, this, guarded(&TQuorvaneForm::ZalohovatClick));
   connect(ui_->PrazdnaMapa, &QAction::triggered, this, guarded(&TQuorvaneForm::PrazdnaMapaClick));
   connect(ui_->RozsiritMapu, &QAction::triggered, this, guarded(&TQuorvaneForm::RozsiritMapuClick));
-  QAction* convert = ui_->Nastroje->addAction(QStringLiteral("Con&vert MUL / UOP…"));
+  QAction* convert = ui_->Nastroje->addAction(tr("Con&vert MUL / UOP…"));
   convert->setObjectName(QStringLiteral("PrevestMapu"));
   connect(convert, &QAction::triggered, this,
           [this] { Guarded([this] { TConvertForm(this, messages_, commands_).exec(); }); });
@@ -405,7 +406,7 @@ void TQuorvaneForm::ConnectHandlers() {
           guarded(&TQuorvaneForm::OveritSouboryClick));
   connect(ui_->ZhutnitStatiku, &QAction::triggered, this,
           guarded(&TQuorvaneForm::ZhutnitStatikuClick));
-  QAction* mergeDiffs = ui_->Nastroje->addAction(QStringLiteral("&Merge diff files…"));
+  QAction* mergeDiffs = ui_->Nastroje->addAction(tr("&Merge diff files…"));
   mergeDiffs->setObjectName(QStringLiteral("SloucitRozdily"));
   connect(mergeDiffs, &QAction::triggered, this, [this] {
     Guarded([this] {
@@ -416,7 +417,7 @@ void TQuorvaneForm::ConnectHandlers() {
   });
   // Terrain goes out of the source's region (a selection in the preview fills it) and back in
   // at the destination's place, the destination's statics following when statics are copied.
-  QAction* exportTerrain = ui_->Nastroje->addAction(QStringLiteral("E&xport terrain…"));
+  QAction* exportTerrain = ui_->Nastroje->addAction(tr("E&xport terrain…"));
   exportTerrain->setObjectName(QStringLiteral("VyveztTeren"));
   connect(exportTerrain, &QAction::triggered, this, [this] {
     Guarded([this] {
@@ -426,7 +427,7 @@ void TQuorvaneForm::ConnectHandlers() {
       window.exec();
     });
   });
-  QAction* importTerrain = ui_->Nastroje->addAction(QStringLiteral("&Import terrain…"));
+  QAction* importTerrain = ui_->Nastroje->addAction(tr("&Import terrain…"));
   importTerrain->setObjectName(QStringLiteral("DoveztTeren"));
   connect(importTerrain, &QAction::triggered, this, [this] {
     Guarded([this] {
@@ -549,7 +550,7 @@ bool TQuorvaneForm::FormClose() {
   saveSoon_->stop();
   if (SaveSettings()) return true;
   messages_.ShowError(
-      this, QStringLiteral("Unable to write to %1")
+      this, tr("Unable to write to %1")
                 .arg(SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig)
                          .BesideProgram()));
   return false;
@@ -699,9 +700,9 @@ void TQuorvaneForm::PickInto(QLineEdit* field, const QString& title, const QStri
   FileDialogRequest request;
   request.title = title;
   request.startFolder = StartFolder(field);
-  request.filters = QStringList{AnyMapFilter, ownFilter, AllFilesFilter};
+  request.filters = QStringList{AnyMapFilter(), ownFilter, AllFilesFilter()};
   // A map may be a container too; an index or statics file is always a MUL file.
-  request.selectedFilter = ownFilter == MapFilter ? AnyMapFilter : ownFilter;
+  request.selectedFilter = ownFilter == MapFilter() ? AnyMapFilter() : ownFilter;
   const QString chosen = picker_(this, request);
   if (chosen.isEmpty()) return;
   lastFolder_ = QFileInfo(chosen).absolutePath();
@@ -711,23 +712,22 @@ void TQuorvaneForm::PickInto(QLineEdit* field, const QString& title, const QStri
 
 // Each dialog's title names the one file it picks.
 void TQuorvaneForm::NajitZdrojTLClick() {
-  PickInto(ui_->ZdrojCesta, QStringLiteral("Choose the source map"), MapFilter);
+  PickInto(ui_->ZdrojCesta, tr("Choose the source map"), MapFilter());
 }
 void TQuorvaneForm::ZdrojStaidxClick() {
-  PickInto(ui_->ZCestaStaidx, QStringLiteral("Choose the source staidx file"), StaidxFilter);
+  PickInto(ui_->ZCestaStaidx, tr("Choose the source staidx file"), StaidxFilter());
 }
 void TQuorvaneForm::ZdrojStaticsClick() {
-  PickInto(ui_->ZCestaStatics, QStringLiteral("Choose the source statics file"), StaticsFilter);
+  PickInto(ui_->ZCestaStatics, tr("Choose the source statics file"), StaticsFilter());
 }
 void TQuorvaneForm::NajitCilTLClick() {
-  PickInto(ui_->CilCesta, QStringLiteral("Choose the destination map"), MapFilter);
+  PickInto(ui_->CilCesta, tr("Choose the destination map"), MapFilter());
 }
 void TQuorvaneForm::CilStaidxClick() {
-  PickInto(ui_->CCestaStaidx, QStringLiteral("Choose the destination staidx file"), StaidxFilter);
+  PickInto(ui_->CCestaStaidx, tr("Choose the destination staidx file"), StaidxFilter());
 }
 void TQuorvaneForm::CilStaticsClick() {
-  PickInto(ui_->CCestaStatics, QStringLiteral("Choose the destination statics file"),
-           StaticsFilter);
+  PickInto(ui_->CCestaStatics, tr("Choose the destination statics file"), StaticsFilter());
 }
 
 // ---- Coordinate checks --------------------------------------------------------------------
@@ -952,10 +952,10 @@ QString SplitSides(const CopyRequest& request) {
   QStringList sides;
   const QString source = SplitFolders(path(request.sourceMapPath), path(request.sourceStaidxPath),
                                       path(request.sourceStaticsPath));
-  if (!source.isEmpty()) sides << QStringLiteral("source: ") + source;
+  if (!source.isEmpty()) sides << TQuorvaneForm::tr("source: %1").arg(source);
   const QString dest = SplitFolders(path(request.destMapPath), path(request.destStaidxPath),
                                     path(request.destStaticsPath));
-  if (!dest.isEmpty()) sides << QStringLiteral("destination: ") + dest;
+  if (!dest.isEmpty()) sides << TQuorvaneForm::tr("destination: %1").arg(dest);
   return sides.join(QStringLiteral(", "));
 }
 
@@ -986,12 +986,11 @@ void TQuorvaneForm::KopirovatClick() {
     // field only; the user says whether it is meant before anything is written.
     const QString split = SplitSides(request);
     if (!split.isEmpty() &&
-        !messages_.Ask(this, QStringLiteral("The files of one side are not in one folder: %1.\n"
-                                            "Copy anyway?")
-                                 .arg(split))) {
-      ShowOutcome(QStringLiteral("Nothing was copied: the files of one side are not in one "
-                                 "folder (%1)")
-                      .arg(split));
+        !messages_.Ask(
+            this,
+            tr("The files of one side are not in one folder: %1.\nCopy anyway?").arg(split))) {
+      ShowOutcome(
+          tr("Nothing was copied: the files of one side are not in one folder (%1)").arg(split));
       return;
     }
     PrubehProgress windows(this);
@@ -1004,9 +1003,8 @@ void TQuorvaneForm::KopirovatClick() {
     if (!split.isEmpty()) outcome += QStringLiteral(" (%1)").arg(split);
     if (request.copyStatics &&
         MostlyUnreferenced(request.destStaidxPath, request.destStaticsPath)) {
-      outcome += QStringLiteral(
-                     "; more than half of %1 is records no block uses any more: Tools → Compact "
-                     "statics gives the room back")
+      outcome += tr("; more than half of %1 is records no block uses any more: Tools → Compact "
+                    "statics gives the room back")
                      .arg(QFileInfo(QFile::decodeName(request.destStaticsPath.c_str())).fileName());
     }
     ShowOutcome(outcome);
@@ -1033,7 +1031,7 @@ void TQuorvaneForm::Konec1Click() { close(); }
 
 void TQuorvaneForm::VratitPrikazClick() {
   if (commands_.Undo(this, messages_)) {
-    messages_.ShowMessage(this, QStringLiteral("The files of the last command were put back."));
+    messages_.ShowMessage(this, tr("The files of the last command were put back."));
   }
 }
 
@@ -1043,7 +1041,7 @@ void TQuorvaneForm::ZalohovatClick() {
   commands_.SetKeepBackups(keep);
   const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
   if (!file.Save(BackupSettings{keep})) {
-    messages_.ShowError(this, QStringLiteral("Unable to write to %1").arg(file.BesideProgram()));
+    messages_.ShowError(this, tr("Unable to write to %1").arg(file.BesideProgram()));
   }
 }
 
@@ -1090,18 +1088,56 @@ void TQuorvaneForm::ChangelogCeskyClick() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(DocumentFile("changelog.txt")));
 }
 
+void TQuorvaneForm::AddLanguageMenu() {
+  auto* menu = new QMenu(tr("&Language"), ui_->Pomoc1);
+  menu->setObjectName(QStringLiteral("Jazyk"));
+  ui_->Pomoc1->addMenu(menu);
+  auto* choices = new QActionGroup(menu);
+  const Language chosen = SettingsFile(places_.settingsBesideProgram, places_.settingsInUserConfig)
+                              .LoadLanguage()
+                              .language;
+  struct Choice {
+    Language language;
+    QString text;
+    const char* name;
+  };
+  // Each language is named in itself, so that whoever cannot read the current one finds theirs.
+  const Choice offered[] = {{Language::System, tr("&System"), "JazykSystem"},
+                            {Language::English, QStringLiteral("&English"), "JazykAnglicky"},
+                            {Language::Czech, QStringLiteral("Če&ština"), "JazykCesky"}};
+  for (const Choice& choice : offered) {
+    QAction* action = menu->addAction(choice.text);
+    action->setObjectName(QString::fromLatin1(choice.name));
+    action->setCheckable(true);
+    action->setChecked(choice.language == chosen);
+    choices->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, language = choice.language] { Guarded([&] { JazykClick(language); }); });
+  }
+}
+
+void TQuorvaneForm::JazykClick(Language language) {
+  const SettingsFile file(places_.settingsBesideProgram, places_.settingsInUserConfig);
+  if (!file.Save(LanguageSettings{language})) {
+    messages_.ShowError(this, tr("Unable to write to %1").arg(file.BesideProgram()));
+    return;
+  }
+  messages_.ShowMessage(this,
+                        tr("The chosen language is used from the next start of the program."));
+}
+
 // ---- Map preview --------------------------------------------------------------------------
 
 void TQuorvaneForm::AddMapPreviewControls() {
-  auto* view = new QMenu(QStringLiteral("&View"), ui_->HlavniMenu);
+  auto* view = new QMenu(tr("&View"), ui_->HlavniMenu);
   view->setObjectName(QStringLiteral("Zobrazit"));
-  QAction* preview = view->addAction(QStringLiteral("&Map preview"));
+  QAction* preview = view->addAction(tr("&Map preview"));
   preview->setObjectName(QStringLiteral("NahledMapy"));
   ui_->HlavniMenu->insertMenu(ui_->Pomoc1->menuAction(), view);
   connect(preview, &QAction::triggered, this, [this] { ShowMapPreview(); });
 
   // The button sits just before COPY, wherever COPY is.
-  auto* button = new QPushButton(QStringLiteral("Map p&review"), this);
+  auto* button = new QPushButton(tr("Map p&review"), this);
   button->setObjectName(QStringLiteral("NahledMapyTL"));
   // The status bar squeezes what it holds; the button keeps room for its whole text.
   const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);

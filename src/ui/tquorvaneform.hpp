@@ -20,7 +20,8 @@
 //   Upravy          edit: VratitPrikaz (undo last command), Zalohovat (keep backups)
 //   Nastroje        tools: PrazdnaMapa (empty map), RozsiritMapu (enlarge map), OveritSoubory
 //                   (verify files), ZhutnitStatiku (compact statics)
-//   Pomoc1          help menu: Napoveda (help), Oprogramu (about), ChangelogCesky (Czech)
+//   Pomoc1          help menu: Napoveda (help), Oprogramu (about), ChangelogCesky (Czech),
+//                   Jazyk (language: JazykSystem, JazykAnglicky, JazykCesky)
 //   StavovyRadek    status bar under the window; Vysledek (result) its outcome line
 
 #include <QHash>
@@ -124,6 +125,7 @@ class TQuorvaneForm : public QMainWindow {
   void BuildFrame();
   void ConnectHandlers();
   void AddMapPreviewControls();
+  void AddLanguageMenu();
   // Today's size at the least where the screen has room, only ever wider; on a smaller screen
   // the window takes what there is and the fields scroll.
   void FitToScreen();
@@ -191,6 +193,8 @@ class TQuorvaneForm : public QMainWindow {
   void NapovedaClick();
   void ChangelogEnglishClick();
   void ChangelogCeskyClick();
+  // Keeps the language for the next start: the windows already open keep theirs.
+  void JazykClick(Language language);
 
   // Runs a handler and shows what escapes it, the one place where errors become message boxes.
   // The window stays open whatever the error, with everything typed.

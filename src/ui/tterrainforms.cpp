@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -23,9 +24,6 @@
 
 namespace quorvane::ui {
 namespace {
-
-const QString PictureFilter = QStringLiteral("PNG picture (*.png)");
-const QString MapFilter = QStringLiteral("Ultima Online MAP (*.mul *.uop)");
 
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -102,43 +100,43 @@ TerrainWindow::TerrainWindow(QWidget* owner, MessageSink& messages, CommandHisto
       information_(new QLabel(this)),
       bar_(new QProgressBar(this)),
       rows_(new QFormLayout) {
-  height_->setPlaceholderText(QStringLiteral("only for a map of an unknown size"));
+  height_->setPlaceholderText(tr("only for a map of an unknown size"));
   information_->setObjectName(QStringLiteral("Information"));
   information_->setWordWrap(true);
   bar_->setObjectName(QStringLiteral("ProgressBar"));
   bar_->setRange(0, 100);
   bar_->setValue(0);
 
-  rows_->addRow(LabelOf(this, QStringLiteral("&Map:"), map_),
-                PathRow(this, map_, "MapBrowse", MapFilter));
-  rows_->addRow(LabelOf(this, QStringLiteral("Map &height:"), height_), height_);
-  const QString verb = saving ? QStringLiteral("write") : QStringLiteral("read");
-  altitude_->setPlaceholderText(saving
-                                    ? QStringLiteral("8-bit grey, altitude + 128; empty for none")
-                                    : QStringLiteral("grey; a transparent pixel keeps its cell"));
-  tiles_->setPlaceholderText(
-      saving ? QStringLiteral("16-bit grey, the tile's number; empty for none")
-             : QStringLiteral("16-bit grey; a transparent pixel keeps its cell"));
-  const auto pictureRow = [&](QLineEdit* field, const char* button, const QString& what,
+  rows_->addRow(LabelOf(this, tr("&Map:"), map_),
+                PathRow(this, map_, "MapBrowse", MapFilesFilter()));
+  rows_->addRow(LabelOf(this, tr("Map &height:"), height_), height_);
+  altitude_->setPlaceholderText(saving ? tr("8-bit grey, altitude + 128; empty for none")
+                                       : tr("grey; a transparent pixel keeps its cell"));
+  tiles_->setPlaceholderText(saving ? tr("16-bit grey, the tile's number; empty for none")
+                                    : tr("16-bit grey; a transparent pixel keeps its cell"));
+  const auto pictureRow = [&](QLineEdit* field, const char* button, const QString& title,
                               const QString& proposed) {
-    const QString title = QStringLiteral("Choose the %1 picture to %2").arg(what, verb);
     return BrowseRow(this, field, button, [this, field, title, proposed, saving] {
       if (saving) {
         const QString name = field->text().isEmpty() ? proposed : field->text();
-        if (const auto chosen = Dialogs().ChooseSaveFile(this, name, PictureFilter, title)) {
+        if (const auto chosen = Dialogs().ChooseSaveFile(this, name, PictureFilter(), title)) {
           field->setText(*chosen);
         }
-      } else if (const auto chosen = Dialogs().ChooseOpenFile(this, PictureFilter, title)) {
+      } else if (const auto chosen = Dialogs().ChooseOpenFile(this, PictureFilter(), title)) {
         field->setText(*chosen);
       }
     });
   };
-  pictureRows_ = {
-      {LabelOf(this, QStringLiteral("&Altitude picture:"), altitude_),
-       pictureRow(altitude_, "AltitudeBrowse", QStringLiteral("altitude"),
-                  QStringLiteral("altitude.png"))},
-      {LabelOf(this, QStringLiteral("&Tiles picture:"), tiles_),
-       pictureRow(tiles_, "TilesBrowse", QStringLiteral("tiles"), QStringLiteral("tiles.png"))}};
+  pictureRows_ = {{LabelOf(this, tr("&Altitude picture:"), altitude_),
+                   pictureRow(altitude_, "AltitudeBrowse",
+                              saving ? tr("Choose the altitude picture to write")
+                                     : tr("Choose the altitude picture to read"),
+                              QStringLiteral("altitude.png"))},
+                  {LabelOf(this, tr("&Tiles picture:"), tiles_),
+                   pictureRow(tiles_, "TilesBrowse",
+                              saving ? tr("Choose the tiles picture to write")
+                                     : tr("Choose the tiles picture to read"),
+                              QStringLiteral("tiles.png"))}};
 }
 
 void TerrainWindow::AddPictureRows() {
@@ -154,6 +152,11 @@ void TerrainWindow::Arrange() {
   progress->addWidget(bar_, 1);
   progress->addWidget(percent);
   progress->addWidget(run_);
+  // The button's own size hint leaves some styles too little room for a longer translation.
+  const int margin = run_->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, run_);
+  run_->setMinimumWidth(
+      std::max(run_->sizeHint().width(),
+               run_->fontMetrics().size(Qt::TextShowMnemonic, run_->text()).width() + 4 * margin));
   BindProgress(information_, bar_, percent);
 
   auto* layout = new QVBoxLayout(this);
@@ -188,19 +191,18 @@ void TerrainWindow::showEvent(QShowEvent* event) {
 
 TExportTerrainForm::TExportTerrainForm(QWidget* owner, MessageSink& messages,
                                        CommandHistory& commands)
-    : TerrainWindow(owner, messages, commands, QStringLiteral("&Export"), true),
+    : TerrainWindow(owner, messages, commands, tr("&Export"), true),
       x1_(Field(this, "X1")),
       y1_(Field(this, "Y1")),
       x2_(Field(this, "X2")),
       y2_(Field(this, "Y2")) {
   setObjectName(QStringLiteral("TExportTerrainForm"));
-  setWindowTitle(QStringLiteral("Export terrain"));
+  setWindowTitle(tr("Export terrain"));
   run_->setObjectName(QStringLiteral("ExportButton"));
-  rows_->addRow(new QLabel(QStringLiteral("Region:"), this),
-                NumbersRow(this, {{QStringLiteral("X&1"), x1_},
-                                  {QStringLiteral("Y1"), y1_},
-                                  {QStringLiteral("X&2"), x2_},
-                                  {QStringLiteral("Y2"), y2_}}));
+  rows_->addRow(new QLabel(tr("Region:"), this), NumbersRow(this, {{QStringLiteral("X&1"), x1_},
+                                                                   {QStringLiteral("Y1"), y1_},
+                                                                   {QStringLiteral("X&2"), x2_},
+                                                                   {QStringLiteral("Y2"), y2_}}));
   AddPictureRows();
   Arrange();
   connect(run_, &QPushButton::clicked, this, &TExportTerrainForm::ExportClick);
@@ -233,9 +235,9 @@ void TExportTerrainForm::ExportClick() {
     for (const QLineEdit* field : {altitude_, tiles_}) {
       if (!field->text().isEmpty()) written << QFileInfo(field->text()).fileName();
     }
-    information_->setText(QStringLiteral("Wrote %1: the cells %2,%3 to %4,%5 in %6.")
-                              .arg(written.join(QStringLiteral(" and ")), Trimmed(x1_),
-                                   Trimmed(y1_), Trimmed(x2_), Trimmed(y2_),
+    information_->setText(tr("Wrote %1: the cells %2,%3 to %4,%5 in %6.")
+                              .arg(written.join(tr(" and ")), Trimmed(x1_), Trimmed(y1_),
+                                   Trimmed(x2_), Trimmed(y2_),
                                    Seconds(std::chrono::steady_clock::now() - start)));
   });
 }
@@ -244,21 +246,20 @@ void TExportTerrainForm::ExportClick() {
 
 TImportTerrainForm::TImportTerrainForm(QWidget* owner, MessageSink& messages,
                                        CommandHistory& commands)
-    : TerrainWindow(owner, messages, commands, QStringLiteral("&Import"), false),
+    : TerrainWindow(owner, messages, commands, tr("&Import"), false),
       x_(Field(this, "X")),
       y_(Field(this, "Y")),
-      fromRegion_(Tick(this, "PlaceFromRegion", QStringLiteral("or where it was &exported from"))),
+      fromRegion_(Tick(this, "PlaceFromRegion", tr("or where it was &exported from"))),
       staidx_(Field(this, "StaidxPath")),
       statics_(Field(this, "StaticsPath")),
-      follow_(Tick(this, "StaticsFollow", QStringLiteral("Statics &follow the land's altitude"))),
-      inMemory_(Tick(this, "InMemory", QStringLiteral("&Load files into memory"))) {
+      follow_(Tick(this, "StaticsFollow", tr("Statics &follow the land's altitude"))),
+      inMemory_(Tick(this, "InMemory", tr("&Load files into memory"))) {
   setObjectName(QStringLiteral("TImportTerrainForm"));
-  setWindowTitle(QStringLiteral("Import terrain"));
+  setWindowTitle(tr("Import terrain"));
   run_->setObjectName(QStringLiteral("ImportButton"));
-  fromRegion_->setToolTip(
-      QStringLiteral("Uses the Region an exported picture carries instead of X and Y"));
-  staidx_->setPlaceholderText(QStringLiteral("empty: the statics are not touched"));
-  statics_->setPlaceholderText(QStringLiteral("empty: the statics are not touched"));
+  fromRegion_->setToolTip(tr("Uses the Region an exported picture carries instead of X and Y"));
+  staidx_->setPlaceholderText(tr("empty: the statics are not touched"));
+  statics_->setPlaceholderText(tr("empty: the statics are not touched"));
   follow_->setChecked(true);
   inMemory_->setChecked(true);
 
@@ -266,11 +267,11 @@ TImportTerrainForm::TImportTerrainForm(QWidget* owner, MessageSink& messages,
   // The place and its alternative on one row, so that the window fits a small screen.
   QHBoxLayout* place = NumbersRow(this, {{QStringLiteral("&X"), x_}, {QStringLiteral("&Y"), y_}});
   place->insertWidget(place->count() - 1, fromRegion_);
-  rows_->addRow(new QLabel(QStringLiteral("Top left cell:"), this), place);
-  rows_->addRow(LabelOf(this, QStringLiteral("Static i&ndex:"), staidx_),
-                PathRow(this, staidx_, "StaidxBrowse", QStringLiteral("Staidx MUL (*.mul)")));
-  rows_->addRow(LabelOf(this, QStringLiteral("&Statics:"), statics_),
-                PathRow(this, statics_, "StaticsBrowse", QStringLiteral("Statics MUL (*.mul)")));
+  rows_->addRow(new QLabel(tr("Top left cell:"), this), place);
+  rows_->addRow(LabelOf(this, tr("Static i&ndex:"), staidx_),
+                PathRow(this, staidx_, "StaidxBrowse", StaidxFilter()));
+  rows_->addRow(LabelOf(this, tr("&Statics:"), statics_),
+                PathRow(this, statics_, "StaticsBrowse", StaticsFilter()));
   auto* ticks = new QHBoxLayout;
   ticks->addWidget(follow_);
   ticks->addWidget(inMemory_);
@@ -315,20 +316,17 @@ void TImportTerrainForm::ImportClick() {
     request.wholeFile = inMemory_->isChecked();
     const auto start = std::chrono::steady_clock::now();
     const ImportTerrainResult result = ImportTerrain(request, lines, backups);
-    QString text =
-        QStringLiteral("Terrain imported at %1,%2 (%3x%4 cells): %5 changed")
-            .arg(result.x)
-            .arg(result.y)
-            .arg(result.width)
-            .arg(result.height)
-            .arg(Count(static_cast<std::int64_t>(result.changedCells)) +
-                 (result.changedCells == 1 ? QStringLiteral(" cell") : QStringLiteral(" cells")));
+    QString text = tr("Terrain imported at %1,%2 (%3x%4 cells): %5 changed")
+                       .arg(result.x)
+                       .arg(result.y)
+                       .arg(result.width)
+                       .arg(result.height)
+                       .arg(Cells(static_cast<std::int64_t>(result.changedCells)));
     if (!request.staidxPath.empty()) {
-      text += QStringLiteral(", %1 statics moved")
-                  .arg(Count(static_cast<std::int64_t>(result.movedStatics)));
+      text += tr(", %1 statics moved").arg(Count(static_cast<std::int64_t>(result.movedStatics)));
     }
-    information_->setText(
-        text + QStringLiteral(" in %1.").arg(Seconds(std::chrono::steady_clock::now() - start)));
+    information_->setText(text +
+                          tr(" in %1.").arg(Seconds(std::chrono::steady_clock::now() - start)));
   });
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstdint>
+
 #include "ui/mapfilesdialog.hpp"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+
+namespace quorvane {
+enum class Severity;
+}  // namespace quorvane
 
 namespace quorvane::ui {
 
@@ -22,6 +28,10 @@ class TVerifyForm : public MapFilesDialog {
 
  private:
   void VerifyClick();
+  static QString Kind(Severity severity);
+  static QString Errors(std::uint64_t n);
+  static QString Warnings(std::uint64_t n);
+  static QString Notes(std::uint64_t n);
 
   QLineEdit* tileData_;  // empty for a tiledata.mul beside the map
   QPushButton* verify_;

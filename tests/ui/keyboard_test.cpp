@@ -13,12 +13,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include "support/controls.hpp"
 #include "support/programfolder.hpp"
 #include "support/recordingsink.hpp"
+#include "ui/language.hpp"
 #include "ui/tquorvaneform.hpp"
 
 namespace quorvane::test {
@@ -75,8 +77,16 @@ class KeyboardTest : public QObject {
  private slots:
   // One letter for one control: a letter used twice would only cycle between its owners. The
   // menus of the menu bar share the letters with the window's controls; the items of each menu
-  // have letters of their own.
+  // have letters of their own. The same in every language of the window.
+  void mnemonicsAreUniqueAndEverywhere_data() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("en") << ui::EnglishCode;
+    QTest::newRow("cs") << ui::CzechCode;
+  }
   void mnemonicsAreUniqueAndEverywhere() {
+    QFETCH(QString, code);
+    QVERIFY(ui::UseLanguage(code));
+    const auto english = qScopeGuard([] { ui::UseLanguage(ui::EnglishCode); });
     ProgramFolder folder;
     RecordingSink sink;
     TQuorvaneForm form(folder.Places(), sink);
@@ -109,8 +119,8 @@ class KeyboardTest : public QObject {
       QHash<QChar, QString> items;
       for (const QAction* item : menu->actions()) claim(items, item->objectName(), item->text());
     }
-    QCOMPARE(owners, QStringList());
-    QCOMPARE(missing, QStringList());
+    QVERIFY2(owners.isEmpty(), qPrintable(owners.join(QStringLiteral("; "))));
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     // The labels that lead to fields the keyboard otherwise reaches only by Tab.
     for (const char* label : {"ZdrojText", "CilText", "Label1"}) {
       QVERIFY2(Child<QLabel>(form, label)->buddy() != nullptr, label);

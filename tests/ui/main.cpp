@@ -7,6 +7,7 @@ int RunMapPreviewTests(int argc, char** argv);
 int RunFilesFoundTests(int argc, char** argv);
 int RunKeyboardTests(int argc, char** argv);
 int RunUndoTests(int argc, char** argv);
+int RunLanguageTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   failed += RunFilesFoundTests(argc, argv);
   failed += RunKeyboardTests(argc, argv);
   failed += RunUndoTests(argc, argv);
+  failed += RunLanguageTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }

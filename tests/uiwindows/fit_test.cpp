@@ -24,6 +24,7 @@
 #include "support/recordingsink.hpp"
 #include "support/uncut.hpp"
 #include "ui/commandhistory.hpp"
+#include "ui/language.hpp"
 #include "ui/mappreview.hpp"
 #include "ui/mappreviewpane.hpp"
 #include "ui/tcompactform.hpp"
@@ -60,6 +61,12 @@ QString OutsideOf(const QWidget& window, const QRect& area) {
 
 QString Scale() { return qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")); }
 
+// The windows' language of this run (QUORVANE_TEST_LANGUAGE, set by CTest): Czech texts are
+// longer than their English sources.
+QString LanguageOfRun() {
+  return qEnvironmentVariable("QUORVANE_TEST_LANGUAGE", quorvane::ui::EnglishCode);
+}
+
 // Checks one shown window at one font size and keeps a picture of it.
 void CheckFits(QWidget& window, const QString& name) {
   window.show();
@@ -72,8 +79,11 @@ void CheckFits(QWidget& window, const QString& name) {
   const QStringList cut = quorvane::test::CutTexts(&window);
   QVERIFY2(cut.isEmpty(), qPrintable(name + ": " + cut.join(", ")));
   quorvane::test::SaveGrab(
-      &window, QStringLiteral("fit-%1-%2-%3.png")
-                   .arg(name, Scale(), QString::number(QApplication::font().pointSize())));
+      &window,
+      QStringLiteral("fit-%1-%2-%3%4.png")
+          .arg(name, Scale(), QString::number(QApplication::font().pointSize()),
+               LanguageOfRun() == quorvane::ui::EnglishCode ? QString()
+                                                            : QLatin1Char('-') + LanguageOfRun()));
 }
 
 // The preview's files without a main window: one custom map 64 cells square on both sides.
@@ -133,7 +143,10 @@ class FitTest : public QObject {
     QTest::newRow("11 pt") << 11;
   }
 
-  void initTestCase() { defaultFont_ = QApplication::font(); }
+  void initTestCase() {
+    defaultFont_ = QApplication::font();
+    QVERIFY(quorvane::ui::UseLanguage(LanguageOfRun()));
+  }
 
   // With the longest map names the window can show, in both map boxes.
   void mainWindow() {
