@@ -134,6 +134,28 @@ TestPicture ReadTestPng(const std::string& path) {
   return p;
 }
 
+namespace {
+
+// The chunks one by one, so that libpng packs nothing itself. A frame of its own for libpng's
+// jump back on an error: nothing in it needs destroying, and no local of the caller's can be
+// clobbered.
+void WriteChunks(std::FILE* file, const std::string& path, const std::uint8_t (&header)[13],
+                 const std::vector<std::uint8_t>& packed) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, nullptr);
+    throw std::runtime_error("libpng could not write " + path);
+  }
+  png_init_io(png, file);
+  png_write_sig(png);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IHDR"), header, sizeof header);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), packed.data(), packed.size());
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  png_destroy_write_struct(&png, nullptr);
+}
+
+}  // namespace
+
 void WriteGreyPngOfData(const std::string& path, int w, int h, std::size_t unpacked,
                         std::size_t damagedTail) {
   const std::vector<std::uint8_t> rows(unpacked, 0);
@@ -149,13 +171,6 @@ void WriteGreyPngOfData(const std::string& path, int w, int h, std::size_t unpac
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) throw std::runtime_error("cannot create " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, nullptr);
-    throw std::runtime_error("libpng could not write " + path);
-  }
-  png_init_io(png, file.get());
-  // The chunks one by one, so that libpng packs nothing itself.
   const auto u32 = [](std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v >> 24);
     p[1] = static_cast<std::uint8_t>(v >> 16);
@@ -166,11 +181,7 @@ void WriteGreyPngOfData(const std::string& path, int w, int h, std::size_t unpac
   u32(header, static_cast<std::uint32_t>(w));
   u32(header + 4, static_cast<std::uint32_t>(h));
   header[8] = 8;  // bits, grey, deflate, no filter method of its own, not interlaced
-  png_write_sig(png);
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IHDR"), header, sizeof header);
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), packed.data(), packed.size());
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-  png_destroy_write_struct(&png, nullptr);
+  WriteChunks(file.get(), path, header, packed);
 }
 
 }  // namespace quorvane::test
