@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -256,23 +257,22 @@ std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index,
                                        std::uint64_t staticsSize) {
   // One bit per byte of the statics, set where an entry points: entries may overlap and stand in
   // any order, and marking them costs one pass over the index where sorting them cost many
-  // (the window asks after every statics copy).
-  using Word = std::uint64_t;
-  constexpr std::uint64_t Bits = 64;
-  std::vector<Word> referenced(static_cast<std::size_t>((staticsSize + Bits - 1) / Bits));
-  const auto mark = [&referenced](std::uint64_t begin, std::uint64_t end) {
+  // (the window asks after every statics copy). The bits start zero where the system maps them.
+  constexpr std::uint64_t Bits = 8;
+  LargeBuffer referenced(static_cast<std::size_t>((staticsSize + Bits - 1) / Bits));
+  std::byte* bits = referenced.Data();
+  const auto mark = [bits](std::uint64_t begin, std::uint64_t end) {
     const std::uint64_t first = begin / Bits;
     const std::uint64_t last = (end - 1) / Bits;
-    const Word head = ~Word{0} << (begin % Bits);
-    const Word tail = ~Word{0} >> (Bits - 1 - (end - 1) % Bits);
+    const auto head = static_cast<std::byte>(0xFFu << (begin % Bits));
+    const auto tail = static_cast<std::byte>(0xFFu >> (Bits - 1 - (end - 1) % Bits));
     if (first == last) {
-      referenced[first] |= head & tail;
+      bits[first] |= head & tail;
       return;
     }
-    referenced[first] |= head;
-    std::fill(referenced.begin() + static_cast<std::ptrdiff_t>(first + 1),
-              referenced.begin() + static_cast<std::ptrdiff_t>(last), ~Word{0});
-    referenced[last] |= tail;
+    bits[first] |= head;
+    std::memset(bits + first + 1, 0xFF, static_cast<std::size_t>(last - first - 1));
+    bits[last] |= tail;
   };
   for (std::size_t at = 0; at + StaticIndexEntryLayout::Size <= index.size();
        at += StaticIndexEntryLayout::Size) {
@@ -284,7 +284,15 @@ std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index,
     if (begin < end) mark(begin, end);
   }
   std::uint64_t covered = 0;
-  for (const Word word : referenced) covered += static_cast<std::uint64_t>(std::popcount(word));
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= referenced.Size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bits + at, sizeof word);
+    covered += static_cast<std::uint64_t>(std::popcount(word));
+  }
+  for (; at < referenced.Size(); ++at) {
+    covered += static_cast<std::uint64_t>(std::popcount(std::to_integer<unsigned char>(bits[at])));
+  }
   return staticsSize - covered;
 }
 
