@@ -162,13 +162,14 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   CompactResult result;
   result.entries = index.Size() / EntrySize;
   result.bytesBefore = statics.Size();
-  std::vector<std::byte> newIndex(index.Bytes().begin(), index.Bytes().end());
+  LargeBuffer newIndex(index.Size());
+  std::copy(index.Bytes().begin(), index.Bytes().end(), newIndex.Data());
   std::uint64_t end = 0;
   bool broken = false;
   std::optional<std::uint64_t> unreachable;  // the first block a Lookup could not point at
   std::uint64_t unreachableStart = 0;
   for (std::uint64_t i = 0; i < result.entries; ++i) {
-    std::byte* entry = newIndex.data() + i * EntrySize;
+    std::byte* entry = newIndex.Data() + i * EntrySize;
     const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
     const std::uint32_t length = ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset);
     if (lookup == StaticIndexEntryLayout::NoStatics) continue;
@@ -205,7 +206,7 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   result.bytesAfter = end;
   // Every entry already points where it would, and nothing else is in the file.
   if (end == statics.Size() &&
-      std::equal(newIndex.begin(), newIndex.end(), index.Bytes().begin())) {
+      std::equal(newIndex.Bytes().begin(), newIndex.Bytes().end(), index.Bytes().begin())) {
     for (std::uint64_t i = 0; i < result.entries; ++i) {
       if (!RecordsInTheirBlock(RecordsOf(index.Data() + i * EntrySize, statics.Bytes()))) {
         RefuseBroken(index.Bytes(), statics.Bytes(), grid);
@@ -237,10 +238,10 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
     }
   }
   writer.Flush();
-  indexOut.File().WriteAt(0, newIndex);
+  indexOut.File().WriteAt(0, newIndex.Bytes());
   // Both files on their way to the disk before either is flushed: the first flush then commits
   // the new blocks of both at once, and the second finds its work done.
-  indexOut.File().StartSync(0, newIndex.size());
+  indexOut.File().StartSync(0, newIndex.Size());
 
   // Both are complete and flushed before either goes in place, so that the index and the statics
   // it points into disagree only for as long as two renames take.
