@@ -76,6 +76,16 @@ void ForEachRecord(std::span<const std::byte> block, std::int64_t bx, std::int64
   }
 }
 
+// The records an entry points at, where the reader holds them or read into `room`.
+std::span<const std::byte> Held(StaticsReader& reader, const StaticIndexEntry& e,
+                                std::vector<std::byte>& room) {
+  std::span<const std::byte> held = reader.Peek(static_cast<std::uint64_t>(e.lookup), e.length);
+  if (!held.empty()) return held;
+  room.resize(e.length);
+  reader.Read(static_cast<std::uint64_t>(e.lookup), room);
+  return room;
+}
+
 // Reads the records of one block column's blocks, from row y1b to y2b, a column at a time in a
 // few large reads, and gives each block that has any to `use` with its row.
 template <typename Use>
@@ -86,13 +96,7 @@ void ForEachBlockOfColumn(StaticsReader& reader, std::span<const StaticIndexEntr
     const StaticIndexEntry& e = column[i];
     if (!HasStatics(e)) continue;
     // Read ahead, the records are used where they stand.
-    std::span<const std::byte> block = reader.Peek(static_cast<std::uint64_t>(e.lookup), e.length);
-    if (block.empty()) {
-      records.resize(e.length);
-      reader.Read(static_cast<std::uint64_t>(e.lookup), records);
-      block = records;
-    }
-    use(y1b + static_cast<std::int64_t>(i), block);
+    use(y1b + static_cast<std::int64_t>(i), Held(reader, e, records));
   }
 }
 
@@ -308,6 +312,23 @@ class CellMover {
                          });
   }
 
+  // Whether destination block (bx, by) may keep records of its own: a block the target covers
+  // whole keeps none unless they are all kept.
+  bool KeepsOwn(std::int64_t bx, std::int64_t by) const {
+    return r_.keepDestStatics || !a_.TargetHoldsBlock(bx, by);
+  }
+
+  // Reads ahead the records that may stay in destination column bx, before any entry of the
+  // column changes.
+  void ReadAheadOwn(std::int64_t bx) {
+    const std::span<const StaticIndexEntry> old = ColumnOf(destTable_, bx, tb_);
+    kept_.clear();
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (KeepsOwn(bx, tb_.y1b + static_cast<std::int64_t>(i))) kept_.push_back(old[i]);
+    }
+    destReader_.ReadAhead(kept_);
+  }
+
   // A move by whole blocks gives each destination block the records of one source block, on the
   // same cells of it: a source column is one destination column, and each of its blocks is
   // written as soon as it is read, with what stays of the destination's block before it. The
@@ -315,22 +336,14 @@ class CellMover {
   void MoveColumnByBlocks(std::int64_t bx) {
     const std::int64_t dbx = bx + Dx() / 8;
     const std::int64_t rowShift = Dy() / 8;
-    const auto keepsOwn = [&](std::int64_t dby) {
-      return r_.keepDestStatics || !a_.TargetHoldsBlock(dbx, dby);
-    };
-    const std::span<const StaticIndexEntry> old = ColumnOf(destTable_, dbx, tb_);
-    kept_.clear();
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (keepsOwn(tb_.y1b + static_cast<std::int64_t>(i))) kept_.push_back(old[i]);
-    }
-    destReader_.ReadAhead(kept_);
+    ReadAheadOwn(dbx);
     const std::span<const StaticIndexEntry> from = ColumnOf(sourceTable_, bx, sb_);
     source_.ReadAhead(from);
     for (std::int64_t by = sb_.y1b; by <= sb_.y2b; ++by) {
       const std::int64_t dby = by + rowShift;
       StaticIndexEntry& e = destTable_.At(static_cast<int>(dbx), static_cast<int>(dby));
       std::span<const std::byte> own;
-      if (HasStatics(e) && keepsOwn(dby)) own = Held(destReader_, e, records_);
+      if (HasStatics(e) && KeepsOwn(dbx, dby)) own = Held(destReader_, e, records_);
       const StaticIndexEntry& s = from[static_cast<std::size_t>(by - sb_.y1b)];
       std::span<const std::byte> moved;
       if (HasStatics(s)) moved = Held(source_, s, block_);
@@ -382,16 +395,6 @@ class CellMover {
     }
   }
 
-  // The records an entry points at, where the reader holds them or read into `room`.
-  static std::span<const std::byte> Held(StaticsReader& reader, const StaticIndexEntry& e,
-                                         std::vector<std::byte>& room) {
-    std::span<const std::byte> held = reader.Peek(static_cast<std::uint64_t>(e.lookup), e.length);
-    if (!held.empty()) return held;
-    room.resize(e.length);
-    reader.Read(static_cast<std::uint64_t>(e.lookup), room);
-    return room;
-  }
-
   Column& Pending(std::int64_t bx) {
     const auto at = static_cast<std::size_t>(bx - nextColumn_);
     while (pending_.size() <= at) {
@@ -409,28 +412,12 @@ class CellMover {
   void WriteColumn() {
     const std::int64_t bx = nextColumn_;
     Column& moved = Pending(bx);
-    // The blocks whose own records may stay, read before any entry of the column changes; a
-    // block the target covers whole keeps none of its own unless they are all kept.
-    const auto keepsOwn = [&](std::int64_t by) {
-      return r_.keepDestStatics || !a_.TargetHoldsBlock(bx, by);
-    };
-    const std::span<const StaticIndexEntry> old = ColumnOf(destTable_, bx, tb_);
-    kept_.clear();
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (keepsOwn(tb_.y1b + static_cast<std::int64_t>(i))) kept_.push_back(old[i]);
-    }
-    destReader_.ReadAhead(kept_);
+    ReadAheadOwn(bx);
     for (std::int64_t by = tb_.y1b; by <= tb_.y2b; ++by) {
       StaticIndexEntry& e = destTable_.At(static_cast<int>(bx), static_cast<int>(by));
       block_.clear();
-      if (HasStatics(e) && keepsOwn(by)) {
-        std::span<const std::byte> held =
-            destReader_.Peek(static_cast<std::uint64_t>(e.lookup), e.length);
-        if (held.empty()) {
-          records_.resize(e.length);
-          destReader_.Read(static_cast<std::uint64_t>(e.lookup), records_);
-          held = records_;
-        }
+      if (HasStatics(e) && KeepsOwn(bx, by)) {
+        const std::span<const std::byte> held = Held(destReader_, e, records_);
         if (r_.keepDestStatics) {
           block_.assign(held.begin(), held.end());
         } else {
