@@ -74,11 +74,6 @@ std::span<const std::byte> RecordsOf(const std::byte* entry, std::span<const std
   return statics.subspan(static_cast<std::uint32_t>(lookup), length);
 }
 
-// False when a record names a cell outside its block, which verify calls an error.
-bool RecordsInTheirBlock(std::span<const std::byte> records) {
-  return EveryRecordInItsBlock(records);
-}
-
 [[noreturn]] void RefuseFirstError(const FindingList& findings) {
   const auto& list = findings.Findings();
   const auto first = std::find_if(list.begin(), list.end(),
@@ -208,7 +203,7 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   if (end == statics.Size() &&
       std::equal(newIndex.Bytes().begin(), newIndex.Bytes().end(), index.Bytes().begin())) {
     for (std::uint64_t i = 0; i < result.entries; ++i) {
-      if (!RecordsInTheirBlock(RecordsOf(index.Data() + i * EntrySize, statics.Bytes()))) {
+      if (!EveryRecordInItsBlock(RecordsOf(index.Data() + i * EntrySize, statics.Bytes()))) {
         RefuseBroken(index.Bytes(), statics.Bytes(), grid);
       }
     }
@@ -229,7 +224,8 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
         RecordsOf(index.Data() + i * EntrySize, statics.Bytes());
     if (records.empty()) continue;
     // Refused here, the new files are removed unseen.
-    if (!RecordsInTheirBlock(records)) RefuseBroken(index.Bytes(), statics.Bytes(), grid);
+    // A record off its block is what verify calls an error.
+    if (!EveryRecordInItsBlock(records)) RefuseBroken(index.Bytes(), statics.Bytes(), grid);
     writer.Append(records);
     if (const int percent = 40 + static_cast<int>(i * 50 / result.entries); percent != shown) {
       window->SetPercent(percent);
