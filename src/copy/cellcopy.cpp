@@ -312,6 +312,20 @@ class CellMover {
                          });
   }
 
+  // Points a touched destination block's entry at `bytes` appended to the statics and gives their
+  // room; a block left with none gets no room and the entry of a block without statics.
+  std::byte* PointAtAppended(StaticIndexEntry& e, std::size_t bytes) {
+    if (bytes == 0) {
+      e.lookup = StaticIndexEntryLayout::NoStatics;
+      e.length = 0;
+      return nullptr;
+    }
+    // The plan counted every byte appended and refused a file that would grow past Lookup.
+    e.lookup = static_cast<std::int32_t>(dest_.End());
+    e.length = static_cast<std::uint32_t>(bytes);
+    return dest_.Extend(bytes).data();
+  }
+
   // Whether destination block (bx, by) may keep records of its own: a block the target covers
   // whole keeps none unless they are all kept.
   bool KeepsOwn(std::int64_t bx, std::int64_t by) const {
@@ -362,16 +376,8 @@ class CellMover {
           if (a_.InSource(x, y)) movedBytes += StaticRecordSize;
         });
       }
-      const std::size_t bytes = ownBytes + movedBytes;
-      if (bytes == 0) {
-        e.lookup = StaticIndexEntryLayout::NoStatics;
-        e.length = 0;
-        continue;
-      }
-      // The plan counted every byte appended and refused a file that would grow past Lookup.
-      e.lookup = static_cast<std::int32_t>(dest_.End());
-      e.length = static_cast<std::uint32_t>(bytes);
-      std::byte* out = dest_.Extend(bytes).data();
+      std::byte* out = PointAtAppended(e, ownBytes + movedBytes);
+      if (out == nullptr) continue;
       if (allOwn) {
         out = std::copy(own.begin(), own.end(), out);
       } else {
@@ -429,18 +435,9 @@ class CellMover {
         }
       }
       const std::vector<std::byte>& in = moved[static_cast<std::size_t>(by - tb_.y1b)];
-      const std::size_t bytes = block_.size() + in.size();
-      if (bytes == 0) {
-        e.lookup = StaticIndexEntryLayout::NoStatics;
-        e.length = 0;
-        continue;
-      }
-      // The plan counted every byte appended and refused a file that would grow past Lookup.
-      e.lookup = static_cast<std::int32_t>(dest_.End());
-      e.length = static_cast<std::uint32_t>(bytes);
-      const std::span<std::byte> room = dest_.Extend(bytes);
-      std::copy(block_.begin(), block_.end(), room.begin());
-      std::copy(in.begin(), in.end(), room.begin() + static_cast<std::ptrdiff_t>(block_.size()));
+      std::byte* out = PointAtAppended(e, block_.size() + in.size());
+      if (out == nullptr) continue;
+      std::copy(in.begin(), in.end(), std::copy(block_.begin(), block_.end(), out));
     }
     // Kept with its rows' room for a later column: a column's worth of small allocations for
     // every column of a facet cost more than the copying itself.
