@@ -92,6 +92,7 @@ class TimedLingers final : public quorvane::ProgressWindows {
     Window(TimedLingers& owner, std::unique_ptr<quorvane::ProgressWindow> shown)
         : owner_(owner), shown_(std::move(shown)) {}
     void SetInfo(const std::string& text) override { shown_->SetInfo(text); }
+    void SetStepInfo(const std::string& text) override { shown_->SetStepInfo(text); }
     void SetSecondLine(const std::string& text) override { shown_->SetSecondLine(text); }
     void SetPercent(int percent) override { shown_->SetPercent(percent); }
     void SetBar(int position, int maximum) override { shown_->SetBar(position, maximum); }

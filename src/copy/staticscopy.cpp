@@ -49,7 +49,7 @@ void CopyBlocks(const CopyRequest& r, const StaticIndexTable& sourceTable,
         {&sourceTable.At(static_cast<int>(bx), static_cast<int>(region.y1b)), rows});
     for (std::int64_t by = region.y1b; by <= region.y2b; ++by) {
       const std::int64_t dby = by - region.y1b + region.dyb;
-      if (texts) window.SetInfo(info.For(static_cast<std::size_t>(by - region.y1b)));
+      if (texts) window.SetStepInfo(info.For(static_cast<std::size_t>(by - region.y1b)));
       copier.Copy(sourceTable.At(static_cast<int>(bx), static_cast<int>(by)),
                   destTable.At(static_cast<int>(dbx), static_cast<int>(dby)));
     }

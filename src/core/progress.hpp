@@ -15,6 +15,9 @@ class ProgressWindow {
 
   // The information line.
   virtual void SetInfo(const std::string& text) = 0;
+  // The information line at a step of a loop whose texts differ only in their numbers, such as
+  // one per block: a window that draws only now and then need not compare each with the last.
+  virtual void SetStepInfo(const std::string& text) { SetInfo(text); }
   // The second line (skipped tiles for the map copy).
   virtual void SetSecondLine(const std::string& text) = 0;
   // Bar at 0..100 and the percent text "<n> %".

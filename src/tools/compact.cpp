@@ -293,4 +293,21 @@ std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index,
   return staticsSize - covered;
 }
 
+bool MostlyUnreferencedStatics(std::span<const std::byte> index, std::uint64_t staticsSize) {
+  // The entries cover no more than their lengths add up to, shared or not: lengths that add up
+  // to less than half the file answer without marking a byte. A file that copies grew (the case
+  // this is asked for) mostly ends there.
+  std::uint64_t lengths = 0;
+  for (std::size_t at = 0; at + StaticIndexEntryLayout::Size <= index.size();
+       at += StaticIndexEntryLayout::Size) {
+    const std::int32_t lookup = ReadI32LE(&index[at + StaticIndexEntryLayout::LookupOffset]);
+    const std::uint32_t length = ReadU32LE(&index[at + StaticIndexEntryLayout::LengthOffset]);
+    const auto begin = static_cast<std::uint64_t>(lookup);
+    if (lookup < 0 || begin >= staticsSize) continue;
+    lengths += std::min<std::uint64_t>(length, staticsSize - begin);
+  }
+  if (lengths * 2 < staticsSize) return true;
+  return UnreferencedStaticsBytes(index, staticsSize) * 2 > staticsSize;
+}
+
 }  // namespace quorvane

@@ -54,6 +54,8 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
 // counted once however many entries share them: what a compact would give back, near enough to
 // tell when one is worth it. An entry reaching past the file's end counts for its part inside.
 std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index, std::uint64_t staticsSize);
+// Whether more than half of the file is bytes UnreferencedStaticsBytes counts.
+bool MostlyUnreferencedStatics(std::span<const std::byte> index, std::uint64_t staticsSize);
 
 // The refusal when no map was given and none is found beside the index; `howToGive` ends it,
 // as each front end asks for the map.

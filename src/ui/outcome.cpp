@@ -45,6 +45,7 @@ class OutcomeProgress::Window final : public ProgressWindow {
       : owner_(owner), shown_(std::move(shown)) {}
 
   void SetInfo(const std::string& text) override { shown_->SetInfo(text); }
+  void SetStepInfo(const std::string& text) override { shown_->SetStepInfo(text); }
   void SetSecondLine(const std::string& text) override {
     if (text.starts_with(SkippedPrefix)) {
       try {

@@ -193,6 +193,12 @@ struct Line {
     pending = true;
     return !setWordedAsShown;
   }
+  // A step of a loop, worded as the text before it.
+  void Step(std::string_view text) {
+    if (text == set) return;
+    set.assign(text);
+    pending = true;
+  }
   void Shown() {
     shown = set;
     pending = false;
@@ -225,7 +231,20 @@ class PrubehWindow final : public ProgressWindow {
     drawn_ = Clock::now();
   }
 
-  void SetInfo(const std::string& text) override { Changed(info_.Set(text)); }
+  void SetInfo(const std::string& text) override {
+    stepping_ = false;
+    Changed(info_.Set(text));
+  }
+  // Only a loop's first step is compared with what was set before it: the steps after it say the
+  // same but for their numbers, and a statics copy makes one for every block.
+  void SetStepInfo(const std::string& text) override {
+    if (!stepping_) {
+      SetInfo(text);
+      stepping_ = true;
+      return;
+    }
+    info_.Step(text);
+  }
   void SetSecondLine(const std::string& text) override { Changed(second_.Set(text)); }
   void SetPercent(int percent) override {
     const bool rangeChanged = maximum_ != 100;
@@ -293,6 +312,7 @@ class PrubehWindow final : public ProgressWindow {
   int position_ = 0;
   int maximum_ = 100;
   bool barPending_ = false;
+  bool stepping_ = false;
   Clock::time_point drawn_;
   std::optional<Clock::time_point> eventsHandled_;
 };

@@ -43,6 +43,7 @@
 #include "core/errorreport.hpp"
 #include "core/errors.hpp"
 #include "core/fileio.hpp"
+#include "core/fileview.hpp"
 #include "core/geometry.hpp"
 #include "core/interrupt.hpp"
 #include "core/recognition.hpp"
@@ -965,7 +966,9 @@ bool MostlyUnreferenced(const std::string& staidx, const std::string& statics) {
   try {
     const std::optional<std::uint64_t> size = RegularFileSize(statics);
     if (!size || *size == 0) return false;
-    return UnreferencedStaticsBytes(LoadLargeFile(staidx).Bytes(), *size) * 2 > *size;
+    const FileView index =
+        FileView::Of(DirectFile::Open(staidx, OpenMode::ReadOnly, "Read static index"));
+    return MostlyUnreferencedStatics(index.Bytes(), *size);
   } catch (const QuorvaneError&) {
     // Only a hint: a file that cannot be read now gives none.
     return false;

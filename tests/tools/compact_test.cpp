@@ -564,9 +564,16 @@ TEST(UnreferencedStaticsBytes, CountsWhatNoEntryPointsAtOnce) {
        300,
        300 - 10 - 130},
       {"one entry over many steps", {{1, 298}}, 300, 2},
+      {"exactly half left behind", {{7, 7}}, 14, 7},
+      {"lengths past half, shared down to less", {{0, 8}, {0, 8}}, 20, 12},
+      {"lengths past half, shared down to half", {{0, 10}, {5, 5}}, 20, 10},
+      {"a long entry past the end counts its part inside", {{10, 100}}, 20, 10},
   };
   for (const UnreferencedCase& c : cases) {
-    EXPECT_EQ(UnreferencedStaticsBytes(IndexOf(c.entries), c.staticsSize), c.unreferenced)
+    const std::vector<std::byte> index = IndexOf(c.entries);
+    EXPECT_EQ(UnreferencedStaticsBytes(index, c.staticsSize), c.unreferenced) << c.name;
+    // More than half, whether told by the lengths alone or by the bytes they cover.
+    EXPECT_EQ(MostlyUnreferencedStatics(index, c.staticsSize), c.unreferenced * 2 > c.staticsSize)
         << c.name;
   }
   // A part entry at the index's end is no entry.

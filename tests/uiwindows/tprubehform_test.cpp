@@ -166,14 +166,32 @@ class TPrubehFormTest : public QObject {
              qPrintable(QString::number(form->width())));
   }
 
-  // A loop may report a step for every block it copies; the window draws what says something new
-  // at once, and the steps between at most every 50 ms, the last of them before it lingers.
+  // A loop may report a step for every block it copies, as a new information line or as a step
+  // the engine says is worded as the one before it; either way the window draws what says
+  // something new at once, and the steps between at most every 50 ms, the last of them before it
+  // lingers.
+  void stepsAreDrawnAtMostEvery50Ms_data() {
+    QTest::addColumn<bool>("asSteps");
+    QTest::newRow("information lines") << false;
+    QTest::newRow("steps") << true;
+  }
   void stepsAreDrawnAtMostEvery50Ms() {
+    QFETCH(bool, asSteps);
     PrubehProgress progress(main_.get());
     auto window = progress.Open();
+    const auto set = [&](const std::string& text) {
+      if (asSteps) {
+        window->SetStepInfo(text);
+      } else {
+        window->SetInfo(text);
+      }
+    };
     TPrubehForm* form = OpenForms().front();
     window->SetInfo("Loading source map into memory ...");
     QCOMPARE(form->Info(), QStringLiteral("Loading source map into memory ..."));
+    // The first step of a loop follows another text: it is new, and seen at once.
+    set("Copying statics (0/0)-(0/8)");
+    QCOMPARE(form->Info(), QStringLiteral("Copying statics (0/0)-(0/8)"));
 
     QElapsedTimer clock;
     clock.start();
@@ -184,7 +202,7 @@ class TPrubehFormTest : public QObject {
     while (clock.elapsed() < 300) {
       ++steps;
       step = "Copying statics (" + std::to_string(steps) + "/0)-(" + std::to_string(steps) + "/8)";
-      window->SetInfo(step);
+      set(step);
       if (steps % 64 == 0) window->ProcessMessages();
       if (form->Info() != shown) {
         shown = form->Info();
@@ -199,8 +217,8 @@ class TPrubehFormTest : public QObject {
             QStringLiteral("%1 of %2 steps drawn in %3 ms").arg(drawn).arg(steps).arg(elapsed)));
 
     // A step left pending is drawn once its time has come, at the next chance events get.
-    window->SetInfo("Copying statics (1/1)-(1/9)");
-    window->SetInfo("Copying statics (2/1)-(2/9)");
+    set("Copying statics (1/1)-(1/9)");
+    set("Copying statics (2/1)-(2/9)");
     QTest::qSleep(60);
     window->ProcessMessages();
     QCOMPARE(form->Info(), QStringLiteral("Copying statics (2/1)-(2/9)"));
