@@ -292,6 +292,10 @@ struct Job {
   // The job's time is what the program printed after this text on a line of its own, rather
   // than the time of its whole process (a desktop program's start is no part of its command).
   std::string ownTimePrefix;
+  // A file the job patches in place, block by block: its path, the list of block numbers and the
+  // bytes of a block. The floor writes the same blocks in place too, rather than those bytes in
+  // one run.
+  std::vector<std::string> floorPatch;
   // The command (after the command line's path) the job is timed against instead of the floor.
   std::vector<std::string> against;
 };
@@ -576,14 +580,17 @@ std::vector<Job> MakeJobs(const Options& o) {
       };
     } else {
       job.floorInputs.push_back(Join(merged, IndexName));
+      // The map blocks go where they belong, one write each. The new index replaces the old
+      // one, flushed, as a whole-file save does: the floor's output replaces a file too.
+      job.floorPatch = {Join(merged, MapName), Join(diffs, "mapdifl0.mul"), "196"};
       job.floorOutputAfterRun = [=] {
-        return FileSize(Join(diffs, "mapdif0.mul")) + FileSize(Join(merged, IndexName)) +
-               FileSize(Join(merged, StaticsName)) - pristineStatics;
+        return FileSize(Join(merged, IndexName)) + FileSize(Join(merged, StaticsName)) -
+               pristineStatics;
       };
     }
     job.check = [=] { return CheckMergedDiffs(data); };
     job.ratioGoal = direct ? DirectGoal : WholeFileGoal;
-    job.replacesFiles = !direct;
+    job.replacesFiles = true;
     jobs.push_back(job);
   }
   {
@@ -713,6 +720,10 @@ void RunJob(const Options& o, const Job& job) {
   std::vector<std::string> floorArgs = {o.floor};
   if (o.floorSync) floorArgs.emplace_back("--sync");
   if (job.replacesFiles) floorArgs.emplace_back("--replace");
+  if (!job.floorPatch.empty()) {
+    floorArgs.emplace_back("--patch");
+    floorArgs.insert(floorArgs.end(), job.floorPatch.begin(), job.floorPatch.end());
+  }
   const std::string floorOutput = Join(o.data, FloorFile);
   floorArgs.push_back(floorOutput);
   const std::size_t outputBytesArg = floorArgs.size();
