@@ -593,6 +593,10 @@
         <source>Choose the radar colours file</source>
         <translation>Vyberte soubor barev radaru</translation>
     </message>
+    <message>
+        <source>X %1   Y %2   Tile 0x%3 (out of range)   Z %4   Statics %5</source>
+        <translation>X %1   Y %2   Dlaždice 0x%3 (mimo rozsah)   Z %4   Statika %5</translation>
+    </message>
 </context>
 <context>
     <name>quorvane::ui::Outcome</name>

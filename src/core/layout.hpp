@@ -15,6 +15,11 @@ inline constexpr std::size_t TileIdOffset = 0;  // unsigned 16-bit
 inline constexpr std::size_t ZOffset = 2;       // signed 8-bit
 }  // namespace MapCellLayout
 
+// Land tile ids stop below this: the client's tile data holds 512 groups of 32 land tiles, and
+// the radar colours of statics start at this entry. Clients and servers index their land tables
+// with the id, so a map cell holding a larger one is a fault of the map.
+inline constexpr std::uint32_t LandTileIdLimit = 0x4000;
+
 namespace MapBlockLayout {
 inline constexpr int CellsAcross = 8;
 inline constexpr int CellsPerBlock = 64;

@@ -226,6 +226,7 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
   const RadarPalette* palette = sources_.palette;
   const std::size_t pixelBytes = PixelBytes();
   const bool alpha = view_.format == PixelFormat::Rgba;
+  const bool markLand = view_.outOfRangeLand.has_value();
   const std::int64_t blocksPerColumn = sources_.shape.blocksPerColumn;
   std::vector<std::byte> blockScratch;
   const bool inPlace = !sources_.map->InMemory().empty();
@@ -268,11 +269,13 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
             blockRow * BlockBytes + MapBlockLayout::CellsOffset + cell * MapCellLayout::Size;
         if (at + MapCellLayout::Size > got) continue;
         Rgb colour;
+        const std::byte* land = blocks.data() + at;
         const TopStatic* top = withStatics ? &tops[blockRow * CellsPerBlock + cell] : nullptr;
-        if (top != nullptr && top->present) {
+        if (markLand && ReadU16LE(land + MapCellLayout::TileIdOffset) >= LandTileIdLimit) {
+          colour = *view_.outOfRangeLand;
+        } else if (top != nullptr && top->present) {
           colour = palette ? palette->Static(top->id) : AltitudeGrey(top->z);
         } else {
-          const std::byte* land = blocks.data() + at;
           colour = palette ? palette->Land(ReadU16LE(land + MapCellLayout::TileIdOffset))
                            : AltitudeGrey(ReadI8(land + MapCellLayout::ZOffset));
         }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct RadarView {
   PixelFormat format = PixelFormat::Rgb;
   // Rows of one band; 0 lets the renderer choose.
   int bandRows = 0;
+  // Set: a cell whose land tile id is LandTileIdLimit or more is drawn in this colour, over any
+  // static on it, so that ids no client knows are found at a glance. Unset, such a tile takes
+  // the palette's colour at its id, as a client's radar does.
+  std::optional<Rgb> outOfRangeLand = std::nullopt;
 };
 
 struct BandRows {

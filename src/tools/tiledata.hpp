@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/layout.hpp"
+
 namespace quorvane {
 
 // The tile data's two layouts: the older one with 32-bit flags, the newer one with 64-bit flags.
@@ -23,9 +25,8 @@ inline constexpr std::uint64_t NewLandEntrySize = 30;
 inline constexpr std::uint64_t NewItemEntrySize = 41;
 }  // namespace TileDataLayout
 
-// Land tile ids stop below this: the land part holds 512 x 32 of them.
-inline constexpr std::uint32_t LandTileIdLimit =
-    TileDataLayout::LandGroups * TileDataLayout::EntriesPerGroup;
+// The land part holds one entry for every land tile id there is.
+static_assert(TileDataLayout::LandGroups * TileDataLayout::EntriesPerGroup == LandTileIdLimit);
 
 struct TileDataInfo {
   std::string path;

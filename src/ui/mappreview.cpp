@@ -21,6 +21,7 @@
 #include "core/errorreport.hpp"
 #include "core/errors.hpp"
 #include "core/filelock.hpp"
+#include "core/layout.hpp"
 #include "core/recognition.hpp"
 #include "render/pngwriter.hpp"
 #include "render/radarcommand.hpp"
@@ -380,8 +381,11 @@ void MapPreview::ShowCell(const std::optional<PaneCell>& cell) {
     status_->SetWholeText(QString());
     return;
   }
-  status_->SetWholeText(tr("X %1   Y %2   Tile 0x%3   Z %4   Statics %5")
-                            .arg(cell->x)
+  // A land tile id no client knows is drawn in a colour of its own: the line says why.
+  const QString line = cell->tile >= LandTileIdLimit
+                           ? tr("X %1   Y %2   Tile 0x%3 (out of range)   Z %4   Statics %5")
+                           : tr("X %1   Y %2   Tile 0x%3   Z %4   Statics %5");
+  status_->SetWholeText(line.arg(cell->x)
                             .arg(cell->y)
                             .arg(cell->tile, 4, 16, QLatin1Char('0'))
                             .arg(cell->z)

@@ -292,6 +292,7 @@ void MapPane::StartRender() {
   radarView.region = view->region;
   radarView.scale = view->scale;
   radarView.format = PixelFormat::Rgba;
+  radarView.outOfRangeLand = OutOfRangeLandColour;
   auto renderer = std::make_shared<RadarRenderer>(SourcesOf(*map_), radarView);
   job->width = renderer->Width();
   job->height = renderer->Height();

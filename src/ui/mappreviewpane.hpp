@@ -55,6 +55,10 @@ class MapPane : public QAbstractScrollArea {
   static constexpr int MaxZoomLevel = 5;
   // From this level on the 8x8 block lines are drawn.
   static constexpr int BlockLinesLevel = 2;
+  // Cells whose land tile id no client knows are drawn on screen in this colour, over any static
+  // on them. Magenta with a blue that no 5-bit radar colour decodes to, and no altitude grey, so
+  // that a pixel of it is always such a cell.
+  static constexpr Rgb OutOfRangeLandColour{255, 0, 250};
 
   explicit MapPane(QWidget* parent = nullptr);
   ~MapPane() override;
@@ -85,7 +89,8 @@ class MapPane : public QAbstractScrollArea {
   QPoint PointOfCell(QPoint cell) const;
   std::optional<PaneCell> CellInfo(QPoint cell) const;
 
-  // The view as the renderer draws it, on the calling thread. Throws what the renderer throws.
+  // The view as the renderer draws it, on the calling thread, without what the screen adds
+  // (outlines, block lines, the colour of out-of-range land). Throws what the renderer throws.
   PanePicture RenderView() const;
   // True once the picture of the current view is drawn in full.
   bool PictureComplete() const;

@@ -432,5 +432,85 @@ TEST(RadarRenderer, RefusesWhatCannotBeDrawn) {
   EXPECT_THROW(renderer.RenderBand(0, small), std::invalid_argument);
 }
 
+// Asked to, the renderer draws every cell whose land tile id is past the last one in a colour of
+// the caller's, whatever static stands on it; every other pixel is the one it draws unasked,
+// which the reference cases above pin.
+TEST(RadarRenderer, DrawsOutOfRangeLandInTheColourAskedFor) {
+  struct MarkCase {
+    const char* name;
+    bool statics;
+    bool coloured;
+    CellRegion region;
+    int scale;
+    PixelFormat format;
+    std::size_t mapBytesMissing;
+  };
+  const MarkCase cases[] = {
+      {"land, grey", false, false, Whole, 1, PixelFormat::Rgb, 0},
+      {"statics, colours", true, true, Whole, 1, PixelFormat::Rgba, 0},
+      {"scale 8 off block corners", true, true, {3, 6, 39, 55}, 8, PixelFormat::Rgb, 0},
+      {"beyond the map, whose file is cut",
+       true,
+       false,
+       {-5, -3, 44, 60},
+       2,
+       PixelFormat::Rgba,
+       1000},
+  };
+  constexpr Rgb Mark{1, 2, 3};
+  const std::vector<std::byte> map = PatternMap(Shape.blocksAcross, Shape.blocksPerColumn, 31);
+  const StaticsFiles statics = RandomStatics(Shape, 32);
+  const std::vector<std::byte> radarcol = RandomRadarColours(0x14000, 33);
+  const RadarPalette palette(radarcol);
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::byte> cut(map.begin(),
+                               map.end() - static_cast<std::ptrdiff_t>(c.mapBytesMissing));
+    ReferenceInput reference{&cut,     Shape,   nullptr, nullptr, c.coloured ? &radarcol : nullptr,
+                             c.region, c.scale, c.format};
+    if (c.statics) {
+      reference.index = &statics.index;
+      reference.statics = &statics.statics;
+    }
+    std::vector<std::uint8_t> expected = ReferencePicture(reference);
+    const std::size_t pixelBytes = c.format == PixelFormat::Rgba ? 4 : 3;
+    const int width = (c.region.x2 - c.region.x1) / c.scale + 1;
+    const int height = (c.region.y2 - c.region.y1) / c.scale + 1;
+    int marked = 0;
+    int unmarked = 0;
+    for (int py = 0; py < height; ++py) {
+      for (int px = 0; px < width; ++px) {
+        const int x = c.region.x1 + px * c.scale;
+        const int y = c.region.y1 + py * c.scale;
+        if (x < 0 || y < 0 || x >= Shape.Width() || y >= Shape.Height()) continue;
+        const auto offset = static_cast<std::size_t>(CellOffset(x, y, Shape.blocksPerColumn));
+        if (offset + MapCellLayout::Size > cut.size()) continue;
+        if (CellAt(cut, x, y, Shape.blocksPerColumn).tile < 0x4000) {
+          ++unmarked;
+          continue;
+        }
+        ++marked;
+        std::uint8_t* pixel =
+            expected.data() + (static_cast<std::size_t>(py * width + px)) * pixelBytes;
+        pixel[0] = Mark.r;
+        pixel[1] = Mark.g;
+        pixel[2] = Mark.b;
+      }
+    }
+    ASSERT_GT(marked, 0);
+    ASSERT_GT(unmarked, 0);
+
+    const MemoryByteSource m(cut), i(statics.index), s(statics.statics);
+    RadarView view{c.region, c.scale, c.format};
+    view.outOfRangeLand = Mark;
+    const RadarRenderer renderer({&m, Shape, c.statics ? &i : nullptr, c.statics ? &s : nullptr,
+                                  c.coloured ? &palette : nullptr},
+                                 view);
+    std::vector<std::uint8_t> picture(renderer.PictureBytes(), 0xEE);
+    ASSERT_TRUE(RenderRadar(renderer, picture));
+    EXPECT_EQ(picture, expected);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::test

@@ -181,6 +181,49 @@ QImage RendererPicture(const std::vector<std::byte>& map, const StaticsPair* sta
   return image;
 }
 
+// Cells of block (2, 2) that hold the last land tile id there is and ids past it; every other
+// land tile of the map is below them. The source has a static on the last one.
+struct LandIdCell {
+  QPoint cell;
+  std::uint16_t tile;
+  bool outOfRange;
+  int statics;  // in the source
+};
+const LandIdCell LandIdCells[] = {
+    {{16, 16}, 0x3FFF, false, 0},
+    {{20, 16}, 0x4000, true, 0},
+    {{16, 20}, 0xFFFF, true, 0},
+    {{20, 20}, 0x4000, true, 1},
+};
+
+// Puts the cells above into both maps, and the static into the source's statics, and lets the
+// preview read the files again. At a scale of 4 every one of the cells is drawn.
+void WriteLandIds(PreviewSetup& s) {
+  for (std::vector<std::byte>* map : {&s.source, &s.destination}) {
+    for (int y = 0; y < Cells; ++y) {
+      for (int x = 0; x < Cells; ++x) {
+        Cell land = CellAt(*map, x, y, Blocks);
+        land.tile &= 0x3FFF;
+        SetCell(*map, x, y, Blocks, land);
+      }
+    }
+    for (const LandIdCell& c : LandIdCells) {
+      SetCell(*map, c.cell.x(), c.cell.y(), Blocks, {c.tile, 7});
+    }
+  }
+  const std::size_t records = s.statics.statics.size();
+  const std::vector<std::byte> onTop{std::byte{0x23}, std::byte{0x01}, std::byte{4}, std::byte{4},
+                                     std::byte{60},   std::byte{0},    std::byte{0}};
+  s.statics.statics.insert(s.statics.statics.end(), onTop.begin(), onTop.end());
+  s.statics.SetEntry(2, 2, {static_cast<std::int32_t>(records), 7, 0});
+  WriteBytes(s.Path("src.mul"), s.source);
+  WriteBytes(s.Path("dst.mul"), s.destination);
+  s.statics.Write(s.Path("srcidx.mul"), s.Path("srcstatics.mul"));
+  s.preview->Reload();
+}
+
+QRgb Pixel(const Rgb& colour) { return qRgb(colour.r, colour.g, colour.b); }
+
 }  // namespace
 
 class MapPreviewTest : public QObject {
@@ -324,11 +367,13 @@ class MapPreviewTest : public QObject {
     MapPane& pane = s.Pane(PreviewSide::Source);
     MoveMouse(pane.viewport(), pane.PointOfCell(cell));
     const Cell land = CellAt(s.source, cell.x(), cell.y(), Blocks);
+    // The random map holds land ids past the last one too, which the line names so.
     QCOMPARE(Label(*s.preview, "PreviewStatus"),
-             QStringLiteral("X %1   Y %2   Tile 0x%3   Z %4   Statics %5")
+             QStringLiteral("X %1   Y %2   Tile 0x%3%4   Z %5   Statics %6")
                  .arg(cell.x())
                  .arg(cell.y())
                  .arg(land.tile, 4, 16, QLatin1Char('0'))
+                 .arg(land.tile >= 0x4000 ? QStringLiteral(" (out of range)") : QString())
                  .arg(land.z)
                  .arg(statics));
   }
@@ -377,7 +422,9 @@ class MapPreviewTest : public QObject {
   }
 
   void paneShowsTheRenderersPicture() {
-    // What the workers draw on screen at one pixel a cell, away from the outline at (0, 0).
+    // What the workers draw on screen at one pixel a cell, away from the outline at (0, 0): the
+    // renderer's colour for every land tile id there is, to the bit, and the stand-out colour
+    // for the ids past them, which the random map holds on about three cells in four.
     PreviewSetup s;
     MapPane& pane = s.Pane(PreviewSide::Source);
     pane.SetZoomLevel(0);
@@ -388,12 +435,78 @@ class MapPreviewTest : public QObject {
     const RadarPalette palette(RadarColours());
     const QImage expected =
         RendererPicture(s.source, &s.statics, &palette, 1).convertToFormat(QImage::Format_RGB32);
+    int known = 0;
     for (int y = 4; y < Cells; ++y) {
       for (int x = 4; x < Cells; ++x) {
-        if (screen.pixel(x, y) != expected.pixel(x, y)) {
+        const bool outOfRange = CellAt(s.source, x, y, Blocks).tile >= 0x4000;
+        known += outOfRange ? 0 : 1;
+        const QRgb want = outOfRange ? Pixel(MapPane::OutOfRangeLandColour) : expected.pixel(x, y);
+        if (screen.pixel(x, y) != want) {
           QFAIL(qPrintable(QStringLiteral("cell %1, %2 differs").arg(x).arg(y)));
         }
       }
+    }
+    // Both kinds of cell were looked at.
+    QVERIFY(known > 20);
+    QVERIFY(known < (Cells - 4) * (Cells - 4) - 20);
+  }
+
+  void outOfRangeLandStandsOut_data() {
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("zoomLevel");
+    for (const auto& [side, name] : {std::pair{PreviewSide::Source, "source"},
+                                     std::pair{PreviewSide::Destination, "destination"}}) {
+      for (const int level : {3, 0, -1, -2}) {
+        QTest::addRow("%s, zoom level %d", name, level) << static_cast<int>(side) << level;
+      }
+    }
+  }
+  void outOfRangeLandStandsOut() {
+    QFETCH(int, side);
+    QFETCH(int, zoomLevel);
+    PreviewSetup s;
+    WriteLandIds(s);
+    MapPane& pane = s.Pane(static_cast<PreviewSide>(side));
+    pane.SetZoomLevel(zoomLevel);
+    pane.horizontalScrollBar()->setValue(0);
+    pane.verticalScrollBar()->setValue(0);
+    QVERIFY(WaitForPicture(pane));
+    const QImage screen = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const RadarPalette palette(RadarColours());
+    for (const LandIdCell& c : LandIdCells) {
+      const QPoint at = pane.PointOfCell(c.cell);
+      QVERIFY(screen.rect().contains(at));
+      const QRgb want =
+          c.outOfRange ? Pixel(MapPane::OutOfRangeLandColour) : Pixel(palette.Land(c.tile));
+      QCOMPARE(QColor(screen.pixel(at)), QColor(want));
+    }
+  }
+
+  void standOutColourIsNoRadarColourNorGrey() {
+    for (unsigned colour = 0; colour <= 0x7FFF; ++colour) {
+      if (RadarPalette::Decode(static_cast<std::uint16_t>(colour)) ==
+          MapPane::OutOfRangeLandColour) {
+        QFAIL(qPrintable(QStringLiteral("radar colour 0x%1").arg(colour, 4, 16)));
+      }
+    }
+    for (int z = -128; z <= 127; ++z) {
+      QVERIFY(AltitudeGrey(static_cast<std::int8_t>(z)) != MapPane::OutOfRangeLandColour);
+    }
+  }
+
+  void statusLineNamesOutOfRangeLand() {
+    PreviewSetup s;
+    WriteLandIds(s);
+    MapPane& pane = s.Pane(PreviewSide::Source);
+    for (const LandIdCell& c : LandIdCells) {
+      MoveMouse(pane.viewport(), pane.PointOfCell(c.cell));
+      const QString tile = QStringLiteral("0x%1").arg(c.tile, 4, 16, QLatin1Char('0'));
+      QCOMPARE(Label(*s.preview, "PreviewStatus"),
+               QStringLiteral("X %1   Y %2   Tile %3%4   Z 7   Statics %5")
+                   .arg(c.cell.x())
+                   .arg(c.cell.y())
+                   .arg(tile, c.outOfRange ? QStringLiteral(" (out of range)") : QString())
+                   .arg(c.statics));
     }
   }
 
