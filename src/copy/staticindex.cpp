@@ -31,7 +31,9 @@ constexpr bool FileFormInMemory =
 // Column c's rows entries, from the file form at p into the table and back.
 void ReadColumn(const std::byte* p, int c, int rows, StaticIndexTable& table) {
   if constexpr (FileFormInMemory) {
-    std::memcpy(&table.At(c, 0), p, static_cast<std::size_t>(rows) * EntrySize);
+    // A piece read straight into the table is in place already.
+    void* column = &table.At(c, 0);
+    if (column != p) std::memcpy(column, p, static_cast<std::size_t>(rows) * EntrySize);
   } else {
     for (int r = 0; r < rows; ++r, p += EntrySize) table.At(c, r) = ReadIndexEntry(p);
   }
@@ -193,15 +195,32 @@ OpenStaticIndex OpenStaticIndexFile(IndexRole role, const std::string& path,
   return {std::move(file), std::move(geometry), size};
 }
 
+std::span<const std::byte> FileFormOf(const StaticIndexTable& table,
+                                      const IndexGeometry& geometry) {
+  if (!FileFormInMemory || geometry.rows != StaticIndexTable::Rows) return {};
+  return {reinterpret_cast<const std::byte*>(&table.At(0, 0)),
+          static_cast<std::size_t>(BytesOf(geometry))};
+}
+
+std::span<std::byte> FileFormOf(StaticIndexTable& table, const IndexGeometry& geometry) {
+  const std::span<const std::byte> form = FileFormOf(std::as_const(table), geometry);
+  return {reinterpret_cast<std::byte*>(&table.At(0, 0)), form.size()};
+}
+
 void LoadStaticIndexTable(IndexRole role, const OpenStaticIndex& index, StaticIndexTable& table,
                           ProgressWindows& progress) {
-  // Read in pieces of whole columns, from the start.
+  // Read in pieces of whole columns, from the start: into the table itself where it holds the
+  // file's form, otherwise through a piece of memory of its own.
   const IndexGeometry& g = index.geometry;
-  const int perPiece = ColumnsPerPiece(g);
-  const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(g, perPiece));
+  const std::span<std::byte> own = FileFormOf(table, g);
+  std::unique_ptr<std::byte[]> piece;
+  if (own.empty()) {
+    piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(g, ColumnsPerPiece(g)));
+  }
   FillColumns(role, g, table, progress, [&](int first, int last) {
-    index.file.ReadAt(ColumnOffset(g, first), {piece.get(), PieceBytes(g, last - first)});
-    return piece.get();
+    std::byte* into = own.empty() ? piece.get() : own.data() + ColumnOffset(g, first);
+    index.file.ReadAt(ColumnOffset(g, first), {into, PieceBytes(g, last - first)});
+    return into;
   });
 }
 
@@ -234,18 +253,28 @@ void WriteStaticIndexTable(const IndexBytesSink& sink, const IndexGeometry& geom
   auto window = progress.Open();
   window->SetInfo("Writing destination file: Staidx" + geometry.digit + ".mul");
 
+  // Where the table holds the file's form, the pieces are its own memory.
+  const std::span<const std::byte> own = FileFormOf(table, geometry);
   const int perPiece = ColumnsPerPiece(geometry);
-  const auto piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(geometry, perPiece));
+  std::unique_ptr<std::byte[]> piece;
+  if (own.empty()) {
+    piece = std::make_unique_for_overwrite<std::byte[]>(PieceBytes(geometry, perPiece));
+  }
   for (int first = 0; first < geometry.columns; first += perPiece) {
     const int last = std::min(first + perPiece, geometry.columns);
     std::byte* p = piece.get();
     for (int c = first; c < last; ++c) {
-      WriteColumn(p, c, geometry.rows, table);
-      p += static_cast<std::size_t>(geometry.rows) * EntrySize;
+      if (own.empty()) {
+        WriteColumn(p, c, geometry.rows, table);
+        p += static_cast<std::size_t>(geometry.rows) * EntrySize;
+      }
       window->SetPercent(ColumnPercent(c, geometry.columns));
       window->ProcessMessages();
     }
-    sink(ColumnOffset(geometry, first), {piece.get(), PieceBytes(geometry, last - first)});
+    const std::size_t bytes = PieceBytes(geometry, last - first);
+    const std::uint64_t offset = ColumnOffset(geometry, first);
+    sink(offset, own.empty() ? std::span<const std::byte>(piece.get(), bytes)
+                             : own.subspan(static_cast<std::size_t>(offset), bytes));
   }
   sink(BytesOf(geometry), pastGeometry);
 }

@@ -58,6 +58,12 @@ struct IndexGeometry {
   bool operator==(const IndexGeometry&) const = default;
 };
 
+// The table's memory as the index file of `geometry` lays out its entries, where the two are
+// alike (a little-endian machine, and columns as tall as the table's): the file's entries are
+// read into it and written from it without a copy. Empty where they are not alike.
+std::span<std::byte> FileFormOf(StaticIndexTable& table, const IndexGeometry& geometry);
+std::span<const std::byte> FileFormOf(const StaticIndexTable& table, const IndexGeometry& geometry);
+
 enum class IndexRole { Source, Destination };
 
 // The 12-byte file form of an entry.

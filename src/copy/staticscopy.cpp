@@ -137,19 +137,27 @@ void RunStaticsStage(StaticsCopyPlan& plan, ProgressWindows& progress, const Sta
   window->SetInfo("Saving staidx file");
   window->ProcessMessages();
   OpenStaticIndex& dest = plan.destIndex;
-  LargeBuffer index(static_cast<std::size_t>(dest.size));
   const std::vector<std::byte> pastGeometry = ReadPastGeometry(dest);
   // Closed before its new version goes in place, as MoveOver asks.
   dest.file.Close();
+  // Where the table holds the whole file in its form, the table is the new index, repaired in
+  // place; otherwise the index is laid out in memory of its own.
+  std::span<std::byte> index = FileFormOf(destTable, dest.geometry);
+  LargeBuffer laidOut;
+  if (index.size() != dest.size) {
+    laidOut = LargeBuffer(static_cast<std::size_t>(dest.size));
+    index = laidOut.Bytes();
+  }
   WriteStaticIndexTable(
-      [&index](std::uint64_t offset, std::span<const std::byte> bytes) {
-        if (!bytes.empty()) std::memcpy(index.Data() + offset, bytes.data(), bytes.size());
+      [index](std::uint64_t offset, std::span<const std::byte> bytes) {
+        std::byte* to = index.data() + offset;
+        if (!bytes.empty() && bytes.data() != to) std::memcpy(to, bytes.data(), bytes.size());
       },
       dest.geometry, destTable, progress, pastGeometry);
   window.reset();
   DirectFile& out = plan.indexOutput->File();
   WriteRepairedIndex(
-      index.Bytes(),
+      index,
       [&out](std::uint64_t offset, std::span<const std::byte> bytes) {
         out.WriteAt(offset, bytes);
         out.StartSync(offset, bytes.size());

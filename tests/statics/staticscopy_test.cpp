@@ -238,6 +238,9 @@ TEST_P(StaticsCopy, IndexBytesPastTheGeometryAreKept) {
   const Case cases[] = {
       {"a known size and 1,200 bytes more", "1448x1448", 181, 181, 1200},
       {"a custom size and all but one byte of another column", "???", 5, 6, 71},
+      // Columns as tall as the table's: loaded into it, and saved from it, repaired in place.
+      {"a full-height known size and nothing more", "6144x4096", 768, 512, 0},
+      {"a full-height known size and 30 bytes more", "7168x4096", 896, 512, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
