@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -148,11 +149,17 @@ StaticIndexEntry* StartEntries(std::byte* memory, std::size_t count) {
 
 }  // namespace
 
+static_assert(StaticIndexTable::FullBytes == static_cast<std::size_t>(StaticIndexTable::Columns) *
+                                                 StaticIndexTable::Rows * sizeof(StaticIndexEntry));
+
 StaticIndexTable::StaticIndexTable()
-    : memory_(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) *
-              sizeof(StaticIndexEntry)),
-      entries_(StartEntries(memory_.Data(),
-                            static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows))) {}
+    : memory_(FullBytes),
+      entries_(StartEntries(memory_.Data(), FullBytes / sizeof(StaticIndexEntry))) {}
+
+StaticIndexTable::StaticIndexTable(std::span<std::byte> memory)
+    : entries_(StartEntries(memory.data(), FullBytes / sizeof(StaticIndexEntry))) {
+  if (memory.size() != FullBytes) throw std::logic_error("a static index table needs its room");
+}
 
 void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry) {
   WriteI32LE(p + StaticIndexEntryLayout::LookupOffset, entry.lookup);
@@ -195,9 +202,18 @@ OpenStaticIndex OpenStaticIndexFile(IndexRole role, const std::string& path,
   return {std::move(file), std::move(geometry), size};
 }
 
+namespace {
+
+// Whether a table holds the entries of an index of this geometry as its file does.
+bool TableForm(const IndexGeometry& geometry) {
+  return FileFormInMemory && geometry.rows == StaticIndexTable::Rows;
+}
+
+}  // namespace
+
 std::span<const std::byte> FileFormOf(const StaticIndexTable& table,
                                       const IndexGeometry& geometry) {
-  if (!FileFormInMemory || geometry.rows != StaticIndexTable::Rows) return {};
+  if (!TableForm(geometry)) return {};
   return {reinterpret_cast<const std::byte*>(&table.At(0, 0)),
           static_cast<std::size_t>(BytesOf(geometry))};
 }
@@ -234,17 +250,22 @@ std::vector<std::byte> ReadPastGeometry(const OpenStaticIndex& index) {
 StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
                                     std::string_view sizeText, std::int32_t blocksPerColumn) {
   const OpenStaticIndex index = OpenStaticIndexFile(role, path, sizeText, blocksPerColumn);
-  StaticIndexFile read{index.geometry,
-                       LargeBuffer(static_cast<std::size_t>(BytesOf(index.geometry)))};
-  index.file.ReadAt(0, read.bytes.Bytes());
+  const auto bytes = static_cast<std::size_t>(BytesOf(index.geometry));
+  StaticIndexFile read{
+      index.geometry, LargeBuffer(TableForm(index.geometry) ? StaticIndexTable::FullBytes : bytes)};
+  index.file.ReadAt(0, read.bytes.Bytes().first(bytes));
   return read;
 }
 
-void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
-                          ProgressWindows& progress) {
-  FillColumns(role, file.geometry, table, progress, [&](int first, int /*last*/) {
+std::unique_ptr<StaticIndexTable> SourceTable(StaticIndexFile& file, ProgressWindows& progress) {
+  auto table = file.bytes.Size() == StaticIndexTable::FullBytes && TableForm(file.geometry)
+                   ? std::make_unique<StaticIndexTable>(file.bytes.Bytes())
+                   : std::make_unique<StaticIndexTable>();
+  // Copies nothing where the table stands in the bytes read.
+  FillColumns(IndexRole::Source, file.geometry, *table, progress, [&](int first, int /*last*/) {
     return file.bytes.Data() + ColumnOffset(file.geometry, first);
   });
+  return table;
 }
 
 void WriteStaticIndexTable(const IndexBytesSink& sink, const IndexGeometry& geometry,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,8 +34,13 @@ class StaticIndexTable {
  public:
   static constexpr int Columns = LargestGeometry.blocksAcross;
   static constexpr int Rows = LargestGeometry.blocksPerColumn;
+  static constexpr std::size_t FullBytes =
+      static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) * 12;
 
   StaticIndexTable();
+  // A table standing in memory the caller keeps for as long as the table is used, FullBytes
+  // long: the entries are what its bytes hold.
+  explicit StaticIndexTable(std::span<std::byte> memory);
 
   StaticIndexEntry& At(int column, int row) { return entries_[Index(column, row)]; }
   const StaticIndexEntry& At(int column, int row) const { return entries_[Index(column, row)]; }
@@ -44,9 +50,10 @@ class StaticIndexTable {
     return static_cast<std::size_t>(column) * static_cast<std::size_t>(Rows) +
            static_cast<std::size_t>(row);
   }
-  // Zero-filled by the system; the parts a smaller map never loads are never touched.
+  // Zero-filled by the system; the parts a smaller map never loads are never touched. Empty for
+  // a table standing in the caller's memory.
   LargeBuffer memory_;
-  // The entries that live in memory_.
+  // The entries that live in memory_, or in the caller's.
   StaticIndexEntry* entries_;
 };
 
@@ -107,7 +114,9 @@ std::vector<std::byte> ReadPastGeometry(const OpenStaticIndex& index);
 // writes anything and fill its table from them afterwards.
 struct StaticIndexFile {
   IndexGeometry geometry;
-  LargeBuffer bytes;  // in file order
+  // In file order. Where a table can stand in them (see FileFormOf), they have a table's room,
+  // zero past the file's entries.
+  LargeBuffer bytes;
 
   StaticIndexEntry At(int column, int row) const {
     const std::size_t entry =
@@ -121,9 +130,9 @@ struct StaticIndexFile {
 StaticIndexFile ReadStaticIndexFile(IndexRole role, const std::string& path,
                                     std::string_view sizeText, std::int32_t blocksPerColumn);
 
-// Fills the table with the entries read, in the progress window the load shows.
-void FillStaticIndexTable(IndexRole role, const StaticIndexFile& file, StaticIndexTable& table,
-                          ProgressWindows& progress);
+// The source's table, in the progress window a load shows: the entries read, standing as they
+// are where they have the table's form, copied into a table of its own otherwise.
+std::unique_ptr<StaticIndexTable> SourceTable(StaticIndexFile& file, ProgressWindows& progress);
 
 // Where the bytes of an index being written go, each at its offset.
 using IndexBytesSink = std::function<void(std::uint64_t offset, std::span<const std::byte> bytes)>;

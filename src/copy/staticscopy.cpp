@@ -121,10 +121,9 @@ void RunStaticsStage(StaticsCopyPlan& plan, ProgressWindows& progress, const Sta
   StaticIndexTable destTable;
   const std::unique_ptr<StaticsFiles> files = OpenStaticsFiles(plan, *window);
   {
-    StaticIndexTable sourceTable;
-    FillStaticIndexTable(IndexRole::Source, plan.sourceIndex, sourceTable, progress);
+    const std::unique_ptr<StaticIndexTable> sourceTable = SourceTable(plan.sourceIndex, progress);
     LoadStaticIndexTable(IndexRole::Destination, plan.destIndex, destTable, progress);
-    work(sourceTable, destTable, *files, *window);
+    work(*sourceTable, destTable, *files, *window);
     // The statics are complete, and in direct mode on the disk, before the index that points
     // into them can go in place, so that in direct mode, where they grow in place, a failure at
     // any later step leaves the old index pointing at sound data.

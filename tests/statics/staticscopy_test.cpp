@@ -268,6 +268,36 @@ TEST_P(StaticsCopy, IndexBytesPastTheGeometryAreKept) {
   }
 }
 
+// Indexes as tall as the largest facet's are read, held and written in their file form: a
+// source of full height, into the far corner of a destination of full height.
+TEST_P(StaticsCopy, FullHeightIndexesCopyAsAnyOther) {
+  StaticsPair src(768, 512);
+  src.Fill(1, 100, 3, 21);
+  src.Fill(2, 101, 40, 22);
+  src.Fill(3, 102, 1, 23);
+  src.Fill(767, 511, 2, 24);  // the last block, outside the region
+  src.SetEntry(2, 100, {-1, 0, 7});
+  StaticsPair dst(896, 512);
+  dst.Fill(892, 509, 5, 25);
+  dst.Fill(895, 511, 6, 26);
+  dst.Fill(0, 0, 1, 27);
+  src.Write(sourceIndex, sourceStatics);
+  dst.Write(destIndex, destStatics);
+  CopyRequest r = Request(8, 800, 31, 823, 7144, 4072);
+  r.sourceSizeText = "6144x4096";
+  r.sourceBlocksPerColumn = 512;
+  r.destSizeText = "7168x4096";
+  r.destBlocksPerColumn = 512;
+  SilentProgress silent;
+  RunCopy(r, silent);
+
+  const StaticsPair expected = Expected(src, dst, r);
+  EXPECT_TRUE(ReadBytes(destIndex) == expected.index);
+  EXPECT_TRUE(ReadBytes(destStatics) == expected.statics);
+  EXPECT_EQ(StaticsPair::Read(destIndex, destStatics, 896, 512).Records(895, 511),
+            src.Records(3, 102));
+}
+
 TEST_P(StaticsCopy, OneCellNamesOneWholeBlock) {
   source.Fill(1, 0, 4, 11);
   WriteFiles();
