@@ -130,6 +130,13 @@ std::vector<StaticIndexEntry> ReadEntries(const OpenStaticIndex& index, std::int
   return entries;
 }
 
+// Whether destination block (bx, by) keeps any of its own records: all of them with
+// --keep-dst-statics, otherwise those outside the target, which leaves none in a block it
+// covers whole. The records of a block that keeps none are dropped unread.
+bool KeepsOwn(const CopyRequest& r, const CellArea& a, std::int64_t bx, std::int64_t by) {
+  return r.keepDestStatics || !a.TargetHoldsBlock(bx, by);
+}
+
 // Reads every record of the blocks the copy reads, checking each entry and record, counts the
 // records it appends and marks the cells whose land the moved ones follow. No record is kept:
 // the stage reads them again.
@@ -173,14 +180,17 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
   for (std::int64_t bx = tb.x1b; bx <= tb.x2b; ++bx) {
     column = ReadEntries(s.destIndex, bx, tb.y1b, tb.y2b);
     for (std::size_t i = 0; i < column.size(); ++i) {
-      CheckEntry(column[i], bx, tb.y1b + static_cast<std::int64_t>(i), s.destIndex.geometry,
-                 "destination", r.destStaidxPath, s.destStaticsBytes, r.destStaticsPath);
+      const std::int64_t by = tb.y1b + static_cast<std::int64_t>(i);
+      CheckEntry(column[i], bx, by, s.destIndex.geometry, "destination", r.destStaidxPath,
+                 s.destStaticsBytes, r.destStaticsPath);
+      // Not read by the copy, so not read here.
+      if (!KeepsOwn(r, a, bx, by)) column[i] = StaticIndexEntry{};
     }
     ForEachBlockOfColumn(destReader, column, tb.y1b, records,
                          [&](std::int64_t by, std::span<const std::byte> block) {
                            CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
-                           if (r.keepDestStatics || a.TargetHoldsBlock(bx, by)) {
-                             if (r.keepDestStatics) kept += block.size() / StaticRecordSize;
+                           if (r.keepDestStatics) {
+                             kept += block.size() / StaticRecordSize;
                              return;
                            }
                            ForEachRecord(block, bx, by,
@@ -329,7 +339,7 @@ class CellMover {
   // Whether destination block (bx, by) may keep records of its own: a block the target covers
   // whole keeps none unless they are all kept.
   bool KeepsOwn(std::int64_t bx, std::int64_t by) const {
-    return r_.keepDestStatics || !a_.TargetHoldsBlock(bx, by);
+    return quorvane::KeepsOwn(r_, a_, bx, by);
   }
 
   // Reads ahead the records that may stay in destination column bx, before any entry of the

@@ -435,12 +435,16 @@ TEST_P(CellCopy, OneMapOverlappingItself) {
 // file changes; one in a block the copy does not read is left alone.
 TEST_P(CellCopy, RecordsOffTheirBlock) {
   const Region g{"unaligned", 3, 5, 20, 12, 9, 30};
+  // Onto (8, 32) the target covers destination blocks (1, 4) and (2, 4) whole: their records
+  // are dropped unread.
+  const Region covering{"covering", 3, 5, 20, 12, 8, 32};
   struct Case {
     const char* what;
     bool source;
     Block block;
-    std::size_t offset;   // XOffset or YOffset
-    std::string refusal;  // empty: the copy runs
+    std::size_t offset;              // XOffset or YOffset
+    std::string refusal;             // empty: the copy runs
+    const Region* region = nullptr;  // g unless given
   };
   const Case cases[] = {
       {"source x",
@@ -459,6 +463,12 @@ TEST_P(CellCopy, RecordsOffTheirBlock) {
            destStaticsPath + "\" stands on x "},
       {"source block outside the region", true, {4, 2}, TStaticRecLayout::XOffset, ""},
       {"destination block the target misses", false, {0, 0}, TStaticRecLayout::YOffset, ""},
+      {"destination block the target covers whole",
+       false,
+       {1, 4},
+       TStaticRecLayout::YOffset,
+       "",
+       &covering},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -472,7 +482,7 @@ TEST_P(CellCopy, RecordsOffTheirBlock) {
     const std::vector<std::byte> mapBefore = ReadBytes(destMapPath);
     const std::vector<std::byte> indexBefore = ReadBytes(destIndexPath);
     const std::vector<std::byte> staticsBefore = ReadBytes(destStaticsPath);
-    CopyRequest r = Request(g, true);
+    CopyRequest r = Request(c.region != nullptr ? *c.region : g, true);
     RecordingProgress progress;
     if (c.refusal.empty()) {
       EXPECT_NO_THROW(RunCopy(r, progress));
