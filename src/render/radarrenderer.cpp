@@ -130,8 +130,13 @@ void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int
     bytes -= bytes % RecordBytes;
     if (bytes > 0) runs.push_back({offset, bytes, row});
   }
-  std::sort(runs.begin(), runs.end(),
-            [](const StaticsRun& a, const StaticsRun& b) { return a.offset < b.offset; });
+  const auto byOffset = [](const StaticsRun& a, const StaticsRun& b) {
+    return a.offset < b.offset;
+  };
+  // A file that keeps its blocks in the index's order, as most do, needs no sorting.
+  if (!std::is_sorted(runs.begin(), runs.end(), byOffset)) {
+    std::sort(runs.begin(), runs.end(), byOffset);
+  }
 
   for (std::size_t first = 0; first < runs.size();) {
     const std::uint64_t start = runs[first].offset;
