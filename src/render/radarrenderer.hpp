@@ -77,7 +77,7 @@ class RowsScratch {
 // The radar picture of a map region: one pixel per cell shown, the static of the highest z on
 // that cell (the later record of its block on a tie), else the land tile. The picture is drawn
 // band by band, each a run of whole rows, so that it can be shown as it grows and bands can be
-// drawn on several threads at once.
+// drawn on several threads at once; or many rows at once, in strips of columns side by side.
 class RadarRenderer {
  public:
   // The sources must outlive the renderer. Throws std::invalid_argument for a scale below 1, a
@@ -131,12 +131,12 @@ struct RenderOptions {
   unsigned threads = 0;
   const std::atomic<bool>* cancel = nullptr;
   // Called on the calling thread for each band in order of rows, as soon as it and every band
-  // above it are drawn: the picture can be shown, or written out, while it grows. Not called
-  // again once cancel is set.
+  // above it are drawn (and bandDrawn has returned for them): the picture can be shown, or
+  // written out, while it grows. Not called again once cancel is set.
   std::function<void(int band)> bandDone;
-  // Called on the thread that drew the band, as soon as it is drawn: bands in any order and
-  // several at once. Work on a band's pixels (compressing them) is shared among the threads
-  // this way. An error it throws ends the drawing as an error of the band would.
+  // Called once for each band as soon as it is drawn, on one of the drawing threads: bands in
+  // any order and several at once. Work on a band's pixels (compressing them) is shared among
+  // the threads this way. An error it throws ends the drawing as an error of the band would.
   std::function<void(int band)> bandDrawn;
   // Bands drawn as one, their columns shared out among the threads in strips: each column of
   // blocks is then read once for all of them, in fewer and larger reads. Their bandDone calls
@@ -145,8 +145,8 @@ struct RenderOptions {
 };
 
 // Draws every band into picture (PictureBytes() bytes) on worker threads. Returns false when
-// cancelled. The first error of any band, or of bandDone, is thrown here once every worker has
-// stopped.
+// cancelled. The first error of any band, of bandDrawn or of bandDone, is thrown here once every
+// worker has stopped.
 bool RenderRadar(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
                  const RenderOptions& options = {});
 
