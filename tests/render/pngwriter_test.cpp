@@ -1,11 +1,9 @@
 #include "render/pngwriter.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <numeric>
-#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -71,34 +69,6 @@ TEST(PngWriter, TakesRowsInAnyNumberOfCalls) {
     writer.Finish();
   }
   EXPECT_EQ(ReadPng(dir.File("p.png")).pixels, pixels);
-}
-
-// The concatenated IDAT data of a PNG, unpacked by zlib itself: a decoder may stop once it has
-// every row, without looking at the end of the stream and its checksum; zlib does not.
-std::optional<std::vector<std::uint8_t>> InflatedData(const std::vector<std::byte>& png,
-                                                      std::size_t filteredBytes) {
-  const auto u32 = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | std::to_integer<std::uint32_t>(png.at(at + i));
-    return v;
-  };
-  std::vector<std::uint8_t> stream;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = u32(at);
-    const std::string type(reinterpret_cast<const char*>(png.data() + at + 4), 4);
-    if (type == "IDAT") {
-      const auto* data = reinterpret_cast<const std::uint8_t*>(png.data() + at + 8);
-      stream.insert(stream.end(), data, data + length);
-    }
-    at += 12 + length;
-  }
-  std::vector<std::uint8_t> out(filteredBytes + 1);  // room for one byte too many
-  uLongf size = static_cast<uLongf>(out.size());
-  if (uncompress(out.data(), &size, stream.data(), static_cast<uLong>(stream.size())) != Z_OK) {
-    return std::nullopt;
-  }
-  out.resize(size);
-  return out;
 }
 
 // Writes the picture from parts of the given numbers of rows, packed in the order given by
@@ -169,7 +139,7 @@ TEST(PngWriter, RowsPackedApartDecodeAsOneStreamWhateverOrderTheyWerePackedIn) {
     const std::size_t filteredBytes =
         (static_cast<std::size_t>(c.width) * BytesPerPixel(c.format) + 1) *
         static_cast<std::size_t>(height);
-    const auto inflated = InflatedData(file, filteredBytes);
+    const auto inflated = InflatedPngData(file, filteredBytes);
     ASSERT_TRUE(inflated.has_value()) << "a stream zlib refuses";
     EXPECT_EQ(inflated->size(), filteredBytes);
     // The compressors and chunks one part leaves behind serve the next without a trace.
