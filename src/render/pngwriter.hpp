@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -33,6 +34,24 @@ class PngWriter {
 
   // `count` rows one after another, each width * BytesPerPixel(format) bytes.
   void WriteRows(std::span<const std::uint8_t> rows, int count);
+
+  // Rows compressed apart from every other run of rows: a picture drawn in bands on several
+  // threads is compressed there too, a band at a time, and only written here in order. The
+  // file's bytes depend on where the runs are cut, not on which thread packed them.
+  struct PackedRows {
+    static constexpr std::size_t ChunkBytes = std::size_t{64} << 10;
+    // The deflated bytes: every chunk full but the last, which holds lastChunkBytes.
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
+    std::size_t lastChunkBytes = 0;
+    std::uint32_t adler = 1;  // of the filtered bytes, for the checksum of the whole stream
+    std::uint64_t filteredBytes = 0;
+    int rows = 0;
+  };
+  // Safe to call from several threads at once, and beside WritePacked.
+  PackedRows Pack(std::span<const std::uint8_t> rows, int count) const;
+  // The next rows of the picture; their memory serves the next Pack. A picture takes either
+  // packed rows or WriteRows, not both.
+  void WritePacked(PackedRows packed);
   // After the last row: ends the picture and writes out what is still buffered.
   void Finish();
 

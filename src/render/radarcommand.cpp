@@ -11,6 +11,7 @@
 #include "core/filepaths.hpp"
 #include "core/geometry.hpp"
 #include "core/intparse.hpp"
+#include "core/largebuffer.hpp"
 #include "core/layout.hpp"
 #include "core/mapfile.hpp"
 #include "core/outputs.hpp"
@@ -145,15 +146,29 @@ void RenderPicture(const RenderPictureInput& input, ProgressWindows& windows) {
   window->SetPercent(0);
   window->ProcessMessages();
 
-  const auto picture = std::make_unique_for_overwrite<std::uint8_t[]>(renderer.PictureBytes());
-  const std::span<std::uint8_t> pixels(picture.get(), renderer.PictureBytes());
+  // Tens of megabytes at one pixel a cell: memory the system backs with large pages where it
+  // can, instead of faulting it in page by page.
+  LargeBuffer picture(renderer.PictureBytes());
+  const std::span<std::uint8_t> pixels(reinterpret_cast<std::uint8_t*>(picture.Data()),
+                                       picture.Size());
   PngWriter png(out.File(), renderer.Width(), renderer.Height(), input.format);
   RenderOptions options;
   options.threads = input.threads;
+  // The whole picture is held anyway: drawn at once, in strips of whole columns of blocks, each
+  // column of the files is read in one go instead of once for every band.
+  options.bandsTogether = renderer.BandCount();
+  // Then each band is compressed on whichever thread is free, and written here in order.
+  std::vector<PngWriter::PackedRows> packed(static_cast<std::size_t>(renderer.BandCount()));
+  options.bandDrawn = [&](int band) {
+    const BandRows rows = renderer.Band(band);
+    packed[static_cast<std::size_t>(band)] =
+        png.Pack(pixels.subspan(static_cast<std::size_t>(rows.first) * renderer.RowBytes(),
+                                static_cast<std::size_t>(rows.count) * renderer.RowBytes()),
+                 rows.count);
+  };
   options.bandDone = [&](int band) {
     const BandRows rows = renderer.Band(band);
-    png.WriteRows(pixels.subspan(static_cast<std::size_t>(rows.first) * renderer.RowBytes()),
-                  rows.count);
+    png.WritePacked(std::move(packed[static_cast<std::size_t>(band)]));
     window->SetPercent(
         static_cast<int>(std::int64_t{rows.first + rows.count} * 100 / renderer.Height()));
     window->ProcessMessages();

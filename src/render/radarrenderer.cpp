@@ -4,8 +4,10 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -54,8 +56,10 @@ std::span<const std::byte> BytesAt(const ByteSource& source, std::uint64_t offse
         static_cast<std::size_t>(offset),
         static_cast<std::size_t>(std::min<std::uint64_t>(size, whole.size() - offset)));
   }
-  scratch.resize(size);
-  return std::span<const std::byte>(scratch).first(source.ReadUpTo(offset, scratch));
+  // Only grown: shrunk and grown again, each call would clear the bytes it is about to read.
+  if (scratch.size() < size) scratch.resize(size);
+  const std::span<std::byte> into = std::span(scratch).first(size);
+  return std::span<const std::byte>(into).first(source.ReadUpTo(offset, into));
 }
 
 bool Cancelled(const std::atomic<bool>* cancel) {
@@ -126,8 +130,13 @@ void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int
     bytes -= bytes % RecordBytes;
     if (bytes > 0) runs.push_back({offset, bytes, row});
   }
-  std::sort(runs.begin(), runs.end(),
-            [](const StaticsRun& a, const StaticsRun& b) { return a.offset < b.offset; });
+  const auto byOffset = [](const StaticsRun& a, const StaticsRun& b) {
+    return a.offset < b.offset;
+  };
+  // A file that keeps its blocks in the index's order, as most do, needs no sorting.
+  if (!std::is_sorted(runs.begin(), runs.end(), byOffset)) {
+    std::sort(runs.begin(), runs.end(), byOffset);
+  }
 
   for (std::size_t first = 0; first < runs.size();) {
     const std::uint64_t start = runs[first].offset;
@@ -151,6 +160,17 @@ void FindTopStatics(const ByteSource& index, const ByteSource& statics, std::int
 }
 
 }  // namespace
+
+struct RowsScratch::Buffers {
+  std::vector<CellRow> cellRows;
+  std::vector<unsigned> rowsShown;
+  std::vector<std::byte> blocks;
+  std::vector<TopStatic> tops;
+  StaticsScratch statics;
+};
+
+RowsScratch::RowsScratch() noexcept = default;
+RowsScratch::~RowsScratch() = default;
 
 RadarRenderer::RadarRenderer(const RadarSources& sources, const RadarView& view)
     : sources_(sources), view_(view) {
@@ -199,46 +219,97 @@ BandRows RadarRenderer::Band(int band) const {
 
 bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
                                const std::atomic<bool>* cancel) const {
-  const BandRows rows = Band(band);
+  return RenderRows(Band(band), {0, width_}, out, cancel);
+}
+
+std::vector<PixelColumns> RadarRenderer::Strips(int count) const {
+  if (count < 1) throw std::invalid_argument("a picture is cut into at least one strip");
+  const auto runs = static_cast<int>(runs_.size());
+  const int strips = std::min(count, std::max(runs, 1));
+  std::vector<PixelColumns> out;
+  int first = 0;
+  for (int i = 1; i <= strips; ++i) {
+    // Columns beside the map, on either side, go to the strips at the picture's edges.
+    const int end =
+        i == strips ? width_
+                    : runs_[static_cast<std::size_t>(static_cast<std::int64_t>(runs) * i / strips)]
+                          .firstColumn;
+    out.push_back({first, end});
+    first = end;
+  }
+  return out;
+}
+
+bool RadarRenderer::RenderRows(BandRows rows, PixelColumns columns, std::span<std::uint8_t> out,
+                               const std::atomic<bool>* cancel, RowsScratch* scratch) const {
+  if (rows.first < 0 || rows.count < 0 || rows.count > height_ - rows.first) {
+    throw std::out_of_range("rows outside the picture");
+  }
+  if (columns.first < 0 || columns.first > columns.end || columns.end > width_) {
+    throw std::out_of_range("columns outside the picture");
+  }
   const std::size_t rowBytes = RowBytes();
+  const std::size_t pixelBytes = PixelBytes();
   const std::size_t bandBytes = rowBytes * static_cast<std::size_t>(rows.count);
   if (out.size() < bandBytes) throw std::invalid_argument("the band does not fit its buffer");
   // Zero is black, and transparent in RGBA: what every cell the map lacks shows.
-  std::memset(out.data(), 0, bandBytes);
+  if (columns.first == 0 && columns.end == width_) {
+    std::memset(out.data(), 0, bandBytes);
+  } else {
+    for (std::size_t row = 0; row < static_cast<std::size_t>(rows.count); ++row) {
+      std::memset(
+          out.data() + row * rowBytes + static_cast<std::size_t>(columns.first) * pixelBytes, 0,
+          static_cast<std::size_t>(columns.end - columns.first) * pixelBytes);
+    }
+  }
 
+  std::optional<RowsScratch> own;
+  if (scratch == nullptr) scratch = &own.emplace();
+  if (!scratch->buffers_) scratch->buffers_ = std::make_unique<RowsScratch::Buffers>();
+  RowsScratch::Buffers& buffers = *scratch->buffers_;
   const std::int64_t k = view_.scale;
   const std::int64_t mapHeight = sources_.shape.Height();
-  std::vector<CellRow> cellRows;
+  std::vector<CellRow>& cellRows = buffers.cellRows;
+  cellRows.clear();
   for (int row = 0; row < rows.count; ++row) {
     const std::int64_t y = view_.region.y1 + (std::int64_t{rows.first} + row) * k;
     if (y >= 0 && y < mapHeight) cellRows.push_back({static_cast<std::size_t>(row), y});
   }
-  if (cellRows.empty() || runs_.empty()) return !Cancelled(cancel);
+  // The runs with a column inside the strip.
+  const auto runsBegin = std::partition_point(runs_.begin(), runs_.end(), [&](const ColumnRun& r) {
+    return r.firstColumn + r.columns <= columns.first;
+  });
+  const auto runsEnd = std::partition_point(
+      runsBegin, runs_.end(), [&](const ColumnRun& r) { return r.firstColumn < columns.end; });
+  if (cellRows.empty() || runsBegin == runsEnd) return !Cancelled(cancel);
 
   const std::int64_t firstBlockRow = cellRows.front().y / 8;
   const auto blockRows = static_cast<std::size_t>(cellRows.back().y / 8 - firstBlockRow + 1);
-  std::vector<unsigned> rowsShown(blockRows, 0);
+  std::vector<unsigned>& rowsShown = buffers.rowsShown;
+  rowsShown.assign(blockRows, 0);
   for (const CellRow& row : cellRows) {
     rowsShown[static_cast<std::size_t>(row.y / 8 - firstBlockRow)] |= 1u << (row.y % 8);
   }
 
   const bool withStatics = sources_.statics != nullptr;
   const RadarPalette* palette = sources_.palette;
-  const std::size_t pixelBytes = PixelBytes();
   const bool alpha = view_.format == PixelFormat::Rgba;
   const bool markLand = view_.outOfRangeLand.has_value();
   const std::int64_t blocksPerColumn = sources_.shape.blocksPerColumn;
-  std::vector<std::byte> blockScratch;
   const bool inPlace = !sources_.map->InMemory().empty();
-  std::vector<TopStatic> tops(withStatics ? blockRows * CellsPerBlock : 0);
-  StaticsScratch scratch;
+  std::vector<TopStatic>& tops = buffers.tops;
+  // Every shown cell's entry is set for each column before it is looked at.
+  if (withStatics && tops.size() < blockRows * CellsPerBlock) {
+    tops.resize(blockRows * CellsPerBlock);
+  }
 
-  for (const ColumnRun& run : runs_) {
+  for (auto it = runsBegin; it != runsEnd; ++it) {
+    const ColumnRun& run = *it;
     if (Cancelled(cancel)) return false;
     const std::int64_t firstBlock = run.blockColumn * blocksPerColumn + firstBlockRow;
     const std::span<const std::byte> blocks =
         BytesAt(*sources_.map, static_cast<std::uint64_t>(firstBlock) * BlockBytes,
-                blockRows * BlockBytes, blockScratch);
+                blockRows * BlockBytes, buffers.blocks);
     const std::size_t got = blocks.size();
     if (inPlace) {
       // Far apart, the cells a run shows each lie in a line of memory of their own: asked for
@@ -254,16 +325,19 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
     }
     if (withStatics) {
       FindTopStatics(*sources_.staticIndex, *sources_.statics, firstBlock, rowsShown,
-                     run.cellColumns, tops, scratch);
+                     run.cellColumns, tops, buffers.statics);
     }
 
+    // A strip's edge may cut a run when the caller chose the columns.
+    const int firstColumn = std::max(run.firstColumn, columns.first);
+    const int endColumn = std::min(run.firstColumn + run.columns, columns.end);
     for (const CellRow& row : cellRows) {
       const auto blockRow = static_cast<std::size_t>(row.y / 8 - firstBlockRow);
       const auto cellRow = static_cast<std::size_t>(row.y % 8) * 8;
-      std::uint8_t* pixel = out.data() + row.pixelRow * rowBytes +
-                            static_cast<std::size_t>(run.firstColumn) * pixelBytes;
-      for (int c = 0; c < run.columns; ++c, pixel += pixelBytes) {
-        const std::int64_t x = view_.region.x1 + (std::int64_t{run.firstColumn} + c) * k;
+      std::uint8_t* pixel =
+          out.data() + row.pixelRow * rowBytes + static_cast<std::size_t>(firstColumn) * pixelBytes;
+      for (int c = firstColumn; c < endColumn; ++c, pixel += pixelBytes) {
+        const std::int64_t x = view_.region.x1 + std::int64_t{c} * k;
         const std::size_t cell = cellRow + static_cast<std::size_t>(x % 8);
         const std::size_t at =
             blockRow * BlockBytes + MapBlockLayout::CellsOffset + cell * MapCellLayout::Size;
@@ -291,19 +365,61 @@ bool RadarRenderer::RenderBand(int band, std::span<std::uint8_t> out,
 
 namespace {
 
-bool RenderInOrder(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
-                   const RenderOptions& options) {
-  for (int band = 0; band < renderer.BandCount(); ++band) {
-    const BandRows rows = renderer.Band(band);
-    const std::size_t rowBytes = renderer.RowBytes();
-    if (!renderer.RenderBand(band,
-                             picture.subspan(static_cast<std::size_t>(rows.first) * rowBytes,
-                                             static_cast<std::size_t>(rows.count) * rowBytes),
-                             options.cancel)) {
-      return false;
+// The work of a picture: the strips of each group of bands that are drawn as one, and each
+// band's own work once its group is drawn.
+class PictureWork {
+ public:
+  PictureWork(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
+              const RenderOptions& options, unsigned threads)
+      : renderer_(renderer),
+        picture_(picture),
+        options_(options),
+        bands_(renderer.BandCount()),
+        together_(std::clamp(options.bandsTogether, 1, bands_)),
+        groups_((bands_ + together_ - 1) / together_),
+        // Bands drawn one by one are shared out whole; bands drawn together in strips, a few
+        // for each thread so that none waits long for the last.
+        strips_(renderer.Strips(together_ == 1 ? 1 : static_cast<int>(threads) * 4)) {}
+
+  int Bands() const { return bands_; }
+  int Groups() const { return groups_; }
+  int StripsPerGroup() const { return static_cast<int>(strips_.size()); }
+  int FirstBand(int group) const { return group * together_; }
+  int EndBand(int group) const { return std::min(bands_, (group + 1) * together_); }
+
+  bool DrawStrip(int group, int strip, RowsScratch& scratch) const {
+    const BandRows first = renderer_.Band(FirstBand(group));
+    const BandRows last = renderer_.Band(EndBand(group) - 1);
+    const BandRows rows{first.first, last.first + last.count - first.first};
+    const std::size_t rowBytes = renderer_.RowBytes();
+    return renderer_.RenderRows(rows, strips_[static_cast<std::size_t>(strip)],
+                                picture_.subspan(static_cast<std::size_t>(rows.first) * rowBytes,
+                                                 static_cast<std::size_t>(rows.count) * rowBytes),
+                                options_.cancel, &scratch);
+  }
+
+ private:
+  const RadarRenderer& renderer_;
+  std::span<std::uint8_t> picture_;
+  const RenderOptions& options_;
+  int bands_;
+  int together_;
+  int groups_;
+  std::vector<PixelColumns> strips_;
+};
+
+bool RenderInOrder(const PictureWork& work, const RenderOptions& options) {
+  RowsScratch scratch;
+  for (int group = 0; group < work.Groups(); ++group) {
+    for (int strip = 0; strip < work.StripsPerGroup(); ++strip) {
+      if (!work.DrawStrip(group, strip, scratch)) return false;
     }
-    if (Cancelled(options.cancel)) return false;
-    if (options.bandDone) options.bandDone(band);
+    for (int band = work.FirstBand(group); band < work.EndBand(group); ++band) {
+      if (Cancelled(options.cancel)) return false;
+      if (options.bandDrawn) options.bandDrawn(band);
+      if (Cancelled(options.cancel)) return false;
+      if (options.bandDone) options.bandDone(band);
+    }
   }
   return true;
 }
@@ -315,41 +431,76 @@ bool RenderRadar(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
   if (picture.size() < renderer.PictureBytes()) {
     throw std::invalid_argument("the picture does not fit its buffer");
   }
-  const int bands = renderer.BandCount();
   unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-  threads = std::clamp(threads, 1u, static_cast<unsigned>(std::max(bands, 1)));
-  if (threads == 1) return RenderInOrder(renderer, picture, options);
+  threads = std::max(threads, 1u);
+  const PictureWork work(renderer, picture, options, threads);
+  const int bands = work.Bands();
+  const int tasks = work.Groups() * work.StripsPerGroup();
+  threads = std::min(threads, static_cast<unsigned>(std::max(tasks, bands)));
+  if (threads == 1) return RenderInOrder(work, options);
 
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<char> drawn(static_cast<std::size_t>(bands), 0);
+  std::vector<int> stripsLeft(static_cast<std::size_t>(work.Groups()), work.StripsPerGroup());
+  std::deque<int> bandsToFinish;  // drawn, their bandDrawn not yet called
+  int nextTask = 0;
+  int drawing = 0;
   std::exception_ptr error;
   bool cancelled = false;
-  std::atomic<bool> stop{false};
-  std::atomic<int> next{0};
+  bool stop = false;
 
-  const auto work = [&] {
+  const auto worker = [&] {
+    RowsScratch scratch;
     for (;;) {
-      const int band = stop.load() ? bands : next.fetch_add(1);
-      if (band >= bands) return;
+      int band = -1;
+      int task = -1;
+      {
+        std::unique_lock lock(mutex);
+        // A strip being drawn may still complete a group and so bring bands to finish.
+        changed.wait(lock, [&] {
+          return stop || !bandsToFinish.empty() || nextTask < tasks || drawing == 0;
+        });
+        if (stop) return;
+        if (!bandsToFinish.empty()) {
+          // Earlier bands first: the caller takes them in order.
+          band = bandsToFinish.front();
+          bandsToFinish.pop_front();
+        } else if (nextTask < tasks) {
+          task = nextTask++;
+          ++drawing;
+        } else {
+          return;
+        }
+      }
+      const int group = task >= 0 ? task / work.StripsPerGroup() : -1;
       bool done = false;
       try {
-        const BandRows rows = renderer.Band(band);
-        const std::size_t rowBytes = renderer.RowBytes();
-        done = renderer.RenderBand(band,
-                                   picture.subspan(static_cast<std::size_t>(rows.first) * rowBytes,
-                                                   static_cast<std::size_t>(rows.count) * rowBytes),
-                                   options.cancel);
+        if (task >= 0) {
+          done = work.DrawStrip(group, task % work.StripsPerGroup(), scratch);
+        } else if (!Cancelled(options.cancel)) {
+          options.bandDrawn(band);
+          done = true;
+        }
       } catch (...) {
         const std::lock_guard lock(mutex);
         if (!error) error = std::current_exception();
       }
       const std::lock_guard lock(mutex);
-      if (done) {
-        drawn[static_cast<std::size_t>(band)] = 1;
-      } else {
+      if (task >= 0) --drawing;
+      if (!done) {
         cancelled = true;
         stop = true;
+      } else if (task < 0) {
+        drawn[static_cast<std::size_t>(band)] = 1;
+      } else if (--stripsLeft[static_cast<std::size_t>(group)] == 0) {
+        for (int b = work.FirstBand(group); b < work.EndBand(group); ++b) {
+          if (options.bandDrawn) {
+            bandsToFinish.push_back(b);
+          } else {
+            drawn[static_cast<std::size_t>(b)] = 1;
+          }
+        }
       }
       changed.notify_all();
       if (!done) return;
@@ -357,15 +508,20 @@ bool RenderRadar(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
   };
 
   std::vector<std::thread> workers;
-  struct Joiner {
-    std::vector<std::thread>& workers;
-    std::atomic<bool>& stop;
-    ~Joiner() {
+  const auto stopAll = [&] {
+    {
+      const std::lock_guard lock(mutex);
       stop = true;
-      for (auto& t : workers) t.join();
     }
-  } joiner{workers, stop};
-  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(work);
+    changed.notify_all();
+    for (auto& t : workers) t.join();
+    workers.clear();
+  };
+  struct Joiner {
+    const decltype(stopAll)& stop;
+    ~Joiner() { stop(); }
+  } joiner{stopAll};
+  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(worker);
 
   int band = 0;
   for (; band < bands; ++band) {
@@ -378,9 +534,7 @@ bool RenderRadar(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
     if (Cancelled(options.cancel)) break;
     if (options.bandDone) options.bandDone(band);
   }
-  stop = true;
-  for (auto& t : workers) t.join();
-  workers.clear();
+  stopAll();
   if (error) std::rethrow_exception(error);
   return band == bands;
 }

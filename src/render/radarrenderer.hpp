@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -57,10 +58,31 @@ struct BandRows {
   int count = 0;
 };
 
+// Pixel columns [first, end) of a picture.
+struct PixelColumns {
+  int first = 0;
+  int end = 0;
+};
+
+// Buffers that one thread's calls of RenderRows reuse: a picture drawn in many strips then asks
+// the system for their memory once for each thread, not once for each strip.
+class RowsScratch {
+ public:
+  RowsScratch() noexcept;
+  RowsScratch(const RowsScratch&) = delete;
+  RowsScratch& operator=(const RowsScratch&) = delete;
+  ~RowsScratch();
+
+ private:
+  friend class RadarRenderer;
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers_;
+};
+
 // The radar picture of a map region: one pixel per cell shown, the static of the highest z on
 // that cell (the later record of its block on a tie), else the land tile. The picture is drawn
 // band by band, each a run of whole rows, so that it can be shown as it grows and bands can be
-// drawn on several threads at once.
+// drawn on several threads at once; or many rows at once, in strips of columns side by side.
 class RadarRenderer {
  public:
   // The sources must outlive the renderer. Throws std::invalid_argument for a scale below 1, a
@@ -81,6 +103,16 @@ class RadarRenderer {
   // band was done; its rows are then partly drawn. Throws IoError from the sources.
   bool RenderBand(int band, std::span<std::uint8_t> out,
                   const std::atomic<bool>* cancel = nullptr) const;
+
+  // The picture's columns cut into at most `count` strips side by side, each of whole columns of
+  // blocks, so that threads sharing rows never read the same blocks.
+  std::vector<PixelColumns> Strips(int count) const;
+  // Draws the rows' pixels in the given columns and leaves the others as they are; out holds
+  // the whole rows, one after another. Safe to call from several threads at once, on strips
+  // that do not overlap. Each column of blocks is read once for all the rows: the more rows,
+  // the fewer and larger the reads. Returns and throws as RenderBand.
+  bool RenderRows(BandRows rows, PixelColumns columns, std::span<std::uint8_t> out,
+                  const std::atomic<bool>* cancel = nullptr, RowsScratch* scratch = nullptr) const;
 
  private:
   struct ColumnRun {  // pixel columns whose cells lie in one column of blocks
@@ -104,14 +136,22 @@ struct RenderOptions {
   unsigned threads = 0;
   const std::atomic<bool>* cancel = nullptr;
   // Called on the calling thread for each band in order of rows, as soon as it and every band
-  // above it are drawn: the picture can be shown, or written out, while it grows. Not called
-  // again once cancel is set.
+  // above it are drawn (and bandDrawn has returned for them): the picture can be shown, or
+  // written out, while it grows. Not called again once cancel is set.
   std::function<void(int band)> bandDone;
+  // Called once for each band as soon as it is drawn, on one of the drawing threads: bands in
+  // any order and several at once. Work on a band's pixels (compressing them) is shared among
+  // the threads this way. An error it throws ends the drawing as an error of the band would.
+  std::function<void(int band)> bandDrawn;
+  // Bands drawn as one, their columns shared out among the threads in strips: each column of
+  // blocks is then read once for all of them, in fewer and larger reads. Their bandDone calls
+  // come only once all of them are drawn, so a picture shown while it grows keeps 1.
+  int bandsTogether = 1;
 };
 
 // Draws every band into picture (PictureBytes() bytes) on worker threads. Returns false when
-// cancelled. The first error of any band, or of bandDone, is thrown here once every worker has
-// stopped.
+// cancelled. The first error of any band, of bandDrawn or of bandDone, is thrown here once every
+// worker has stopped.
 bool RenderRadar(const RadarRenderer& renderer, std::span<std::uint8_t> picture,
                  const RenderOptions& options = {});
 

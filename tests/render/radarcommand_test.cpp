@@ -156,6 +156,47 @@ TEST(RenderPicture, AnInputChangedWhileItIsDrawnEndsTheCommand) {
   }
 }
 
+// A picture of several bands, each compressed into many chunks on any thread: it decodes to
+// the cell-by-cell picture, zlib takes its stream whole, checksum included, and the number of
+// threads does not change a byte of the file.
+TEST(RenderPicture, APictureOfManyBandsIsOneStreamWhateverTheThreads) {
+  // 320 x 1040 cells of noise: three bands at one pixel a cell, about 300 KiB of data each.
+  const MapShape shape{40, 130};
+  const std::vector<std::byte> map = PatternMap(shape.blocksAcross, shape.blocksPerColumn, 5);
+  const StaticsFiles statics = RandomStatics(shape, 6);
+  TempDir dir;
+  WriteBytes(dir.File("map.mul"), map);
+  WriteBytes(dir.File("staidx.mul"), statics.index);
+  WriteBytes(dir.File("statics.mul"), statics.statics);
+  const CellRegion whole{0, 0, shape.Width() - 1, shape.Height() - 1};
+  const auto expected =
+      ReferencePicture({&map, shape, &statics.index, &statics.statics, nullptr, whole, 1});
+  std::vector<std::byte> first;
+  for (const unsigned threads : {1u, 2u, 3u}) {
+    SCOPED_TRACE(threads);
+    RenderPictureInput input;
+    input.mapPath = dir.File("map.mul");
+    input.customHeightText = "1040";
+    input.staticIndexPath = dir.File("staidx.mul");
+    input.staticsPath = dir.File("statics.mul");
+    input.outPath = dir.File("out.png");
+    input.threads = threads;
+    RecordingProgress windows;
+    RenderPicture(input, windows);
+    const DecodedPng png = ReadPng(input.outPath);
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 1040);
+    EXPECT_EQ(png.pixels, expected);
+    const std::vector<std::byte> file = ReadBytes(input.outPath);
+    const std::size_t filteredBytes = (320 * 3 + 1) * std::size_t{1040};
+    const auto inflated = InflatedPngData(file, filteredBytes);
+    ASSERT_TRUE(inflated.has_value()) << "a stream zlib refuses";
+    EXPECT_EQ(inflated->size(), filteredBytes);
+    if (first.empty()) first = file;
+    EXPECT_EQ(file, first);
+  }
+}
+
 // A source for a window reads what is left of a file cut short; one for a command fails.
 TEST(ByteSources, ACommandsSourceFailsWhereTheFileWasCutShort) {
   TempDir dir;

@@ -1,5 +1,7 @@
 #include "render/radarfixtures.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +145,32 @@ std::vector<std::uint8_t> ReferencePicture(const ReferenceInput& in) {
     }
   }
   return picture;
+}
+
+std::optional<std::vector<std::uint8_t>> InflatedPngData(const std::vector<std::byte>& png,
+                                                         std::size_t filteredBytes) {
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | std::to_integer<std::uint32_t>(png.at(at + i));
+    return v;
+  };
+  std::vector<std::uint8_t> stream;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = u32(at);
+    const std::string type(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+    if (type == "IDAT") {
+      const auto* data = reinterpret_cast<const std::uint8_t*>(png.data() + at + 8);
+      stream.insert(stream.end(), data, data + length);
+    }
+    at += 12 + length;
+  }
+  std::vector<std::uint8_t> out(filteredBytes + 1);  // room for one byte too many
+  uLongf size = static_cast<uLongf>(out.size());
+  if (uncompress(out.data(), &size, stream.data(), static_cast<uLong>(stream.size())) != Z_OK) {
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
 }
 
 }  // namespace quorvane::test

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,11 @@ struct ReferenceInput {
 
 // Each pixel worked out on its own from the file bytes, the slow and obvious way.
 std::vector<std::uint8_t> ReferencePicture(const ReferenceInput& input);
+
+// The concatenated IDAT data of a PNG, unpacked by zlib itself: a decoder may stop once it has
+// every row, without looking at the end of the stream and its checksum; zlib does not. Nothing
+// when zlib refuses the stream; otherwise what it unpacked, up to one byte past filteredBytes.
+std::optional<std::vector<std::uint8_t>> InflatedPngData(const std::vector<std::byte>& png,
+                                                         std::size_t filteredBytes);
 
 }  // namespace quorvane::test

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -32,6 +33,7 @@ struct Case {
   int bandRows = 0;
   unsigned threads = 1;
   std::size_t mapBytesMissing = 0;  // cut from the end of the map file
+  int bandsTogether = 1;
 };
 
 constexpr CellRegion Whole{0, 0, 39, 55};
@@ -57,6 +59,41 @@ const Case Cases[] = {
     // A view may reach past the map's edges, as a pane panned beyond them does.
     {"RegionBeyondTheMap", true, Colours::Full, {-5, -3, 44, 60}, 1, PixelFormat::Rgba, 4, 2},
     {"RegionOutsideTheMap", true, Colours::Full, {50, 60, 70, 80}, 2, PixelFormat::Rgba},
+    // Bands drawn together, their columns shared out in strips.
+    {"Together", true, Colours::Full, Whole, 1, PixelFormat::Rgb, 5, 3, 0, 4},
+    {"TogetherOnOneThread", true, Colours::Grey, Whole, 1, PixelFormat::Rgba, 7, 1, 0, 3},
+    {"TogetherScale16", true, Colours::Full, Whole, 16, PixelFormat::Rgb, 1, 2, 0, 2},
+    {"TogetherScale8OffBlockCorners",
+     true,
+     Colours::Grey,
+     {3, 6, 39, 55},
+     8,
+     PixelFormat::Rgb,
+     1,
+     3,
+     0,
+     100},
+    {"TogetherMapFileCut", true, Colours::Full, Whole, 1, PixelFormat::Rgba, 9, 2, 1000, 2},
+    {"TogetherRegionBeyondTheMap",
+     true,
+     Colours::Full,
+     {-5, -3, 44, 60},
+     1,
+     PixelFormat::Rgba,
+     4,
+     2,
+     0,
+     5},
+    {"TogetherRegionOutsideTheMap",
+     true,
+     Colours::Full,
+     {50, 60, 70, 80},
+     2,
+     PixelFormat::Rgba,
+     0,
+     2,
+     0,
+     8},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -123,6 +160,7 @@ TEST_P(RadarRendererReference, DrawsWhatTheCellByCellRuleDraws) {
     std::vector<std::uint8_t> picture(renderer.PictureBytes(), 0xEE);
     RenderOptions options;
     options.threads = c.threads;
+    options.bandsTogether = c.bandsTogether;
     ASSERT_TRUE(RenderRadar(renderer, picture, options));
     EXPECT_EQ(renderer.Width(), (c.region.x2 - c.region.x1) / c.scale + 1);
     EXPECT_EQ(renderer.Height(), (c.region.y2 - c.region.y1) / c.scale + 1);
@@ -344,16 +382,161 @@ TEST(RadarRenderer, ReportsEachBandInOrderOnceItIsDrawn) {
   }
 }
 
+// How a picture's work is shared: threads, and bands drawn together.
+struct Sharing {
+  unsigned threads;
+  int together;
+};
+
+TEST(RadarRenderer, EachBandIsFinishedOnceOnADrawingThreadBeforeItIsReported) {
+  const BandsFixture f;
+  const auto reference = f.Reference();
+  const RadarRenderer renderer = f.Renderer(3);
+  const auto bands = static_cast<std::size_t>(renderer.BandCount());
+  for (const Sharing& c :
+       {Sharing{1, 1}, Sharing{2, 1}, Sharing{1, 5}, Sharing{3, 4}, Sharing{2, 100}}) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.together << " together");
+    std::vector<std::uint8_t> picture(renderer.PictureBytes());
+    std::mutex mutex;
+    std::vector<int> finished(bands, 0);
+    std::vector<int> reported;
+    const auto caller = std::this_thread::get_id();
+    RenderOptions options;
+    options.threads = c.threads;
+    options.bandsTogether = c.together;
+    options.bandDrawn = [&](int band) {
+      const BandRows rows = renderer.Band(band);
+      const auto from =
+          static_cast<std::ptrdiff_t>(static_cast<std::size_t>(rows.first) * renderer.RowBytes());
+      const auto to = static_cast<std::ptrdiff_t>(
+          static_cast<std::size_t>(rows.first + rows.count) * renderer.RowBytes());
+      const bool drawn =
+          std::equal(picture.begin() + from, picture.begin() + to, reference.begin() + from);
+      const std::lock_guard lock(mutex);
+      EXPECT_TRUE(drawn) << band;
+      if (c.threads > 1) {
+        EXPECT_NE(std::this_thread::get_id(), caller);
+      }
+      ++finished[static_cast<std::size_t>(band)];
+    };
+    options.bandDone = [&](int band) {
+      const std::lock_guard lock(mutex);
+      EXPECT_EQ(finished[static_cast<std::size_t>(band)], 1) << band;
+      reported.push_back(band);
+    };
+    ASSERT_TRUE(RenderRadar(renderer, picture, options));
+    std::vector<int> expected(bands);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(finished, std::vector<int>(bands, 1));
+    EXPECT_EQ(picture, reference);
+  }
+}
+
+// Strips split the columns at the edges of blocks, and each draws its columns alone, in any
+// order, with buffers that calls of every size share.
+TEST(RadarRenderer, StripsCutAtBlockEdgesAndDrawTheirColumnsAlone) {
+  const BandsFixture f;
+  struct StripCase {
+    CellRegion region;
+    int scale;
+    int count;
+  };
+  const StripCase cases[] = {
+      {Whole, 1, 1},
+      {Whole, 1, 2},
+      {Whole, 1, 3},
+      {Whole, 1, 9},  // more than the columns of blocks
+      {{3, 6, 39, 55}, 8, 3},
+      {Whole, 16, 2},            // every other column of blocks has no pixel
+      {{-5, -3, 44, 60}, 1, 3},  // columns beside the map go to the edge strips
+      {{50, 60, 70, 80}, 2, 4},  // no column inside the map: one strip
+  };
+  RowsScratch scratch;
+  for (const StripCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.region.x1 << "," << c.region.y1 << " scale " << c.scale
+                                    << ", " << c.count << " strips");
+    const RadarRenderer renderer({&f.mapSource, Shape, &f.indexSource, &f.staticsSource, nullptr},
+                                 {c.region, c.scale});
+    const auto reference = ReferencePicture(
+        {&f.map, Shape, &f.statics.index, &f.statics.statics, nullptr, c.region, c.scale});
+    const std::vector<PixelColumns> strips = renderer.Strips(c.count);
+    ASSERT_FALSE(strips.empty());
+    EXPECT_LE(strips.size(), static_cast<std::size_t>(c.count));
+    EXPECT_EQ(strips.front().first, 0);
+    EXPECT_EQ(strips.back().end, renderer.Width());
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+      EXPECT_LT(strips[i].first, strips[i].end);
+      if (i == 0) continue;
+      EXPECT_EQ(strips[i].first, strips[i - 1].end);
+      const int cellBefore = c.region.x1 + (strips[i].first - 1) * c.scale;
+      const int cellAfter = c.region.x1 + strips[i].first * c.scale;
+      EXPECT_NE(cellBefore / 8, cellAfter / 8) << "a strip's edge inside a block";
+    }
+
+    // In reverse order, the lower rows first, then the upper ones.
+    const int height = renderer.Height();
+    const BandRows lower{height / 2, height - height / 2}, upper{0, height / 2};
+    std::vector<std::uint8_t> picture(renderer.PictureBytes(), 0xEE);
+    for (auto strip = strips.rbegin(); strip != strips.rend(); ++strip) {
+      for (const BandRows rows : {lower, upper}) {
+        const std::size_t at = static_cast<std::size_t>(rows.first) * renderer.RowBytes();
+        ASSERT_TRUE(
+            renderer.RenderRows(rows, *strip, std::span(picture).subspan(at), nullptr, &scratch));
+      }
+    }
+    EXPECT_EQ(picture, reference);
+  }
+}
+
+TEST(RadarRenderer, RowsDrawnInSomeColumnsLeaveTheOthersAsTheyWere) {
+  const BandsFixture f;
+  const auto reference = f.Reference();
+  const RadarRenderer renderer = f.Renderer(0);
+  // Cut anywhere, inside blocks too; the rows are 10 to 29.
+  for (const PixelColumns columns :
+       {PixelColumns{7, 23}, PixelColumns{0, 1}, PixelColumns{39, 40}, PixelColumns{12, 12}}) {
+    SCOPED_TRACE(testing::Message() << columns.first << " to " << columns.end);
+    std::vector<std::uint8_t> picture(renderer.PictureBytes(), 0xEE);
+    ASSERT_TRUE(renderer.RenderRows({10, 20}, columns,
+                                    std::span(picture).subspan(10 * renderer.RowBytes())));
+    for (int y = 0; y < renderer.Height(); ++y) {
+      for (int x = 0; x < renderer.Width(); ++x) {
+        const std::size_t at =
+            static_cast<std::size_t>(y) * renderer.RowBytes() + static_cast<std::size_t>(x) * 3;
+        const bool inside = y >= 10 && y < 30 && x >= columns.first && x < columns.end;
+        const std::vector<std::uint8_t> pixel(
+            picture.begin() + static_cast<std::ptrdiff_t>(at),
+            picture.begin() + static_cast<std::ptrdiff_t>(at + 3));
+        const std::vector<std::uint8_t> expected =
+            inside
+                ? std::vector<std::uint8_t>(reference.begin() + static_cast<std::ptrdiff_t>(at),
+                                            reference.begin() + static_cast<std::ptrdiff_t>(at + 3))
+                : std::vector<std::uint8_t>(3, 0xEE);
+        ASSERT_EQ(pixel, expected) << x << ", " << y;
+      }
+    }
+  }
+  std::vector<std::uint8_t> picture(renderer.PictureBytes());
+  EXPECT_THROW(renderer.RenderRows({50, 7}, {0, 40}, picture), std::out_of_range);
+  EXPECT_THROW(renderer.RenderRows({0, 5}, {10, 41}, picture), std::out_of_range);
+  EXPECT_THROW(renderer.RenderRows({0, 5}, {10, 9}, picture), std::out_of_range);
+  EXPECT_THROW(renderer.RenderRows({0, 5}, {0, 40}, std::span(picture).first(100)),
+               std::invalid_argument);
+}
+
 TEST(RadarRenderer, StopsWhenCancelled) {
   const BandsFixture f;
   const RadarRenderer renderer = f.Renderer(2);
-  for (unsigned threads : {1u, 2u}) {
-    SCOPED_TRACE(threads);
+  for (const auto [threads, together] :
+       {Sharing{1, 1}, Sharing{2, 1}, Sharing{1, 3}, Sharing{2, 4}}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads, " << together << " together");
     std::vector<std::uint8_t> picture(renderer.PictureBytes());
     std::atomic<bool> cancel{false};
     std::vector<int> reported;
     RenderOptions options;
     options.threads = threads;
+    options.bandsTogether = together;
     options.cancel = &cancel;
     options.bandDone = [&](int band) {
       reported.push_back(band);
@@ -392,8 +575,10 @@ TEST(RadarRenderer, AReadErrorOfAnyBandReachesTheCaller) {
   struct FailCase {
     unsigned threads;
     std::uint64_t failFrom;
+    int together = 1;
   };
-  for (const FailCase& c : {FailCase{1, 0}, FailCase{2, 3000}, FailCase{3, 6000}}) {
+  for (const FailCase& c : {FailCase{1, 0}, FailCase{2, 3000}, FailCase{3, 6000},
+                            FailCase{1, 3000, 4}, FailCase{3, 6000, 100}}) {
     SCOPED_TRACE(c.threads);
     const FailingSource failing(f.mapSource, c.failFrom);
     const RadarRenderer renderer({&failing, Shape, nullptr, nullptr, nullptr},
@@ -401,6 +586,7 @@ TEST(RadarRenderer, AReadErrorOfAnyBandReachesTheCaller) {
     std::vector<std::uint8_t> picture(renderer.PictureBytes());
     RenderOptions options;
     options.threads = c.threads;
+    options.bandsTogether = c.together;
     EXPECT_THROW(RenderRadar(renderer, picture, options), IoError);
   }
 }
@@ -415,6 +601,26 @@ TEST(RadarRenderer, AnErrorOfTheBandCallbackStopsTheWorkers) {
     if (band == 3) throw IoError("Writing to \"picture.png\" failed. No space left on device");
   };
   EXPECT_THROW(RenderRadar(renderer, picture, options), IoError);
+}
+
+TEST(RadarRenderer, AnErrorWhileABandIsFinishedStopsTheWorkers) {
+  const BandsFixture f;
+  const RadarRenderer renderer = f.Renderer(2);
+  for (const auto [threads, together] :
+       {Sharing{1, 1}, Sharing{2, 1}, Sharing{1, 4}, Sharing{3, 4}}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads, " << together << " together");
+    std::vector<std::uint8_t> picture(renderer.PictureBytes());
+    std::vector<int> reported;
+    RenderOptions options;
+    options.threads = threads;
+    options.bandsTogether = together;
+    options.bandDrawn = [](int band) {
+      if (band == 5) throw IoError("Writing the picture \"picture.png\" failed. No memory");
+    };
+    options.bandDone = [&](int band) { reported.push_back(band); };
+    EXPECT_THROW(RenderRadar(renderer, picture, options), IoError);
+    EXPECT_TRUE(std::none_of(reported.begin(), reported.end(), [](int band) { return band >= 5; }));
+  }
 }
 
 TEST(RadarRenderer, RefusesWhatCannotBeDrawn) {
