@@ -156,10 +156,21 @@ StaticIndexTable::StaticIndexTable()
     : memory_(FullBytes),
       entries_(StartEntries(memory_.Data(), FullBytes / sizeof(StaticIndexEntry))) {}
 
-StaticIndexTable::StaticIndexTable(std::span<std::byte> memory)
-    : entries_(StartEntries(memory.data(), FullBytes / sizeof(StaticIndexEntry))) {
-  if (memory.size() != FullBytes) throw std::logic_error("a static index table needs its room");
+namespace {
+
+// The caller's memory for a table, refused before any entry is made in it when it is not a
+// table's room.
+std::byte* TableRoom(std::span<std::byte> memory) {
+  if (memory.size() != StaticIndexTable::FullBytes) {
+    throw std::logic_error("a static index table needs its full room");
+  }
+  return memory.data();
 }
+
+}  // namespace
+
+StaticIndexTable::StaticIndexTable(std::span<std::byte> memory)
+    : entries_(StartEntries(TableRoom(memory), FullBytes / sizeof(StaticIndexEntry))) {}
 
 void WriteIndexEntry(std::byte* p, const StaticIndexEntry& entry) {
   WriteI32LE(p + StaticIndexEntryLayout::LookupOffset, entry.lookup);

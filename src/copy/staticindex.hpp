@@ -34,8 +34,9 @@ class StaticIndexTable {
  public:
   static constexpr int Columns = LargestGeometry.blocksAcross;
   static constexpr int Rows = LargestGeometry.blocksPerColumn;
-  static constexpr std::size_t FullBytes =
-      static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) * 12;
+  static constexpr std::size_t FullBytes = static_cast<std::size_t>(Columns) *
+                                           static_cast<std::size_t>(Rows) *
+                                           StaticIndexEntryLayout::Size;
 
   StaticIndexTable();
   // A table standing in memory the caller keeps for as long as the table is used, FullBytes

@@ -250,6 +250,27 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   return result;
 }
 
+namespace {
+
+// Calls pointed(begin, end) for the bytes [begin, end) inside the file that each whole entry of
+// the index points at, in the index's order; entries without records, or pointing past the end,
+// are left out.
+template <typename Pointed>
+void ForEachPointedRange(std::span<const std::byte> index, std::uint64_t staticsSize,
+                         const Pointed& pointed) {
+  for (std::size_t at = 0; at + StaticIndexEntryLayout::Size <= index.size();
+       at += StaticIndexEntryLayout::Size) {
+    const std::int32_t lookup = ReadI32LE(&index[at + StaticIndexEntryLayout::LookupOffset]);
+    const std::uint32_t length = ReadU32LE(&index[at + StaticIndexEntryLayout::LengthOffset]);
+    if (lookup < 0 || length == 0) continue;
+    const auto begin = static_cast<std::uint64_t>(lookup);
+    const std::uint64_t end = std::min<std::uint64_t>(begin + length, staticsSize);
+    if (begin < end) pointed(begin, end);
+  }
+}
+
+}  // namespace
+
 std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index,
                                        std::uint64_t staticsSize) {
   // One bit per byte of the statics, set where an entry points: entries may overlap and stand in
@@ -271,15 +292,7 @@ std::uint64_t UnreferencedStaticsBytes(std::span<const std::byte> index,
     std::memset(bits + first + 1, 0xFF, static_cast<std::size_t>(last - first - 1));
     bits[last] |= tail;
   };
-  for (std::size_t at = 0; at + StaticIndexEntryLayout::Size <= index.size();
-       at += StaticIndexEntryLayout::Size) {
-    const std::int32_t lookup = ReadI32LE(&index[at + StaticIndexEntryLayout::LookupOffset]);
-    const std::uint32_t length = ReadU32LE(&index[at + StaticIndexEntryLayout::LengthOffset]);
-    if (lookup < 0 || length == 0) continue;
-    const auto begin = static_cast<std::uint64_t>(lookup);
-    const std::uint64_t end = std::min<std::uint64_t>(begin + length, staticsSize);
-    if (begin < end) mark(begin, end);
-  }
+  ForEachPointedRange(index, staticsSize, mark);
   std::uint64_t covered = 0;
   std::size_t at = 0;
   for (; at + sizeof(std::uint64_t) <= referenced.Size(); at += sizeof(std::uint64_t)) {
@@ -298,14 +311,9 @@ bool MostlyUnreferencedStatics(std::span<const std::byte> index, std::uint64_t s
   // to less than half the file answer without marking a byte. A file that copies grew (the case
   // this is asked for) mostly ends there.
   std::uint64_t lengths = 0;
-  for (std::size_t at = 0; at + StaticIndexEntryLayout::Size <= index.size();
-       at += StaticIndexEntryLayout::Size) {
-    const std::int32_t lookup = ReadI32LE(&index[at + StaticIndexEntryLayout::LookupOffset]);
-    const std::uint32_t length = ReadU32LE(&index[at + StaticIndexEntryLayout::LengthOffset]);
-    const auto begin = static_cast<std::uint64_t>(lookup);
-    if (lookup < 0 || begin >= staticsSize) continue;
-    lengths += std::min<std::uint64_t>(length, staticsSize - begin);
-  }
+  ForEachPointedRange(index, staticsSize, [&lengths](std::uint64_t begin, std::uint64_t end) {
+    lengths += end - begin;
+  });
   if (lengths * 2 < staticsSize) return true;
   return UnreferencedStaticsBytes(index, staticsSize) * 2 > staticsSize;
 }
