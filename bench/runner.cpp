@@ -11,7 +11,7 @@
 // before it ends, as every save of ours does: a floor that does not is not the floor of a
 // durable save. --floor-no-sync times it without the flush, to show how much of a ratio the
 // flush is. For a job that replaces the files its reset put back, the floor replaces a flushed
-// file of its output's size as well, so that both pay for freeing the old file's blocks.
+// file as large as those as well, so that both pay for freeing the old files' blocks.
 //
 // The window's COPY (--window-copy, the offscreen driver of the main window) is timed against
 // the command line's copy of the same files instead of a floor: the command line is the goal
@@ -287,6 +287,9 @@ struct Job {
   // replaces a flushed file of its output's size too, and pays what the file system charges for
   // freeing the old one (tens of milliseconds for a full map where it is mounted with `discard`).
   bool replacesFiles = false;
+  // The bytes of the files the job replaces, when they are not its output's: the old file the
+  // floor replaces is this large then. A compaction replaces larger files than it writes.
+  std::uint64_t replacedBytes = 0;
   // A job run by another program than the command line, which must exist to be available.
   std::string program;
   // The job's time is what the program printed after this text on a line of its own, rather
@@ -455,6 +458,7 @@ std::vector<Job> MakeJobs(const Options& o) {
     job.check = [=] { return CheckCompacted(data); };
     job.ratioGoal = WholeFileGoal;
     job.replacesFiles = true;
+    job.replacedBytes = FileSize(Join(loose, IndexName)) + FileSize(Join(loose, StaticsName));
     jobs.push_back(job);
   }
   {
@@ -748,8 +752,9 @@ void RunJob(const Options& o, const Job& job) {
     fs::remove(floorOutput + ".new");
     if (job.replacesFiles) {
       // The file the floor replaces, as the job's reset puts back the files it replaces.
-      const RunResult old =
-          RunTimed({o.floor, floorOutput, floorArgs[outputBytesArg]}, floorLog, o.timeoutSeconds);
+      const std::string oldBytes =
+          job.replacedBytes > 0 ? std::to_string(job.replacedBytes) : floorArgs[outputBytesArg];
+      const RunResult old = RunTimed({o.floor, floorOutput, oldBytes}, floorLog, o.timeoutSeconds);
       if (old.exitCode != 0)
         throw std::runtime_error("the floor failed: " + LastLines(floorLog, 3));
     }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "core/layout.hpp"
 #include "core/mapbesideindex.hpp"
 #include "core/outputs.hpp"
+#include "core/progress.hpp"
 #include "core/staticrecords.hpp"
 #include "tools/verify.hpp"
 
@@ -116,6 +120,99 @@ void RefuseIfBroken(std::span<const std::byte> index, std::span<const std::byte>
   throw std::logic_error("compact found a broken entry that verify does not call an error");
 }
 
+// Where the records go in the compacted statics.
+struct NewLayout {
+  std::uint64_t end = 0;  // the size of the compacted statics
+  std::uint64_t blocksWithStatics = 0;
+  bool inPlace = true;  // every entry already says what it would say
+  bool broken = false;  // an entry points outside the statics or at part of a record
+  std::optional<std::uint64_t> unreachable;  // the first block a Lookup could not point at
+  std::uint64_t unreachableStart = 0;
+};
+
+// Whether a walk over the entries writes each one's new Lookup in place.
+enum class Lookups { Kept, Rewritten };
+
+// Gives every entry with records the next bytes of the compacted statics from byte `start` on,
+// in the index's order, and every entry without any Lookup -1; stops at the first entry found
+// broken.
+NewLayout PlanNewLayout(std::span<std::byte> entries, std::uint64_t staticsSize,
+                        Lookups lookups = Lookups::Kept, std::uint64_t start = 0) {
+  NewLayout layout;
+  layout.end = start;
+  const std::uint64_t count = entries.size() / EntrySize;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::byte* entry = entries.data() + i * EntrySize;
+    const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
+    const std::uint32_t length = ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset);
+    if (lookup == StaticIndexEntryLayout::NoStatics) continue;
+    std::int32_t newLookup = StaticIndexEntryLayout::NoStatics;
+    if (length != 0) {
+      if (lookup < 0 || length % RecordSize != 0 ||
+          std::uint64_t{static_cast<std::uint32_t>(lookup)} + length > staticsSize) {
+        layout.broken = true;
+        break;
+      }
+      if (layout.end > LargestLookup && !layout.unreachable) {
+        layout.unreachable = i;
+        layout.unreachableStart = layout.end;
+      }
+      newLookup = static_cast<std::int32_t>(std::min(layout.end, LargestLookup));
+      layout.end += length;
+      ++layout.blocksWithStatics;
+    }
+    layout.inPlace = layout.inPlace && newLookup == lookup;
+    if (lookups == Lookups::Rewritten) {
+      WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, newLookup);
+    }
+  }
+  return layout;
+}
+
+// The first entry of the second half of the records, and where its records go.
+struct Split {
+  std::uint64_t entry = 0;
+  std::uint64_t start = 0;
+};
+
+Split SplitInHalves(std::span<const std::byte> entries, std::span<const std::byte> statics,
+                    std::uint64_t total) {
+  Split split;
+  const std::uint64_t count = entries.size() / EntrySize;
+  for (; split.entry < count && split.start * 2 < total; ++split.entry) {
+    split.start += RecordsOf(entries.data() + split.entry * EntrySize, statics).size();
+  }
+  return split;
+}
+
+// How many entries go between two questions whether to go on.
+constexpr std::uint64_t EntriesPerStep = 4096;
+
+// One half of the compaction: checks the records of the sound entries [first, last) and writes
+// them one after another from byte `start` of the new statics on, then the same entries with
+// their new Lookups where they stand in the new index. False when a record is off its block;
+// the entries may have changed then. `goOn(i)` is asked at every step whether to go on: when it
+// says no, the half stops with its work unwritten.
+template <typename GoOn>
+bool CompactHalf(std::span<std::byte> entries, std::span<const std::byte> statics,
+                 std::uint64_t first, std::uint64_t last, std::uint64_t start, Output& staticsOut,
+                 Output& indexOut, const GoOn& goOn) {
+  BatchWriter writer(staticsOut.File(), start);
+  for (std::uint64_t i = first; i < last; ++i) {
+    if ((i - first) % EntriesPerStep == 0 && !goOn(i)) return true;
+    const std::span<const std::byte> records = RecordsOf(entries.data() + i * EntrySize, statics);
+    if (records.empty()) continue;
+    if (!EveryRecordInItsBlock(records)) return false;
+    writer.Append(records);
+  }
+  writer.Flush();
+  // The old entries have said where the records were; now they say where they are.
+  const std::span<std::byte> half = entries.subspan(first * EntrySize, (last - first) * EntrySize);
+  PlanNewLayout(half, statics.size(), Lookups::Rewritten, start);
+  indexOut.File().WriteAt(first * EntrySize, half);
+  return true;
+}
+
 }  // namespace
 
 std::string NoMapText(const std::string& staidxPath, std::string_view howToGive) {
@@ -144,64 +241,37 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   locks.ForReading(mapPath);
   const MapShape shape = MeasureMap(mapPath, request.heightText);
   const BlockGrid grid = shape.Grid();
-  const LargeBuffer index = ReadWhole(request.staidxPath, "Read static index");
+  LargeBuffer index = ReadWhole(request.staidxPath, "Read static index");
   const LargeBuffer statics = ReadWhole(request.staticsPath, "Read statics");
   RefuseShortFiles(shape, index.Size());
 
   window->SetInfo("Checking the static index");
   window->SetPercent(20);
   window->ProcessMessages();
-  // The new entries: every block with records gets the next bytes of the new file. The same
-  // pass looks for what verify calls an error in an entry; the records themselves are looked at
-  // while they are copied, so that the statics are gone through once.
+  // Where every block's records go: the same pass looks for what verify calls an error in an
+  // entry; the records themselves are looked at while they are copied, so that the statics are
+  // gone through once.
   CompactResult result;
   result.entries = index.Size() / EntrySize;
   result.bytesBefore = statics.Size();
-  LargeBuffer newIndex(index.Size());
-  std::copy(index.Bytes().begin(), index.Bytes().end(), newIndex.Data());
-  std::uint64_t end = 0;
-  bool broken = false;
-  std::optional<std::uint64_t> unreachable;  // the first block a Lookup could not point at
-  std::uint64_t unreachableStart = 0;
-  for (std::uint64_t i = 0; i < result.entries; ++i) {
-    std::byte* entry = newIndex.Data() + i * EntrySize;
-    const std::int32_t lookup = ReadI32LE(entry + StaticIndexEntryLayout::LookupOffset);
-    const std::uint32_t length = ReadU32LE(entry + StaticIndexEntryLayout::LengthOffset);
-    if (lookup == StaticIndexEntryLayout::NoStatics) continue;
-    if (length == 0) {
-      WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset, StaticIndexEntryLayout::NoStatics);
-      continue;
-    }
-    if (lookup < 0 || length % RecordSize != 0 ||
-        std::uint64_t{static_cast<std::uint32_t>(lookup)} + length > statics.Size()) {
-      broken = true;
-      break;
-    }
-    if (end > LargestLookup && !unreachable) {
-      unreachable = i;
-      unreachableStart = end;
-    }
-    WriteI32LE(entry + StaticIndexEntryLayout::LookupOffset,
-               static_cast<std::int32_t>(std::min(end, LargestLookup)));
-    end += length;
-    ++result.blocksWithStatics;
-  }
+  const std::span<std::byte> entries = index.Bytes().first(result.entries * EntrySize);
+  const NewLayout layout = PlanNewLayout(entries, statics.Size());
   // A broken entry is named as verify names it, first of all; a result that no entry could
   // point into is refused once the entries are known to be sound.
-  if (broken) RefuseBroken(index.Bytes(), statics.Bytes(), grid);
-  if (unreachable) RefuseIfBroken(index.Bytes(), statics.Bytes(), grid);
-  if (unreachable) {
+  if (layout.broken) RefuseBroken(index.Bytes(), statics.Bytes(), grid);
+  if (layout.unreachable) RefuseIfBroken(index.Bytes(), statics.Bytes(), grid);
+  if (layout.unreachable) {
     throw InputRefused(
         "Cannot compact the statics: with every block holding its own copy of "
         "its records, block " +
-        std::to_string(*unreachable) + " would start at byte " + std::to_string(unreachableStart) +
-        ", past the " + std::to_string(LargestLookup) +
+        std::to_string(*layout.unreachable) + " would start at byte " +
+        std::to_string(layout.unreachableStart) + ", past the " + std::to_string(LargestLookup) +
         " bytes a static index entry can point at.");
   }
-  result.bytesAfter = end;
+  result.blocksWithStatics = layout.blocksWithStatics;
+  result.bytesAfter = layout.end;
   // Every entry already points where it would, and nothing else is in the file.
-  if (end == statics.Size() &&
-      std::equal(newIndex.Bytes().begin(), newIndex.Bytes().end(), index.Bytes().begin())) {
+  if (layout.end == statics.Size() && layout.inPlace) {
     for (std::uint64_t i = 0; i < result.entries; ++i) {
       if (!EveryRecordInItsBlock(RecordsOf(index.Data() + i * EntrySize, statics.Bytes()))) {
         RefuseBroken(index.Bytes(), statics.Bytes(), grid);
@@ -216,28 +286,47 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   CommandOutputs outputs(locks, backups);
   Output& staticsOut = outputs.Add(request.staticsPath, "Write statics", OutputMode::ToFile);
   Output& indexOut = outputs.Add(request.staidxPath, "Write static index", OutputMode::ToFile);
-  BatchWriter writer(staticsOut.File());
-  int shown = 40;
-  for (std::uint64_t i = 0; i < result.entries; ++i) {
-    // The old entry says where the records are now.
-    const std::span<const std::byte> records =
-        RecordsOf(index.Data() + i * EntrySize, statics.Bytes());
-    if (records.empty()) continue;
-    // Refused here, the new files are removed unseen.
-    // A record off its block is what verify calls an error.
-    if (!EveryRecordInItsBlock(records)) RefuseBroken(index.Bytes(), statics.Bytes(), grid);
-    writer.Append(records);
-    if (const int percent = 40 + static_cast<int>(i * 50 / result.entries); percent != shown) {
-      window->SetPercent(percent);
-      window->ProcessMessages();
-      shown = percent;
+  // Two halves of the entries at once, each writing its own part of both new files: checking and
+  // gathering the records is most of the work, and their new places are known already.
+  const Split split = SplitInHalves(entries, statics.Bytes(), layout.end);
+  bool tailSound = true;
+  std::exception_ptr tailFailure;
+  std::jthread tail([&](const std::stop_token& stop) {
+    try {
+      tailSound = CompactHalf(entries, statics.Bytes(), split.entry, result.entries, split.start,
+                              staticsOut, indexOut,
+                              [&stop](std::uint64_t) { return !stop.stop_requested(); });
+    } catch (...) {
+      tailFailure = std::current_exception();
     }
+  });
+  int shown = 40;
+  const bool headSound = CompactHalf(
+      entries, statics.Bytes(), 0, split.entry, 0, staticsOut, indexOut, [&](std::uint64_t i) {
+        const int percent =
+            40 + Percent(static_cast<std::int64_t>(i), static_cast<std::int64_t>(split.entry)) / 2;
+        if (percent != shown) {
+          window->SetPercent(percent);
+          window->ProcessMessages();
+          shown = percent;
+        }
+        return true;
+      });
+  if (!headSound) tail.request_stop();
+  tail.join();
+  // A record off its block is what verify calls an error; refused here, the new files are
+  // removed unseen. The entries in memory may already say where the records would have gone:
+  // verify reads the index as it is in its file.
+  if (!headSound || !tailSound) {
+    RefuseBroken(ReadWhole(request.staidxPath, "Read static index").Bytes(), statics.Bytes(), grid);
   }
-  writer.Flush();
-  indexOut.File().WriteAt(0, newIndex.Bytes());
+  if (tailFailure) std::rethrow_exception(tailFailure);
+  // Bytes past the last whole entry stay as they were.
+  const std::uint64_t entryBytes = result.entries * EntrySize;
+  indexOut.File().WriteAt(entryBytes, index.Bytes().subspan(entryBytes));
   // Both files on their way to the disk before either is flushed: the first flush then commits
   // the new blocks of both at once, and the second finds its work done.
-  indexOut.File().StartSync(0, newIndex.Size());
+  indexOut.File().StartSync(0, index.Size());
 
   // Both are complete and flushed before either goes in place, so that the index and the statics
   // it points into disagree only for as long as two renames take.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/errors.hpp"
+#include "core/inputread.hpp"
 #include "support/fixtures.hpp"
 #include "support/uopfixtures.hpp"
 
@@ -78,6 +79,23 @@ TEST(DirectFile, ReadPastTheEndIsAnIoError) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
   }
   EXPECT_EQ(file.ReadUpToAt(12, buf), 8u);
+}
+
+// Large inputs are read in two parts at once; every byte must land where it belongs, whatever
+// the size's relation to the parts.
+TEST(WholeInput, HoldsEveryByteOfTheFile) {
+  test::TempDir dir;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{5000}, (std::size_t{16} << 20) - 1,
+                                 (std::size_t{17} << 20) + 4097}) {
+    SCOPED_TRACE(size);
+    const auto path = dir.File("statics0.mul");
+    const auto bytes = Bytes(size, static_cast<std::uint32_t>(size));
+    test::WriteBytes(path, bytes);
+    const LargeBuffer read =
+        ReadWholeInput(DirectFile::Open(path, OpenMode::ReadOnly, "Read statics"));
+    ASSERT_EQ(read.Size(), size);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.Data()));
+  }
 }
 
 TEST(DirectFile, OpenFailureCarriesTheOperation) {

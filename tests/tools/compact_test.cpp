@@ -189,6 +189,12 @@ TEST_F(Compact, RefusesEveryBrokenEntryAndChangesNothing) {
              std::byte{8};
        },
        "Cannot compact the statics: block 9 (9, 0): Its record 0 of 2 at ("},
+      {"a record outside its block, in the first half of the records",
+       [](IndexedStatics& f) {
+         f.statics[static_cast<std::size_t>(f.Lookup(3)) + 2 * TStaticRecLayout::Size +
+                   TStaticRecLayout::XOffset] = std::byte{9};
+       },
+       "Cannot compact the statics: block 3 (3, 0): Its record 2 of 3 at ("},
       {"two broken blocks",
        [](IndexedStatics& f) {
          f.Set(11, 0, 1);
