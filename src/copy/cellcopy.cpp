@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <numeric>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "copy/staticsfiles.hpp"
 #include "copy/staticsreader.hpp"
 #include "core/errors.hpp"
+#include "core/halves.hpp"
 #include "core/layout.hpp"
 #include "core/staticrecords.hpp"
 
@@ -137,47 +140,55 @@ bool KeepsOwn(const CopyRequest& r, const CellArea& a, std::int64_t bx, std::int
   return r.keepDestStatics || !a.TargetHoldsBlock(bx, by);
 }
 
-// Reads every record of the blocks the copy reads, checking each entry and record, counts the
-// records it appends and marks the cells whose land the moved ones follow. No record is kept:
-// the stage reads them again.
-void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
-  StaticsCopyPlan& s = plan.statics;
+// Checks the entries and records of source block columns first..last and counts the records of
+// the region each holds into `movedPerColumn` (from the region's first column on), marking their
+// cells in `land` (when it is not empty), which covers at least those columns. `goOn()` is asked
+// before each column whether to go on.
+template <typename GoOn>
+void CheckSourceColumns(const StaticsCopyPlan& s, const CellArea& a, std::int64_t first,
+                        std::int64_t last, LandShifts& land,
+                        std::span<std::uint64_t> movedPerColumn, const GoOn& goOn) {
   const CopyRequest& r = s.request;
+  const BlockRegion sb = a.SourceBlocks();
   std::vector<StaticIndexEntry> column;
   std::vector<std::byte> records;
-
-  const BlockRegion sb = a.SourceBlocks();
-  StaticsReader sourceReader(s.sourceStatics);
-  std::uint64_t moved = 0;
-  for (std::int64_t bx = sb.x1b; bx <= sb.x2b; ++bx) {
+  StaticsReader reader(s.sourceStatics);
+  for (std::int64_t bx = first; bx <= last && goOn(); ++bx) {
+    std::uint64_t& moved = movedPerColumn[static_cast<std::size_t>(bx - sb.x1b)];
     column.clear();
     for (std::int64_t by = sb.y1b; by <= sb.y2b; ++by) {
       column.push_back(s.sourceIndex.At(static_cast<int>(bx), static_cast<int>(by)));
       CheckEntry(column.back(), bx, by, s.sourceIndex.geometry, "source", r.sourceStaidxPath,
                  s.sourceStaticsBytes, r.sourceStaticsPath);
     }
-    ForEachBlockOfColumn(sourceReader, column, sb.y1b, records,
-                         [&](std::int64_t by, std::span<const std::byte> block) {
-                           CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
-                           if (plan.land.Empty() && a.SourceHoldsBlock(bx, by)) {
-                             moved += block.size() / StaticRecordSize;
-                             return;
-                           }
-                           ForEachRecord(block, bx, by,
-                                         [&](const std::byte*, std::int64_t x, std::int64_t y) {
-                                           if (!a.InSource(x, y)) return;
-                                           ++moved;
-                                           // Only the cells that hold statics keep their land's
-                                           // shift.
-                                           if (!plan.land.Empty()) plan.land.Mark(x, y);
-                                         });
-                         });
+    ForEachBlockOfColumn(
+        reader, column, sb.y1b, records, [&](std::int64_t by, std::span<const std::byte> block) {
+          CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
+          if (land.Empty() && a.SourceHoldsBlock(bx, by)) {
+            moved += block.size() / StaticRecordSize;
+            return;
+          }
+          ForEachRecord(block, bx, by, [&](const std::byte*, std::int64_t x, std::int64_t y) {
+            if (!a.InSource(x, y)) return;
+            ++moved;
+            // Only the cells that hold statics keep their land's shift.
+            if (!land.Empty()) land.Mark(x, y);
+          });
+        });
   }
+}
 
+// Checks the entries of the destination blocks the target touches and the records of those that
+// keep any of their own, and counts the records each column keeps into `keptPerColumn`.
+void CheckDestinationColumns(const StaticsCopyPlan& s, const CellArea& a,
+                             std::span<std::uint64_t> keptPerColumn) {
+  const CopyRequest& r = s.request;
+  std::vector<StaticIndexEntry> column;
+  std::vector<std::byte> records;
   const BlockRegion tb = a.TargetBlocks();
   StaticsReader destReader(s.destStatics);
-  std::uint64_t kept = 0;
   for (std::int64_t bx = tb.x1b; bx <= tb.x2b; ++bx) {
+    std::uint64_t& kept = keptPerColumn[static_cast<std::size_t>(bx - tb.x1b)];
     column = ReadEntries(s.destIndex, bx, tb.y1b, tb.y2b);
     for (std::size_t i = 0; i < column.size(); ++i) {
       const std::int64_t by = tb.y1b + static_cast<std::int64_t>(i);
@@ -195,13 +206,48 @@ void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
                            }
                            ForEachRecord(block, bx, by,
                                          [&](const std::byte*, std::int64_t x, std::int64_t y) {
-                                           if (r.keepDestStatics || !a.InTarget(x, y)) ++kept;
+                                           if (!a.InTarget(x, y)) ++kept;
                                          });
                          });
   }
+}
 
-  plan.movedRecords = moved;
-  s.appendedBytes = (moved + kept) * StaticRecordSize;
+// Reads every record of the blocks the copy reads, checking each entry and record, counts the
+// records it appends and marks the cells whose land the moved ones follow. No record is kept:
+// the stage reads them again.
+void CheckAndCount(CellCopyPlan& plan, const CellArea& a) {
+  StaticsCopyPlan& s = plan.statics;
+  // Two halves at once: the first source columns, and the others with the destination's after
+  // them, so that a refusal names what a pass in that order would have met first. A destination
+  // column costs about a quarter of a source column: only its entries and the records of the
+  // blocks that keep some of their own are read. The second half marks its cells in land of its
+  // own, taken in once both are done.
+  const BlockRegion sb = a.SourceBlocks();
+  const BlockRegion tb = a.TargetBlocks();
+  const std::int64_t sourceColumns = sb.x2b - sb.x1b + 1;
+  const std::int64_t split =
+      sb.x1b + std::min(sourceColumns, (4 * sourceColumns + (tb.x2b - tb.x1b + 1)) / 8);
+  LandShifts tailLand;
+  if (!plan.land.Empty() && split <= sb.x2b) {
+    tailLand = LandShifts(std::max(a.x1, split * 8), a.y1, a.x2, a.y2);
+  }
+  plan.movedPerColumn.assign(static_cast<std::size_t>(sourceColumns), 0);
+  plan.keptPerColumn.assign(static_cast<std::size_t>(tb.x2b - tb.x1b + 1), 0);
+  RunInHalves(
+      [&] {
+        CheckSourceColumns(s, a, sb.x1b, split - 1, plan.land, plan.movedPerColumn,
+                           [] { return true; });
+      },
+      [&](const std::stop_token& stop) {
+        const auto goOn = [&stop] { return !stop.stop_requested(); };
+        CheckSourceColumns(s, a, split, sb.x2b, tailLand, plan.movedPerColumn, goOn);
+        if (goOn()) CheckDestinationColumns(s, a, plan.keptPerColumn);
+      });
+  plan.land.Include(tailLand);
+  plan.movedRecords = std::reduce(plan.movedPerColumn.begin(), plan.movedPerColumn.end());
+  s.appendedBytes =
+      (plan.movedRecords + std::reduce(plan.keptPerColumn.begin(), plan.keptPerColumn.end())) *
+      StaticRecordSize;
 }
 
 void CheckSourceMapHoldsTheRegion(const CopyRequest& r, const DirectMapFile& map) {
@@ -482,7 +528,12 @@ class CellMover {
 }  // namespace
 
 CellCopyPlan PlanCellCopy(const CopyRequest& request, CommandOutputs& outputs, bool mapCopied) {
-  CellCopyPlan plan{.statics = OpenStaticsCopy(request), .land = {}, .sourceMap = {}};
+  CellCopyPlan plan{.statics = OpenStaticsCopy(request),
+                    .land = {},
+                    .sourceMap = {},
+                    .movedRecords = 0,
+                    .movedPerColumn = {},
+                    .keptPerColumn = {}};
   StaticsCopyPlan& s = plan.statics;
   const CopyRequest& r = s.request;
   const CellArea a = AreaOf(r);

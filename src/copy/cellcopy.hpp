@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "copy/copyrequest.hpp"
 #include "copy/landshifts.hpp"
@@ -25,6 +26,11 @@ struct CellCopyPlan {
   // The source map, open for reading, when the statics stage reads the land itself.
   std::optional<DirectMapFile> sourceMap;
   std::uint64_t movedRecords = 0;  // the source records the copy moves
+  // The records each source block column moves, from the region's first column on, and those
+  // each destination column the target touches keeps: where each column's records are appended
+  // follows from them.
+  std::vector<std::uint64_t> movedPerColumn;
+  std::vector<std::uint64_t> keptPerColumn;
 };
 
 // Every check the block way's plan makes, over the blocks this way reads and writes: the source

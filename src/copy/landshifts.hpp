@@ -28,6 +28,16 @@ class LandShifts {
     const std::size_t i = Index(x, y);
     marked_[i / 64] |= std::uint64_t{1} << (i % 64);
   }
+  // Marks the cells marked in `part`, which lie in this region too: the marks of a part of the
+  // region that was gone through on its own.
+  void Include(const LandShifts& part) {
+    for (std::size_t w = 0; w < part.marked_.size(); ++w) {
+      for (std::uint64_t word = part.marked_[w]; word != 0; word &= word - 1) {
+        const auto i = static_cast<std::int64_t>(w * 64) + std::countr_zero(word);
+        Mark(part.x1_ + i / part.height_, part.y1_ + i % part.height_);
+      }
+    }
+  }
   // Once every cell is marked: room for the shifts, none moved yet.
   void Seal() {
     before_.resize(marked_.size());

@@ -23,14 +23,16 @@ constexpr std::uint64_t CopyPiece = 4 * 1024 * 1024;
 class WholeFileStatics final : public StaticsFiles {
  public:
   WholeFileStatics(StaticsCopyPlan& plan, ProgressWindow& window)
-      : sourceFile_(plan.sourceStatics), destFile_(plan.destStatics) {
+      : sourceFile_(plan.sourceStatics),
+        destFile_(plan.destStatics),
+        outputFile_(plan.staticsOutput->File()) {
     window.SetInfo("Loading source statics into memory ...");
     window.ProcessMessages();
     source_.emplace(plan.sourceStatics);
 
     window.SetInfo("Loading destination statics into memory ...");
     window.ProcessMessages();
-    DirectFile& file = plan.staticsOutput->File();
+    DirectFile& file = outputFile_;
     dest_.emplace(file, plan.destStaticsBytes);
     // The old bytes go over on a second thread while the blocks are copied: the appended blocks
     // all land past them. The thread starts with the stop signals held, so that a stop is
@@ -43,6 +45,8 @@ class WholeFileStatics final : public StaticsFiles {
 
   StaticsReader& Source() override { return *source_; }
   BatchWriter& Destination() override { return *dest_; }
+  const DirectFile& SourceFile() const override { return sourceFile_; }
+  DirectFile& DestinationFile() override { return outputFile_; }
 
   void Finish(ProgressWindow& window) override {
     window.SetInfo("Saving destination statics ...");
@@ -68,6 +72,7 @@ class WholeFileStatics final : public StaticsFiles {
 
   DirectFile& sourceFile_;
   DirectFile& destFile_;
+  DirectFile& outputFile_;
   std::optional<StaticsReader> source_;
   std::optional<BatchWriter> dest_;
   // Last: a copy still running when the command fails is waited for before the rest goes.
@@ -85,6 +90,8 @@ class DirectStatics final : public StaticsFiles {
 
   StaticsReader& Source() override { return source_; }
   BatchWriter& Destination() override { return dest_; }
+  const DirectFile& SourceFile() const override { return sourceFile_; }
+  DirectFile& DestinationFile() override { return destFile_; }
 
   void Finish(ProgressWindow& /*window*/) override {
     dest_.Flush();

@@ -17,6 +17,9 @@ class StaticsFiles {
   virtual ~StaticsFiles() = default;
   virtual StaticsReader& Source() = 0;
   virtual BatchWriter& Destination() = 0;
+  // The files behind them, for a second reader or appender of other bytes.
+  virtual const DirectFile& SourceFile() const = 0;
+  virtual DirectFile& DestinationFile() = 0;
   // Writes the last appended blocks and closes the plan's statics files: in whole-file mode the
   // statics are complete in their output then; direct mode starts flushing them to the disk.
   virtual void Finish(ProgressWindow& window) = 0;

@@ -1,10 +1,10 @@
 #include "core/inputread.hpp"
 
-#include <exception>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 #include "core/errors.hpp"
+#include "core/halves.hpp"
 
 namespace quorvane {
 namespace {
@@ -25,25 +25,10 @@ constexpr std::uint64_t HalfAlignment = std::uint64_t{2} << 20;
 std::uint64_t ReadInto(const DirectFile& file, std::span<std::byte> out) {
   if (out.size() < SplitReadBytes) return file.ReadUpToAt(0, out);
   const std::size_t half = (out.size() / 2 + HalfAlignment / 2) / HalfAlignment * HalfAlignment;
-  std::size_t tailRead = 0;
-  std::exception_ptr tailFailure;
-  std::thread tail([&] {
-    try {
-      tailRead = file.ReadUpToAt(half, out.subspan(half));
-    } catch (...) {
-      tailFailure = std::current_exception();
-    }
-  });
   std::size_t headRead = 0;
-  std::exception_ptr headFailure;
-  try {
-    headRead = file.ReadUpToAt(0, out.first(half));
-  } catch (...) {
-    headFailure = std::current_exception();
-  }
-  tail.join();
-  if (headFailure) std::rethrow_exception(headFailure);
-  if (tailFailure) std::rethrow_exception(tailFailure);
+  std::size_t tailRead = 0;
+  RunInHalves([&] { headRead = file.ReadUpToAt(0, out.first(half)); },
+              [&](const std::stop_token&) { tailRead = file.ReadUpToAt(half, out.subspan(half)); });
   // A short head means the file ended before the tail began.
   return headRead < half ? headRead : headRead + tailRead;
 }

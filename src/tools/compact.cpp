@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <stop_token>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "core/filechecks.hpp"
 #include "core/fileio.hpp"
 #include "core/filelock.hpp"
+#include "core/halves.hpp"
 #include "core/inputread.hpp"
 #include "core/largebuffer.hpp"
 #include "core/layout.hpp"
@@ -289,38 +288,36 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   // Two halves of the entries at once, each writing its own part of both new files: checking and
   // gathering the records is most of the work, and their new places are known already.
   const Split split = SplitInHalves(entries, statics.Bytes(), layout.end);
+  bool headSound = true;
   bool tailSound = true;
-  std::exception_ptr tailFailure;
-  std::jthread tail([&](const std::stop_token& stop) {
-    try {
-      tailSound = CompactHalf(entries, statics.Bytes(), split.entry, result.entries, split.start,
-                              staticsOut, indexOut,
-                              [&stop](std::uint64_t) { return !stop.stop_requested(); });
-    } catch (...) {
-      tailFailure = std::current_exception();
-    }
-  });
   int shown = 40;
-  const bool headSound = CompactHalf(
-      entries, statics.Bytes(), 0, split.entry, 0, staticsOut, indexOut, [&](std::uint64_t i) {
-        const int percent =
-            40 + Percent(static_cast<std::int64_t>(i), static_cast<std::int64_t>(split.entry)) / 2;
-        if (percent != shown) {
-          window->SetPercent(percent);
-          window->ProcessMessages();
-          shown = percent;
-        }
-        return true;
+  RunInHalves(
+      [&] {
+        headSound = CompactHalf(
+            entries, statics.Bytes(), 0, split.entry, 0, staticsOut, indexOut,
+            [&](std::uint64_t i) {
+              const int percent =
+                  40 +
+                  Percent(static_cast<std::int64_t>(i), static_cast<std::int64_t>(split.entry)) / 2;
+              if (percent != shown) {
+                window->SetPercent(percent);
+                window->ProcessMessages();
+                shown = percent;
+              }
+              return true;
+            });
+      },
+      [&](const std::stop_token& stop) {
+        tailSound = CompactHalf(entries, statics.Bytes(), split.entry, result.entries, split.start,
+                                staticsOut, indexOut,
+                                [&stop](std::uint64_t) { return !stop.stop_requested(); });
       });
-  if (!headSound) tail.request_stop();
-  tail.join();
   // A record off its block is what verify calls an error; refused here, the new files are
   // removed unseen. The entries in memory may already say where the records would have gone:
   // verify reads the index as it is in its file.
   if (!headSound || !tailSound) {
     RefuseBroken(ReadWhole(request.staidxPath, "Read static index").Bytes(), statics.Bytes(), grid);
   }
-  if (tailFailure) std::rethrow_exception(tailFailure);
   // Bytes past the last whole entry stay as they were.
   const std::uint64_t entryBytes = result.entries * EntrySize;
   indexOut.File().WriteAt(entryBytes, index.Bytes().subspan(entryBytes));
