@@ -5,6 +5,7 @@
 #include <deque>
 #include <numeric>
 #include <span>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -290,8 +291,11 @@ void ReadLandShifts(const DirectMapFile& map, const CopyRequest& r, LandShifts& 
 // written once no later source column can add to it.
 class CellMover {
  public:
+  // Moves the records of source block columns first..last, reading them with `source` and
+  // appending with `dest`.
   CellMover(const CopyRequest& r, const LandShifts& land, const StaticIndexTable& sourceTable,
-            StaticIndexTable& destTable, StaticsFiles& files, const DirectFile& destStatics)
+            StaticIndexTable& destTable, StaticsReader& source, BatchWriter& dest,
+            const DirectFile& destStatics, std::int64_t first, std::int64_t last)
       : r_(r),
         a_(AreaOf(r)),
         sb_(a_.SourceBlocks()),
@@ -299,17 +303,17 @@ class CellMover {
         land_(land),
         sourceTable_(sourceTable),
         destTable_(destTable),
-        source_(files.Source()),
-        dest_(files.Destination()),
+        source_(source),
+        dest_(dest),
         destReader_(destStatics),
+        first_(first),
+        last_(last),
         nextColumn_(tb_.x1b) {}
 
-  void Run(ProgressWindow& window) {
-    const std::int64_t columns = sb_.x2b - sb_.x1b + 1;
-    for (std::int64_t bx = sb_.x1b; bx <= sb_.x2b; ++bx) {
-      window.SetInfo("Copying statics cell by cell (" + std::to_string(bx * 8) + "/" +
-                     std::to_string(sb_.y1b * 8) + ")-(" + std::to_string(bx * 8 + 7) + "/" +
-                     std::to_string(sb_.y2b * 8 + 7) + ")");
+  // `step(bx)` is called before each source column and says whether to go on.
+  template <typename Step>
+  void Run(const Step& step) {
+    for (std::int64_t bx = first_; bx <= last_ && step(bx); ++bx) {
       if (a_.MovesByBlocks()) {
         MoveColumnByBlocks(bx);
       } else {
@@ -319,8 +323,6 @@ class CellMover {
             bx == sb_.x2b ? tb_.x2b + 1 : (std::max<std::int64_t>(a_.x1, (bx + 1) * 8) + Dx()) / 8;
         while (nextColumn_ < open) WriteColumn();
       }
-      window.SetPercent(static_cast<int>((bx - sb_.x1b + 1) * 100 / columns));
-      window.ProcessMessages();
     }
   }
 
@@ -513,6 +515,7 @@ class CellMover {
   StaticsReader& source_;
   BatchWriter& dest_;
   StaticsReader destReader_;
+  const std::int64_t first_, last_;
   // The destination columns from nextColumn_ on that have moved records waiting.
   std::deque<Column> pending_;
   std::vector<Column> spare_;  // written columns, emptied, to be used again
@@ -524,6 +527,72 @@ class CellMover {
   std::vector<std::byte> records_, block_;
   std::vector<StaticIndexEntry> kept_;  // the entries of a column whose records are read
 };
+
+// Shows the source column the copy is at; false when the window stopped it.
+void ShowColumn(ProgressWindow& window, const BlockRegion& sb, std::int64_t bx,
+                std::int64_t lastColumn) {
+  window.SetInfo("Copying statics cell by cell (" + std::to_string(bx * 8) + "/" +
+                 std::to_string(sb.y1b * 8) + ")-(" + std::to_string(bx * 8 + 7) + "/" +
+                 std::to_string(sb.y2b * 8 + 7) + ")");
+  window.SetPercent(Percent(bx - sb.x1b, lastColumn - sb.x1b + 1));
+  window.ProcessMessages();
+}
+
+// Moves the records. A move by whole blocks gives each source column's records to one
+// destination column, whose appended bytes the check counted: the two halves of the columns are
+// moved at once, the second appending from where the first will end. Other moves gather each
+// destination column from up to two source columns, in order.
+void MoveCells(const CellCopyPlan& plan, const StaticIndexTable& sourceTable,
+               StaticIndexTable& destTable, StaticsFiles& files, ProgressWindow& window) {
+  const StaticsCopyPlan& s = plan.statics;
+  const CellArea a = AreaOf(s.request);
+  const BlockRegion sb = a.SourceBlocks();
+  if (!a.MovesByBlocks()) {
+    CellMover(s.request, plan.land, sourceTable, destTable, files.Source(), files.Destination(),
+              s.destStatics, sb.x1b, sb.x2b)
+        .Run([&](std::int64_t bx) {
+          ShowColumn(window, sb, bx, sb.x2b);
+          return true;
+        });
+    window.SetPercent(100);
+    return;
+  }
+  // The destination column of source column bx is as far from the target's first as bx is from
+  // the region's. The first half takes the columns that append the first half of the records.
+  const std::uint64_t records = s.appendedBytes / StaticRecordSize;
+  std::size_t headColumns = 0;
+  std::uint64_t headRecords = 0;
+  while (headColumns < plan.movedPerColumn.size() && headRecords * 2 < records) {
+    headRecords += plan.movedPerColumn[headColumns] + plan.keptPerColumn[headColumns];
+    ++headColumns;
+  }
+  const std::int64_t split = sb.x1b + static_cast<std::int64_t>(headColumns);
+  BatchWriter& headWriter = files.Destination();
+  const std::uint64_t tailStart = headWriter.End() + headRecords * StaticRecordSize;
+  RunInHalves(
+      [&] {
+        CellMover(s.request, plan.land, sourceTable, destTable, files.Source(), headWriter,
+                  s.destStatics, sb.x1b, split - 1)
+            .Run([&](std::int64_t bx) {
+              ShowColumn(window, sb, bx, split - 1);
+              return true;
+            });
+      },
+      [&](const std::stop_token& stop) {
+        StaticsReader source(files.SourceFile());
+        BatchWriter tailWriter(files.DestinationFile(), tailStart);
+        CellMover(s.request, plan.land, sourceTable, destTable, source, tailWriter, s.destStatics,
+                  split, sb.x2b)
+            .Run([&stop](std::int64_t) { return !stop.stop_requested(); });
+        // A half stopped because the first failed leaves what it gathered unwritten.
+        if (!stop.stop_requested()) tailWriter.Flush();
+      });
+  // The second half's records were put where the first half's end: it must end there.
+  if (headWriter.End() != tailStart) {
+    throw std::logic_error("the cell copy's first half appended other bytes than were counted");
+  }
+  window.SetPercent(100);
+}
 
 }  // namespace
 
@@ -559,18 +628,17 @@ CellCopyPlan PlanCellCopy(const CopyRequest& request, CommandOutputs& outputs, b
 
 std::uint64_t CopyStaticCells(CellCopyPlan& plan, ProgressWindows& progress) {
   StaticsCopyPlan& s = plan.statics;
-  RunStaticsStage(
-      s, progress,
-      [&plan, &s](const StaticIndexTable& sourceTable, StaticIndexTable& destTable,
-                  StaticsFiles& files, ProgressWindow& window) {
-        if (plan.sourceMap) {
-          window.SetInfo("Reading the source map's altitudes ...");
-          window.ProcessMessages();
-          ReadLandShifts(*plan.sourceMap, s.request, plan.land);
-          plan.sourceMap->Close();
-        }
-        CellMover(s.request, plan.land, sourceTable, destTable, files, s.destStatics).Run(window);
-      });
+  RunStaticsStage(s, progress,
+                  [&plan, &s](const StaticIndexTable& sourceTable, StaticIndexTable& destTable,
+                              StaticsFiles& files, ProgressWindow& window) {
+                    if (plan.sourceMap) {
+                      window.SetInfo("Reading the source map's altitudes ...");
+                      window.ProcessMessages();
+                      ReadLandShifts(*plan.sourceMap, s.request, plan.land);
+                      plan.sourceMap->Close();
+                    }
+                    MoveCells(plan, sourceTable, destTable, files, window);
+                  });
   return plan.movedRecords;
 }
 
