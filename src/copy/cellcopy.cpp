@@ -90,18 +90,36 @@ std::span<const std::byte> Held(StaticsReader& reader, const StaticIndexEntry& e
   return room;
 }
 
+// Block columns read ahead at once: a column of a full facet holds some tens of kilobytes of
+// records, and a read each would cost more in calls than in bytes.
+constexpr std::int64_t ColumnsReadAhead = 16;
+
+// Whether an entry's records can be read ahead: it has some, whole, inside the file. The others
+// are left to the checks, which refuse them in their order.
+bool Readable(const StaticIndexEntry& e, std::uint64_t staticsBytes) {
+  return HasStatics(e) && e.length % StaticRecordSize == 0 && e.lookup >= 0 &&
+         static_cast<std::uint64_t>(e.lookup) + e.length <= staticsBytes;
+}
+
+// Gives each block of one block column that has records to `use` with its row, from row y1b on,
+// where the reader holds them or read one by one.
+template <typename Use>
+void ForEachHeldBlock(StaticsReader& reader, std::span<const StaticIndexEntry> column,
+                      std::int64_t y1b, std::vector<std::byte>& records, const Use& use) {
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    const StaticIndexEntry& e = column[i];
+    if (!HasStatics(e)) continue;
+    use(y1b + static_cast<std::int64_t>(i), Held(reader, e, records));
+  }
+}
+
 // Reads the records of one block column's blocks, from row y1b to y2b, a column at a time in a
 // few large reads, and gives each block that has any to `use` with its row.
 template <typename Use>
 void ForEachBlockOfColumn(StaticsReader& reader, std::span<const StaticIndexEntry> column,
                           std::int64_t y1b, std::vector<std::byte>& records, const Use& use) {
   reader.ReadAhead(column);
-  for (std::size_t i = 0; i < column.size(); ++i) {
-    const StaticIndexEntry& e = column[i];
-    if (!HasStatics(e)) continue;
-    // Read ahead, the records are used where they stand.
-    use(y1b + static_cast<std::int64_t>(i), Held(reader, e, records));
-  }
+  ForEachHeldBlock(reader, column, y1b, records, use);
 }
 
 // Refuses the first record of a block that does not stand on one of the block's 64 cells: it
@@ -120,16 +138,23 @@ void CheckRecordsOf(std::span<const std::byte> records, std::int64_t bx, std::in
   }
 }
 
-// The entries of the destination blocks of column bx from row y1b to y2b, as the file holds them.
-std::vector<StaticIndexEntry> ReadEntries(const OpenStaticIndex& index, std::int64_t bx,
-                                          std::int64_t y1b, std::int64_t y2b) {
-  const auto count = static_cast<std::size_t>(y2b - y1b + 1);
-  std::vector<std::byte> bytes(count * StaticIndexEntryLayout::Size);
-  index.file.ReadAt(static_cast<std::uint64_t>(IndexEntryOffset(bx, y1b, index.geometry.rows)),
-                    bytes);
-  std::vector<StaticIndexEntry> entries(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    entries[i] = ReadIndexEntry(bytes.data() + i * StaticIndexEntryLayout::Size);
+// The entries of the destination blocks of columns first..last from row y1b to y2b, as the file
+// holds them, column after column: one read from the first to the last.
+std::vector<StaticIndexEntry> ReadEntries(const OpenStaticIndex& index, std::int64_t first,
+                                          std::int64_t last, std::int64_t y1b, std::int64_t y2b) {
+  const std::int64_t rowsOfFile = index.geometry.rows;
+  const std::int64_t begin = IndexEntryOffset(first, y1b, rowsOfFile);
+  const std::int64_t end = IndexEntryOffset(last, y2b, rowsOfFile) +
+                           static_cast<std::int64_t>(StaticIndexEntryLayout::Size);
+  std::vector<std::byte> bytes(static_cast<std::size_t>(end - begin));
+  index.file.ReadAt(static_cast<std::uint64_t>(begin), bytes);
+  std::vector<StaticIndexEntry> entries;
+  entries.reserve(static_cast<std::size_t>((last - first + 1) * (y2b - y1b + 1)));
+  for (std::int64_t bx = first; bx <= last; ++bx) {
+    for (std::int64_t by = y1b; by <= y2b; ++by) {
+      const auto at = static_cast<std::size_t>(IndexEntryOffset(bx, by, rowsOfFile) - begin);
+      entries.push_back(ReadIndexEntry(bytes.data() + at));
+    }
   }
   return entries;
 }
@@ -154,7 +179,19 @@ void CheckSourceColumns(const StaticsCopyPlan& s, const CellArea& a, std::int64_
   std::vector<StaticIndexEntry> column;
   std::vector<std::byte> records;
   StaticsReader reader(s.sourceStatics);
+  std::vector<StaticIndexEntry> ahead;
   for (std::int64_t bx = first; bx <= last && goOn(); ++bx) {
+    if ((bx - first) % ColumnsReadAhead == 0) {
+      // The entries checked below, column by column, are read ahead for a few columns at once.
+      ahead.clear();
+      for (std::int64_t x = bx; x <= std::min(last, bx + ColumnsReadAhead - 1); ++x) {
+        for (std::int64_t by = sb.y1b; by <= sb.y2b; ++by) {
+          const StaticIndexEntry& e = s.sourceIndex.At(static_cast<int>(x), static_cast<int>(by));
+          ahead.push_back(Readable(e, s.sourceStaticsBytes) ? e : StaticIndexEntry{});
+        }
+      }
+      reader.ReadAhead(ahead);
+    }
     std::uint64_t& moved = movedPerColumn[static_cast<std::size_t>(bx - sb.x1b)];
     column.clear();
     for (std::int64_t by = sb.y1b; by <= sb.y2b; ++by) {
@@ -162,7 +199,7 @@ void CheckSourceColumns(const StaticsCopyPlan& s, const CellArea& a, std::int64_
       CheckEntry(column.back(), bx, by, s.sourceIndex.geometry, "source", r.sourceStaidxPath,
                  s.sourceStaticsBytes, r.sourceStaticsPath);
     }
-    ForEachBlockOfColumn(
+    ForEachHeldBlock(
         reader, column, sb.y1b, records, [&](std::int64_t by, std::span<const std::byte> block) {
           CheckRecordsOf(block, bx, by, "source", r.sourceStaticsPath);
           if (land.Empty() && a.SourceHoldsBlock(bx, by)) {
@@ -188,9 +225,27 @@ void CheckDestinationColumns(const StaticsCopyPlan& s, const CellArea& a,
   std::vector<std::byte> records;
   const BlockRegion tb = a.TargetBlocks();
   StaticsReader destReader(s.destStatics);
+  const auto rows = static_cast<std::size_t>(tb.y2b - tb.y1b + 1);
+  std::vector<StaticIndexEntry> group, ahead;
   for (std::int64_t bx = tb.x1b; bx <= tb.x2b; ++bx) {
+    const auto inGroup = static_cast<std::size_t>((bx - tb.x1b) % ColumnsReadAhead);
+    if (inGroup == 0) {
+      // A few columns' entries in one read, and the records of theirs the copy reads, read ahead
+      // at once; each column's entries are checked below, in their order.
+      const std::int64_t last = std::min(tb.x2b, bx + ColumnsReadAhead - 1);
+      group = ReadEntries(s.destIndex, bx, last, tb.y1b, tb.y2b);
+      ahead.clear();
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        const std::int64_t x = bx + static_cast<std::int64_t>(i / rows);
+        const std::int64_t y = tb.y1b + static_cast<std::int64_t>(i % rows);
+        const bool read = KeepsOwn(r, a, x, y) && Readable(group[i], s.destStaticsBytes);
+        ahead.push_back(read ? group[i] : StaticIndexEntry{});
+      }
+      destReader.ReadAhead(ahead);
+    }
     std::uint64_t& kept = keptPerColumn[static_cast<std::size_t>(bx - tb.x1b)];
-    column = ReadEntries(s.destIndex, bx, tb.y1b, tb.y2b);
+    column.assign(group.begin() + static_cast<std::ptrdiff_t>(inGroup * rows),
+                  group.begin() + static_cast<std::ptrdiff_t>((inGroup + 1) * rows));
     for (std::size_t i = 0; i < column.size(); ++i) {
       const std::int64_t by = tb.y1b + static_cast<std::int64_t>(i);
       CheckEntry(column[i], bx, by, s.destIndex.geometry, "destination", r.destStaidxPath,
@@ -198,18 +253,18 @@ void CheckDestinationColumns(const StaticsCopyPlan& s, const CellArea& a,
       // Not read by the copy, so not read here.
       if (!KeepsOwn(r, a, bx, by)) column[i] = StaticIndexEntry{};
     }
-    ForEachBlockOfColumn(destReader, column, tb.y1b, records,
-                         [&](std::int64_t by, std::span<const std::byte> block) {
-                           CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
-                           if (r.keepDestStatics) {
-                             kept += block.size() / StaticRecordSize;
-                             return;
-                           }
-                           ForEachRecord(block, bx, by,
-                                         [&](const std::byte*, std::int64_t x, std::int64_t y) {
-                                           if (!a.InTarget(x, y)) ++kept;
-                                         });
-                         });
+    ForEachHeldBlock(destReader, column, tb.y1b, records,
+                     [&](std::int64_t by, std::span<const std::byte> block) {
+                       CheckRecordsOf(block, bx, by, "destination", r.destStaticsPath);
+                       if (r.keepDestStatics) {
+                         kept += block.size() / StaticRecordSize;
+                         return;
+                       }
+                       ForEachRecord(block, bx, by,
+                                     [&](const std::byte*, std::int64_t x, std::int64_t y) {
+                                       if (!a.InTarget(x, y)) ++kept;
+                                     });
+                     });
   }
 }
 
@@ -390,13 +445,25 @@ class CellMover {
     return quorvane::KeepsOwn(r_, a_, bx, by);
   }
 
+  // Reads ahead the records of a few source columns from bx on.
+  void ReadAheadSource(std::int64_t bx) {
+    ahead_.clear();
+    for (std::int64_t x = bx; x <= std::min(last_, bx + ColumnsReadAhead - 1); ++x) {
+      const std::span<const StaticIndexEntry> column = ColumnOf(sourceTable_, x, sb_);
+      ahead_.insert(ahead_.end(), column.begin(), column.end());
+    }
+    source_.ReadAhead(ahead_);
+  }
+
   // Reads ahead the records that may stay in destination column bx, before any entry of the
   // column changes.
-  void ReadAheadOwn(std::int64_t bx) {
-    const std::span<const StaticIndexEntry> old = ColumnOf(destTable_, bx, tb_);
+  void ReadAheadOwn(std::int64_t bx, std::int64_t columns = 1) {
     kept_.clear();
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (KeepsOwn(bx, tb_.y1b + static_cast<std::int64_t>(i))) kept_.push_back(old[i]);
+    for (std::int64_t x = bx; x < bx + columns; ++x) {
+      const std::span<const StaticIndexEntry> old = ColumnOf(destTable_, x, tb_);
+      for (std::size_t i = 0; i < old.size(); ++i) {
+        if (KeepsOwn(x, tb_.y1b + static_cast<std::int64_t>(i))) kept_.push_back(old[i]);
+      }
     }
     destReader_.ReadAhead(kept_);
   }
@@ -408,9 +475,13 @@ class CellMover {
   void MoveColumnByBlocks(std::int64_t bx) {
     const std::int64_t dbx = bx + Dx() / 8;
     const std::int64_t rowShift = Dy() / 8;
-    ReadAheadOwn(dbx);
+    if ((bx - first_) % ColumnsReadAhead == 0) {
+      // None of the destination columns read ahead has changed yet: they come in order.
+      const std::int64_t columns = std::min(last_, bx + ColumnsReadAhead - 1) - bx + 1;
+      ReadAheadOwn(dbx, columns);
+      ReadAheadSource(bx);
+    }
     const std::span<const StaticIndexEntry> from = ColumnOf(sourceTable_, bx, sb_);
-    source_.ReadAhead(from);
     for (std::int64_t by = sb_.y1b; by <= sb_.y2b; ++by) {
       const std::int64_t dby = by + rowShift;
       StaticIndexEntry& e = destTable_.At(static_cast<int>(dbx), static_cast<int>(dby));
@@ -525,7 +596,8 @@ class CellMover {
   Column* lastPending_ = nullptr;
   std::int64_t nextColumn_;
   std::vector<std::byte> records_, block_;
-  std::vector<StaticIndexEntry> kept_;  // the entries of a column whose records are read
+  std::vector<StaticIndexEntry> kept_;   // the entries of a column whose records are read
+  std::vector<StaticIndexEntry> ahead_;  // the entries of the source columns read ahead
 };
 
 // Shows the source column the copy is at; false when the window stopped it.
