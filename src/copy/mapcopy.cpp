@@ -335,7 +335,10 @@ void CopyDirect(MapCopyPlan& plan, CellCopier& copier, ProgressWindow& window) {
                  std::span<const std::byte>(destSpan.data(), destSpanRead));
   };
 
-  for (std::int64_t x = s.x0, dx = d.x0; x <= s.x1; ++x, ++dx) {
+  // Cells that move as they stand go a block column's rows at a time, as in whole-file mode; a
+  // source block column then meets one destination block column.
+  const bool movesRows = copier.MovesRows(s, d);
+  for (std::int64_t x = s.x0, dx = d.x0; x <= s.x1;) {
     if (x / 8 != sourceColumn) {
       sourceColumn = x / 8;
       if (sameFile) {
@@ -350,8 +353,18 @@ void CopyDirect(MapCopyPlan& plan, CellCopier& copier, ProgressWindow& window) {
       destColumn = dx / 8;
       destSpanRead = ReadSpan(dest, destBytes, d.SpanOffset(destColumn), destSpan);
     }
+    if (movesRows) {
+      const std::int64_t count = std::min(s.x1, x / 8 * 8 + 7) - x + 1;
+      CellCopier::Columns(s, src, x, count, d, destSpan.data(), dx);
+      x += count;
+      dx += count;
+      copier.Progress(window, x - 1, r.x2);
+      continue;
+    }
     copier.Column(s, src, x, d, destSpan.data(), dx);
     copier.Progress(window, x, r.x2);
+    ++x;
+    ++dx;
   }
   flushDest();
   source.Close();
