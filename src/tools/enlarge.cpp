@@ -1,5 +1,6 @@
 #include "tools/enlarge.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -13,12 +14,15 @@
 #include "core/mapfile.hpp"
 #include "core/outputs.hpp"
 #include "core/recognition.hpp"
+#include "core/windowpipeline.hpp"
 #include "tools/mapoutput.hpp"
 
 namespace quorvane {
 namespace {
 
 constexpr int MessageEveryColumns = 20;
+// About this many bytes of the new map go in one write.
+constexpr std::size_t WriteBytes = 1 << 20;
 
 }  // namespace
 
@@ -130,24 +134,41 @@ void EnlargeMap(const EnlargeRequest& request, ProgressWindow& progress, Backups
   // Second pass: a block column of the source is one run of bytes, read at once. Its blocks
   // land at the same block coordinates of the new map with their cells in the same order, so
   // the run goes over as it is, but for the headers, which stay zero; the blank blocks below it
-  // in the new, taller column go with it, so that each byte of a file is written once.
+  // in the new, taller column go with it, so that each byte of a file is written once. A few
+  // columns make one write, made on a second thread while the next are read.
   const int lastColumn = source.width - 1;
   progress.SetBar(0, lastColumn);
-  std::vector<std::byte> column(targetColumnBytes);
-  const std::span<std::byte> run(column.data(), sourceColumnBytes);
+  const int blockColumns = source.width / MapBlockLayout::CellsAcross;
+  const int columnsPerWrite = std::max<int>(1, static_cast<int>(WriteBytes / targetColumnBytes));
+  const ByteSink write = [&map](std::uint64_t offset, std::span<const std::byte> bytes) {
+    map.WriteAt(offset, bytes);
+  };
+  WindowPipeline pipeline(write);
   for (int x = 0; x < source.width; ++x) {
-    if (x % MapBlockLayout::CellsAcross == 0) {
-      const auto blockColumn = static_cast<std::uint64_t>(x / MapBlockLayout::CellsAcross);
-      in.ReadAt(blockColumn * sourceColumnBytes, run);
-      for (std::size_t at = 0; at < run.size(); at += BlockSize) {
-        std::memset(run.data() + at, 0, MapBlockLayout::HeaderSize);
+    if (const int bx = x / MapBlockLayout::CellsAcross;
+        x % MapBlockLayout::CellsAcross == 0 && bx % columnsPerWrite == 0) {
+      const int count = std::min(columnsPerWrite, blockColumns - bx);
+      const std::size_t slot = pipeline.Take(static_cast<std::size_t>(count) * targetColumnBytes);
+      const std::span<std::byte> window = pipeline.Bytes(slot);
+      for (int c = 0; c < count; ++c) {
+        const std::span<std::byte> column =
+            window.subspan(static_cast<std::size_t>(c) * targetColumnBytes, targetColumnBytes);
+        const std::span<std::byte> run = column.first(sourceColumnBytes);
+        in.ReadAt(static_cast<std::uint64_t>(bx + c) * sourceColumnBytes, run);
+        for (std::size_t at = 0; at < run.size(); at += BlockSize) {
+          std::memset(run.data() + at, 0, MapBlockLayout::HeaderSize);
+        }
+        // A window holds what its last use left: the blank blocks are made zero each time.
+        std::fill(column.begin() + static_cast<std::ptrdiff_t>(sourceColumnBytes), column.end(),
+                  std::byte{0});
       }
-      map.WriteAt(blockColumn * targetColumnBytes, column);
+      pipeline.Put(slot, static_cast<std::uint64_t>(bx) * targetColumnBytes, nullptr);
     }
     progress.SetBar(x, lastColumn);
     progress.SetInfo("Copying source map (" + PercentText(x, lastColumn) + ")");
     messages.Step();
   }
+  pipeline.Finish();
   in.Close();
 
   if (wholeFile) {
