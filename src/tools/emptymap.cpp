@@ -29,6 +29,8 @@ constexpr std::array<EmptyMapItem, 7> Items = {{
 }};
 
 constexpr int MessageEveryColumns = 20;
+// About this many bytes of a new map go in one write.
+constexpr std::size_t WriteBytes = 1 << 20;
 
 const EmptyMapItem& ChosenItem(const EmptyMapRequest& request) {
   CheckEmptyMapItem(request);
@@ -125,11 +127,19 @@ void WriteEmptyMap(const EmptyMapRequest& request, CommandOutputs& outputs,
   progress.ProcessMessages();
 
   MessagePacer messages(progress, MessageEveryColumns);
+  // Every block column is the same: a few of them go in one write.
   const std::vector<std::byte> column = MapBlockColumn(geometry, cell);
+  const std::size_t perWrite = std::max<std::size_t>(1, WriteBytes / column.size());
+  std::vector<std::byte> columns;
+  for (std::size_t i = 0; i < perWrite; ++i)
+    columns.insert(columns.end(), column.begin(), column.end());
+  const auto blockColumns = static_cast<std::size_t>(
+      (geometry.width + MapBlockLayout::CellsAcross - 1) / MapBlockLayout::CellsAcross);
   for (int x = 0; x < geometry.width; ++x) {
-    if (x % MapBlockLayout::CellsAcross == 0) {
-      map.WriteAt(static_cast<std::uint64_t>(x / MapBlockLayout::CellsAcross) * column.size(),
-                  column);
+    if (const auto bx = static_cast<std::size_t>(x / MapBlockLayout::CellsAcross);
+        x % MapBlockLayout::CellsAcross == 0 && bx % perWrite == 0) {
+      const std::size_t count = std::min(perWrite, blockColumns - bx);
+      map.WriteAt(bx * column.size(), std::span(columns).first(count * column.size()));
     }
     progress.SetBar(x, geometry.width);
     progress.SetPercentText(PercentText(x, geometry.width - 1));
@@ -165,12 +175,18 @@ void WriteEmptyStatics(const EmptyMapRequest& request, CommandOutputs& outputs,
   progress.SetInfo("Writing statics data ...");
   progress.ProcessMessages();
 
-  // An entry of all bits set is a block without statics (Lookup, Length and Extra all -1).
-  const std::vector<std::byte> column(
-      static_cast<std::size_t>(geometry.blocksPerColumn) * StaticIndexEntryLayout::Size,
-      std::byte{0xFF});
+  // An entry of all bits set is a block without statics (Lookup, Length and Extra all -1). A few
+  // columns of them go in one write.
+  const std::size_t columnBytes =
+      static_cast<std::size_t>(geometry.blocksPerColumn) * StaticIndexEntryLayout::Size;
+  const std::size_t perWrite = std::max<std::size_t>(1, WriteBytes / columnBytes);
+  const std::vector<std::byte> columns(perWrite * columnBytes, std::byte{0xFF});
+  const auto blockColumns = static_cast<std::size_t>(geometry.blocksAcross);
   for (int c = 0; c < geometry.blocksAcross; ++c) {
-    index.WriteAt(static_cast<std::uint64_t>(c) * column.size(), column);
+    if (const auto bx = static_cast<std::size_t>(c); bx % perWrite == 0) {
+      const std::size_t count = std::min(perWrite, blockColumns - bx);
+      index.WriteAt(bx * columnBytes, std::span(columns).first(count * columnBytes));
+    }
     progress.SetBar(c, geometry.blocksAcross);
     progress.SetPercentText(PercentText(c, geometry.blocksAcross - 1));
     progress.ProcessMessages();
