@@ -448,7 +448,11 @@ MergeDiffsResult MergeDiffs(const MergeDiffsRequest& request, ProgressWindows& p
     Tell(*window, "Appending the statics blocks", 20);
     DirectFile& target = request.wholeFile ? staticsOutput->File() : *statics;
     if (request.wholeFile) CopyStart(*statics, staticsBytes, target);
-    BatchWriter writer(target, staticsBytes);
+    // No larger than what is appended: a batch's memory is cleared by the system when first
+    // touched, and a few thousand blocks' records are far less than a batch.
+    BatchWriter writer(target, staticsBytes,
+                       static_cast<std::size_t>(std::clamp<std::uint64_t>(
+                           staticsDiffs->appended, 1, BatchWriter::DefaultBatch)));
     for (const Patch& patch : staticsDiffs->patches) {
       const StaticIndexEntry diff = staticsDiffs->Entry(patch.entry);
       StaticIndexEntry entry{StaticIndexEntryLayout::NoStatics, 0, diff.extra};
