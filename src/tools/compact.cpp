@@ -46,6 +46,17 @@ LargeBuffer ReadWhole(const std::string& path, const std::string& operation) {
   return whole;
 }
 
+// The static index and the statics, each read whole as ReadWhole reads one.
+std::vector<LargeBuffer> ReadBothWhole(const CompactRequest& request) {
+  DirectFile index = DirectFile::Open(request.staidxPath, OpenMode::ReadWrite, "Read static index");
+  DirectFile statics = DirectFile::Open(request.staticsPath, OpenMode::ReadWrite, "Read statics");
+  const DirectFile* const files[] = {&index, &statics};
+  std::vector<LargeBuffer> wholes = ReadWholeInputs(files);
+  index.Close();
+  statics.Close();
+  return wholes;
+}
+
 // The map whose geometry says how many entries the index must have: the one given, else the
 // one beside the index by its number. Without either the index cannot be shown whole, and a
 // guess could throw away the records of every block past its end.
@@ -240,8 +251,10 @@ CompactResult CompactStatics(const CompactRequest& request, ProgressWindows& pro
   locks.ForReading(mapPath);
   const MapShape shape = MeasureMap(mapPath, request.heightText);
   const BlockGrid grid = shape.Grid();
-  LargeBuffer index = ReadWhole(request.staidxPath, "Read static index");
-  const LargeBuffer statics = ReadWhole(request.staticsPath, "Read statics");
+  // Both at once, in two halves of their bytes together.
+  std::vector<LargeBuffer> wholes = ReadBothWhole(request);
+  LargeBuffer index = std::move(wholes[0]);
+  const LargeBuffer statics = std::move(wholes[1]);
   RefuseShortFiles(shape, index.Size());
 
   window->SetInfo("Checking the static index");

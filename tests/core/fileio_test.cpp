@@ -98,6 +98,37 @@ TEST(WholeInput, HoldsEveryByteOfTheFile) {
   }
 }
 
+// Several inputs are read in two halves of their bytes together: the halves may meet inside any
+// of them, and an empty one lies anywhere.
+TEST(WholeInput, HoldsEveryByteOfEachOfSeveralFiles) {
+  test::TempDir dir;
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  const std::vector<std::vector<std::size_t>> cases = {
+      {3 * MiB + 7, 0, 15 * MiB + 1},  // the halves meet in the last file
+      {15 * MiB + 1, 3 * MiB + 7},     // in the first
+      {12, 5000},                      // too small to share
+  };
+  for (const auto& sizes : cases) {
+    std::vector<std::vector<std::byte>> contents;
+    std::vector<DirectFile> files;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      const auto path = dir.File("input" + std::to_string(i) + ".mul");
+      contents.push_back(Bytes(sizes[i], static_cast<std::uint32_t>(sizes[i] + i)));
+      test::WriteBytes(path, contents.back());
+      files.push_back(DirectFile::Open(path, OpenMode::ReadOnly, "Read statics"));
+    }
+    std::vector<const DirectFile*> pointers;
+    for (const DirectFile& f : files) pointers.push_back(&f);
+    const std::vector<LargeBuffer> read = ReadWholeInputs(pointers);
+    ASSERT_EQ(read.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      SCOPED_TRACE(sizes[i]);
+      ASSERT_EQ(read[i].Size(), sizes[i]);
+      EXPECT_TRUE(std::equal(contents[i].begin(), contents[i].end(), read[i].Data()));
+    }
+  }
+}
+
 TEST(DirectFile, OpenFailureCarriesTheOperation) {
   test::TempDir dir;
   try {
