@@ -12,7 +12,7 @@ namespace {
 
 // Inputs this large together are read in two halves at once: most of a read into fresh memory
 // is the system clearing the pages it gives, which two processors do in half the time.
-constexpr std::uint64_t SplitReadBytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t SplitReadBytes = std::uint64_t{4} << 20;
 // The halves meet on a huge page's edge, so that no page is cleared for both.
 constexpr std::uint64_t HalfAlignment = std::uint64_t{2} << 20;
 

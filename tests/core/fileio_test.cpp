@@ -85,7 +85,7 @@ TEST(DirectFile, ReadPastTheEndIsAnIoError) {
 // the size's relation to the parts.
 TEST(WholeInput, HoldsEveryByteOfTheFile) {
   test::TempDir dir;
-  for (const std::size_t size : {std::size_t{0}, std::size_t{5000}, (std::size_t{16} << 20) - 1,
+  for (const std::size_t size : {std::size_t{0}, std::size_t{5000}, (std::size_t{4} << 20) - 1,
                                  (std::size_t{17} << 20) + 4097}) {
     SCOPED_TRACE(size);
     const auto path = dir.File("statics0.mul");
